@@ -1,0 +1,54 @@
+#include "picture/indexed_bitmap.h"
+
+#include <cstddef>
+#include <limits>
+
+#include "platform/files.h"
+
+namespace tamrivo {
+
+namespace {
+// stride × height in 64 bits, so a 65535 × 65535 picture cannot wrap into a
+// small block on a 32-bit system.
+std::uint64_t pixelBlockSize(const IndexedBitmap& bitmap) {
+  return static_cast<std::uint64_t>(bitmap.stride) * static_cast<std::uint64_t>(bitmap.height);
+}
+}  // namespace
+
+void initBitmapHeader(IndexedBitmap& bitmap, std::int32_t width, std::int32_t height) {
+  bitmap.ownsPixels = 0;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.stride = static_cast<std::int32_t>((static_cast<std::uint32_t>(width) + 3u) & ~3u);
+  bitmap.pixels = nullptr;
+  bitmap.info = &bitmap.header;
+  bitmap.header = BitmapInfoHeader{
+      .biSize = 40,
+      .biWidth = width,
+      .biHeight = height,
+      .biPlanes = 1,
+      .biBitCount = 8,
+      .biCompression = 0,
+      .biSizeImage = static_cast<std::uint32_t>(bitmap.stride) * static_cast<std::uint32_t>(height),
+      .biXPelsPerMeter = 0,
+      .biYPelsPerMeter = 0,
+      .biClrUsed = 256,
+      .biClrImportant = 0,
+  };
+  for (std::uint16_t i = 0; i < 256; ++i) bitmap.colorIndices[i] = i;
+}
+
+void createBitmap(IndexedBitmap& bitmap, std::int32_t width, std::int32_t height) {
+  initBitmapHeader(bitmap, width, height);
+  bitmap.ownsPixels = 1;
+  const std::uint64_t bytes = pixelBlockSize(bitmap);
+  if (bytes > std::numeric_limits<std::size_t>::max()) return;
+  bitmap.pixels = static_cast<std::uint8_t*>(platform::allocateBlock(
+      static_cast<std::size_t>(bytes), platform::BlockContents::cleared));
+}
+
+void releaseBitmap(IndexedBitmap& bitmap) {
+  if (bitmap.ownsPixels != 0 && bitmap.pixels != nullptr) platform::releaseBlock(bitmap.pixels);
+}
+
+}  // namespace tamrivo

@@ -1,0 +1,41 @@
+#pragma once
+// File and memory services of the portable core. On Windows they are the
+// Win32 calls themselves; elsewhere POSIX and the C++ library stand in.
+#include <cstddef>
+#include <cstdint>
+
+namespace tamrivo::platform {
+
+// An open file; `noFile` when nothing is held.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle noFile = -1;
+
+// CreateFileA(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING).
+FileHandle openForReading(const char* path);
+// CreateFileA(GENERIC_WRITE, no sharing, CREATE_ALWAYS): replaces an existing file.
+FileHandle createForWriting(const char* path);
+// One read of up to `count` bytes; false when the read fails. `delivered`
+// gets the number of bytes read (0 at the end of the file).
+bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered);
+// One write; false when it fails. `written` gets the bytes written.
+bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint32_t& written);
+// Moves the file position to `offset` bytes from the start.
+bool seekFile(FileHandle file, std::uint32_t offset);
+void closeFile(FileHandle file);
+bool deleteFile(const char* path);
+
+// GetEnvironmentVariableA: copies the value (NUL-terminated) into `into` when it
+// fits and returns its length; returns the needed size, terminator included,
+// when it does not fit; 0 when the variable is not set.
+std::uint32_t environmentVariable(const char* name, char* into, std::uint32_t capacity);
+// GetWindowsDirectoryA, with the same result convention.
+std::uint32_t windowsDirectory(char* into, std::uint32_t capacity);
+
+enum class BlockContents { uncleared, cleared };
+// A fixed block of `bytes` bytes (GlobalAlloc(GMEM_FIXED) and GlobalLock on
+// Windows); null when it cannot be had.
+void* allocateBlock(std::size_t bytes, BlockContents contents = BlockContents::uncleared);
+// Gives back a block from allocateBlock (GlobalHandle, GlobalUnlock, GlobalFree).
+void releaseBlock(void* block);
+
+}  // namespace tamrivo::platform

@@ -1,0 +1,82 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/posix/testing_hooks.h"
+
+namespace tamrivo::platform {
+
+namespace {
+std::uint32_t copyResult(const char* value, char* into, std::uint32_t capacity) {
+  const std::size_t length = std::strlen(value);
+  if (length + 1 > capacity) return static_cast<std::uint32_t>(length + 1);
+  std::memcpy(into, value, length + 1);
+  return static_cast<std::uint32_t>(length);
+}
+}  // namespace
+
+FileHandle openForReading(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  return fd < 0 ? noFile : fd;
+}
+
+FileHandle createForWriting(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return fd < 0 ? noFile : fd;
+}
+
+bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered) {
+  delivered = 0;
+  auto* at = static_cast<unsigned char*>(into);
+  // Like ReadFile on a disk file: one call delivers all that is there.
+  while (delivered < count) {
+    const ssize_t got = ::read(static_cast<int>(file), at + delivered, count - delivered);
+    if (got < 0) return false;
+    if (got == 0) break;
+    delivered += static_cast<std::uint32_t>(got);
+  }
+  return true;
+}
+
+bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint32_t& written) {
+  written = 0;
+  const auto* at = static_cast<const unsigned char*>(from);
+  while (written < count) {
+    const ssize_t put = ::write(static_cast<int>(file), at + written, count - written);
+    if (put <= 0) return false;
+    written += static_cast<std::uint32_t>(put);
+  }
+  return true;
+}
+
+bool seekFile(FileHandle file, std::uint32_t offset) {
+  return ::lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+void closeFile(FileHandle file) { ::close(static_cast<int>(file)); }
+
+bool deleteFile(const char* path) { return ::unlink(path) == 0; }
+
+std::uint32_t environmentVariable(const char* name, char* into, std::uint32_t capacity) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? 0 : copyResult(value, into, capacity);
+}
+
+std::uint32_t windowsDirectory(char* into, std::uint32_t capacity) {
+  return copyResult(testing::windowsDirectoryValue(), into, capacity);
+}
+
+void* allocateBlock(std::size_t bytes, BlockContents contents) {
+  if (testing::allocationShouldFail()) return nullptr;
+  // A zero-byte request still gives a distinct block, as GlobalAlloc does.
+  const std::size_t size = bytes == 0 ? 1 : bytes;
+  return contents == BlockContents::cleared ? std::calloc(1, size) : std::malloc(size);
+}
+
+void releaseBlock(void* block) { std::free(block); }
+
+}  // namespace tamrivo::platform

@@ -1,0 +1,24 @@
+#include "platform/posix/testing_hooks.h"
+
+#include <string>
+
+namespace tamrivo::platform::testing {
+
+namespace {
+std::string windowsDirectoryPath = "/tmp";
+int allocationsBeforeFailure = -1;
+}  // namespace
+
+const char* windowsDirectoryValue() { return windowsDirectoryPath.c_str(); }
+void setWindowsDirectory(const char* path) { windowsDirectoryPath = path; }
+
+void failAllocationsAfter(int successes) { allocationsBeforeFailure = successes; }
+
+bool allocationShouldFail() {
+  if (allocationsBeforeFailure < 0) return false;
+  if (allocationsBeforeFailure == 0) return true;
+  --allocationsBeforeFailure;
+  return false;
+}
+
+}  // namespace tamrivo::platform::testing

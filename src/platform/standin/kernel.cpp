@@ -1,0 +1,9 @@
+#include "platform/standin/kernel.h"
+
+#include "platform/standin/recorder.h"
+
+namespace standin {
+
+void resetKernel() {}
+
+}  // namespace standin

@@ -1,0 +1,66 @@
+#include <windows.h>
+
+#include "platform/files.h"
+
+namespace tamrivo::platform {
+
+namespace {
+HANDLE toHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+FileHandle fromHandle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? noFile : reinterpret_cast<FileHandle>(handle);
+}
+}  // namespace
+
+FileHandle openForReading(const char* path) {
+  return fromHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle createForWriting(const char* path) {
+  return fromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered) {
+  DWORD got = 0;
+  const BOOL ok = ReadFile(toHandle(file), into, count, &got, nullptr);
+  delivered = got;
+  return ok != FALSE;
+}
+
+bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint32_t& written) {
+  DWORD put = 0;
+  const BOOL ok = WriteFile(toHandle(file), from, count, &put, nullptr);
+  written = put;
+  return ok != FALSE;
+}
+
+bool seekFile(FileHandle file, std::uint32_t offset) {
+  return SetFilePointer(toHandle(file), static_cast<LONG>(offset), nullptr, FILE_BEGIN) !=
+         INVALID_SET_FILE_POINTER;
+}
+
+void closeFile(FileHandle file) { CloseHandle(toHandle(file)); }
+
+bool deleteFile(const char* path) { return DeleteFileA(path) != FALSE; }
+
+std::uint32_t environmentVariable(const char* name, char* into, std::uint32_t capacity) {
+  return GetEnvironmentVariableA(name, into, capacity);
+}
+
+std::uint32_t windowsDirectory(char* into, std::uint32_t capacity) {
+  return GetWindowsDirectoryA(into, capacity);
+}
+
+void* allocateBlock(std::size_t bytes, BlockContents contents) {
+  const UINT flags = contents == BlockContents::cleared ? GMEM_FIXED | GMEM_ZEROINIT : GMEM_FIXED;
+  return GlobalLock(GlobalAlloc(flags, bytes));
+}
+
+void releaseBlock(void* block) {
+  const HGLOBAL handle = GlobalHandle(block);
+  GlobalUnlock(handle);
+  GlobalFree(handle);
+}
+
+}  // namespace tamrivo::platform

@@ -1,0 +1,158 @@
+#include "payload/locator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace tamrivo {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+Bytes le32(std::uint32_t v) {
+  return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+}
+
+struct LookupCase {
+  const char* name;
+  Bytes file;
+  std::int32_t expectedLength;
+  std::uint32_t expectedDataOffset;  // checked when the length is positive
+};
+
+class LookupTable : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(LookupTable, FindsExactlyWhatTheByteRulesFind) {
+  const LookupCase& c = GetParam();
+  testing::TempDir dir;
+  const std::string path = dir.write("player.exe", c.file);
+  Locator locator;
+  const std::int32_t length = findPayload(locator, path.c_str(), gifMarker);
+  EXPECT_EQ(length, c.expectedLength);
+  EXPECT_NE(locator.sourceFile, platform::noFile) << "the file stays open whatever the result";
+  if (length > 0) {
+    PayloadBuffer buffer(length);
+    ASSERT_EQ(readPayload(locator, buffer), 1);
+    const Bytes data(buffer.data, buffer.data + buffer.size);
+    EXPECT_EQ(data, Bytes(c.file.begin() + c.expectedDataOffset,
+                          c.file.begin() + c.expectedDataOffset + length));
+  }
+  closeSourceFile(locator);
+  EXPECT_EQ(locator.sourceFile, platform::noFile);
+}
+
+const Bytes head = text("*GIF_BEGINS_HERE:");
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, LookupTable,
+    ::testing::Values(
+        LookupCase{"HeadAtOffsetZero", head + le32(3) + text("abc"), 3, 21},
+        LookupCase{"HeadAfterOtherBytes", text("MZ\x90xx") + head + le32(2) + text("hi"), 2, 26},
+        LookupCase{"DoubleStarHidesHead", text("*") + head + le32(1) + text("x"), 0, 0},
+        LookupCase{"StarAndPartialNameHideHead", text("*GIF_BE") + head + le32(1) + text("x"), 0,
+                   0},
+        LookupCase{"HeadAfterNameWithoutColon",
+                   text("*GIF_BEGINS_HERE") + head + le32(1) + text("x"), 0, 0},
+        LookupCase{"FirstOfTwoRecordsWins",
+                   head + le32(1) + text("A") + head + le32(1) + text("B"), 1, 21},
+        LookupCase{"LengthByteThatIsAColon", head + le32(0x3A) + Bytes(0x3A, 7), 0x3A, 21},
+        LookupCase{"LengthZeroIsAbsent", head + le32(0) + text("zz"), 0, 0},
+        LookupCase{"LowerCaseNameIsNotFound", text("*gif_begins_here:") + le32(1) + text("x"), 0,
+                   0},
+        LookupCase{"FileEndsInsideLength", head + Bytes{1, 0}, -1, 0},
+        LookupCase{"FileEndsRightAfterHead", head, -1, 0},
+        LookupCase{"NoHeadAtAll", text("just bytes * and stars **"), 0, 0},
+        LookupCase{"PlayersOwnConstantIsPassedOver",
+                   text("---GIF_BEGINS_HERE") + Bytes{0} + text("-*GIF_BEGINS_HERE") + Bytes{0},
+                   0, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Lookup, HeadAcrossTheReadAheadBoundaryIsFound) {
+  for (std::size_t before : {4096u - 10u, 4096u - 1u, 4096u, 8192u + 3u}) {
+    testing::TempDir dir;
+    const Bytes file = Bytes(before, 'x') + head + le32(2) + text("ok");
+    const std::string path = dir.write("p.exe", file);
+    Locator locator;
+    EXPECT_EQ(findPayload(locator, path.c_str(), gifMarker), 2) << before;
+    PayloadBuffer buffer(2);
+    EXPECT_EQ(readPayload(locator, buffer), 1);
+    EXPECT_EQ(std::string(buffer.data, buffer.data + 2), "ok");
+    closeSourceFile(locator);
+  }
+}
+
+TEST(Lookup, FileThatCannotBeOpenedGivesZeroAndHoldsNoFile) {
+  testing::TempDir dir;
+  Locator locator;
+  EXPECT_EQ(findPayload(locator, (dir.path() / "absent.exe").c_str(), gifMarker), 0);
+  EXPECT_EQ(locator.sourceFile, platform::noFile);
+}
+
+TEST(Lookup, LengthOfTwoToThe31IsNegative) {
+  testing::TempDir dir;
+  const std::string path = dir.write("p.exe", head + le32(0x80000000u) + text("x"));
+  Locator locator;
+  EXPECT_LT(findPayload(locator, path.c_str(), gifMarker), 0);
+  closeSourceFile(locator);
+}
+
+TEST(Lookup, LengthBeyondTheFileIsFoundButCannotBeRead) {
+  testing::TempDir dir;
+  const std::string path = dir.write("p.exe", head + le32(10) + text("short"));
+  Locator locator;
+  ASSERT_EQ(findPayload(locator, path.c_str(), gifMarker), 10);
+  PayloadBuffer buffer(10);
+  EXPECT_EQ(readPayload(locator, buffer), 0);
+  closeSourceFile(locator);
+}
+
+TEST(Lookup, EachLookupScansFromTheStartAgain) {
+  testing::TempDir dir;
+  const Bytes file = text("*GIF_BEGINS_HERE:") + le32(1) + text("G") +
+                     text("*WAVE_BEGINS_HERE:") + le32(1) + text("W");
+  const std::string path = dir.write("p.exe", file);
+  Locator locator;
+  EXPECT_EQ(findPayload(locator, path.c_str(), midiMarker), 0);
+  closeSourceFile(locator);
+  EXPECT_EQ(findPayload(locator, path.c_str(), waveMarker), 1);
+  closeSourceFile(locator);
+  EXPECT_EQ(findPayload(locator, path.c_str(), gifMarker), 1);
+  closeSourceFile(locator);
+}
+
+TEST(Lookup, NextFileByteReportsTheEndAgainAndAgain) {
+  testing::TempDir dir;
+  const std::string path = dir.write("p.exe", text("ab"));
+  Locator locator;
+  locator.sourceFile = platform::openForReading(path.c_str());
+  EXPECT_EQ(nextFileByte(locator), 'a');
+  EXPECT_EQ(nextFileByte(locator), 'b');
+  EXPECT_EQ(locator.scanOffset, 2u);
+  EXPECT_EQ(nextFileByte(locator), -1);
+  EXPECT_EQ(nextFileByte(locator), -1);
+  closeSourceFile(locator);
+}
+
+TEST(Lookup, ReadPayloadWithoutABlockReadsNothing) {
+  testing::TempDir dir;
+  const std::string path = dir.write("p.exe", head + le32(1) + text("x"));
+  Locator locator;
+  ASSERT_EQ(findPayload(locator, path.c_str(), gifMarker), 1);
+  PayloadBuffer buffer(1);
+  platform::releaseBlock(buffer.data);
+  buffer.data = nullptr;
+  EXPECT_EQ(readPayload(locator, buffer), 0);
+  closeSourceFile(locator);
+}
+
+}  // namespace
+}  // namespace tamrivo
