@@ -52,8 +52,8 @@ std::int32_t readLength(Locator& locator) {
       delivered != sizeof bytes) {
     return -1;
   }
-  const std::uint32_t length = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
-                               (static_cast<std::uint32_t>(bytes[3]) << 24);
+  const std::uint32_t length =
+      bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
   return static_cast<std::int32_t>(length);
 }
 

@@ -43,8 +43,8 @@ void createBitmap(IndexedBitmap& bitmap, std::int32_t width, std::int32_t height
   bitmap.ownsPixels = 1;
   const std::uint64_t bytes = pixelBlockSize(bitmap);
   if (bytes > std::numeric_limits<std::size_t>::max()) return;
-  bitmap.pixels = static_cast<std::uint8_t*>(platform::allocateBlock(
-      static_cast<std::size_t>(bytes), platform::BlockContents::cleared));
+  bitmap.pixels = static_cast<std::uint8_t*>(
+      platform::allocateBlock(static_cast<std::size_t>(bytes), platform::BlockContents::cleared));
 }
 
 void releaseBitmap(IndexedBitmap& bitmap) {

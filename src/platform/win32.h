@@ -2,8 +2,8 @@
 // The one place that picks the Windows API for Win32-facing code: the real
 // headers on Windows, our recording stand-in everywhere else.
 #ifdef _WIN32
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 #else
 #include "platform/standin/windows_standin.h"
 #endif

@@ -10,8 +10,8 @@ namespace tamrivo::testing {
 TempDir::TempDir() {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() /
-                     ("tamrivo-test-" + std::to_string(random()));
+    auto candidate =
+        std::filesystem::temp_directory_path() / ("tamrivo-test-" + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;
@@ -28,7 +28,8 @@ TempDir::~TempDir() {
 std::string TempDir::write(const std::string& name, const std::vector<unsigned char>& bytes) const {
   const auto file = path_ / name;
   std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return file.string();
 }
 

@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         LookupCase{"HeadAfterNameWithoutColon",
                    text("*GIF_BEGINS_HERE") + head + le32(1) + text("x"), 0, 0},
-        LookupCase{"FirstOfTwoRecordsWins",
-                   head + le32(1) + text("A") + head + le32(1) + text("B"), 1, 21},
+        LookupCase{"FirstOfTwoRecordsWins", head + le32(1) + text("A") + head + le32(1) + text("B"),
+                   1, 21},
         LookupCase{"LengthByteThatIsAColon", head + le32(0x3A) + Bytes(0x3A, 7), 0x3A, 21},
         LookupCase{"LengthZeroIsAbsent", head + le32(0) + text("zz"), 0, 0},
         LookupCase{"LowerCaseNameIsNotFound", text("*gif_begins_here:") + le32(1) + text("x"), 0,
@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"FileEndsRightAfterHead", head, -1, 0},
         LookupCase{"NoHeadAtAll", text("just bytes * and stars **"), 0, 0},
         LookupCase{"PlayersOwnConstantIsPassedOver",
-                   text("---GIF_BEGINS_HERE") + Bytes{0} + text("-*GIF_BEGINS_HERE") + Bytes{0},
-                   0, 0}),
+                   text("---GIF_BEGINS_HERE") + Bytes{0} + text("-*GIF_BEGINS_HERE") + Bytes{0}, 0,
+                   0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Lookup, HeadAcrossTheReadAheadBoundaryIsFound) {
@@ -117,8 +117,8 @@ TEST(Lookup, LengthBeyondTheFileIsFoundButCannotBeRead) {
 
 TEST(Lookup, EachLookupScansFromTheStartAgain) {
   testing::TempDir dir;
-  const Bytes file = text("*GIF_BEGINS_HERE:") + le32(1) + text("G") +
-                     text("*WAVE_BEGINS_HERE:") + le32(1) + text("W");
+  const Bytes file = text("*GIF_BEGINS_HERE:") + le32(1) + text("G") + text("*WAVE_BEGINS_HERE:") +
+                     le32(1) + text("W");
   const std::string path = dir.write("p.exe", file);
   Locator locator;
   EXPECT_EQ(findPayload(locator, path.c_str(), midiMarker), 0);

@@ -33,5 +33,5 @@ inline constexpr UINT DIB_PAL_COLORS = 1;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                  UINT usage, DWORD rop);
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop);

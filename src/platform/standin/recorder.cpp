@@ -7,6 +7,11 @@ namespace standin {
 namespace {
 std::vector<std::string> callLog;
 std::set<std::string> failingCalls;
+
+std::vector<void (*)()>& areaResets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
 }  // namespace
 
 const std::vector<std::string>& calls() { return callLog; }
@@ -23,10 +28,12 @@ std::vector<std::string> callsNamed(const std::string& name) {
 void reset() {
   callLog.clear();
   failingCalls.clear();
-  resetKernel();
-  resetGdi();
-  resetUser();
-  resetMultimedia();
+  for (auto* resetArea : areaResets()) resetArea();
+}
+
+bool onReset(void (*resetArea)()) {
+  areaResets().push_back(resetArea);
+  return true;
 }
 
 void failCall(const std::string& name) { failingCalls.insert(name); }

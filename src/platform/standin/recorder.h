@@ -60,10 +60,8 @@ void record(const char* name, const Args&... args) {
   recordText(out.str());
 }
 
-// Area state resets, called by reset().
-void resetKernel();
-void resetGdi();
-void resetUser();
-void resetMultimedia();
+// Registers an area's state reset, to run on every reset(); returns true so
+// an area can register from a namespace-scope initialiser.
+bool onReset(void (*resetArea)());
 
 }  // namespace standin

@@ -17,8 +17,8 @@ FileHandle openForReading(const char* path) {
 }
 
 FileHandle createForWriting(const char* path) {
-  return fromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return fromHandle(
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered) {

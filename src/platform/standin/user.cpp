@@ -1,9 +1,0 @@
-#include "platform/standin/user.h"
-
-#include "platform/standin/recorder.h"
-
-namespace standin {
-
-void resetUser() {}
-
-}  // namespace standin
