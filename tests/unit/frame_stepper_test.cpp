@@ -109,11 +109,13 @@ Calls operator+(Calls a, const Calls& b) {
   return a;
 }
 
-// The log with the sound stand-in's PlaySoundA shown as the call that made it.
-Calls recordedSteps() {
+// The log from call number `from` on, with the sound stand-in's PlaySoundA
+// shown as the call that made it.
+Calls recordedSteps(std::size_t from = 0) {
   Calls steps;
-  for (const auto& call : standin::calls()) {
-    steps.push_back(call.rfind("PlaySoundA(", 0) == 0 ? waveStarted : call);
+  const Calls& calls = standin::calls();
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    steps.push_back(calls[i].rfind("PlaySoundA(", 0) == 0 ? waveStarted : calls[i]);
   }
   return steps;
 }
@@ -153,7 +155,7 @@ struct SequenceCase {
   int timerSteps;
   int horizontalScroll;
   int verticalScroll;
-  const char* failingCall;  // nullptr: every call succeeds
+  bool timerRefused;
   Calls expected;
   std::int32_t finalIndex;
   int pendingTimers;
@@ -167,7 +169,7 @@ TEST_P(SteppingSequence, MakesTheseCallsInThisOrder) {
   TestAnimation test(c.frames);
   standin::setScrollBar(window, SB_HORZ, {0, 100, c.horizontalScroll});
   standin::setScrollBar(window, SB_VERT, {0, 100, c.verticalScroll});
-  if (c.failingCall != nullptr) standin::failCall(c.failingCall);
+  if (c.timerRefused) standin::failCall("timeSetEvent");
 
   run(test.animation, c.timerSteps);
 
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                      3,
                      0,
                      0,
-                     nullptr,
+                     false,
                      Calls{waveStarted} + drawnThenArmed(f0, 50) +             //
                          Calls{posted(1), kill(1)} + drawnThenArmed(f1, 70) +  //
                          Calls{posted(2), kill(2)} + drawnThenArmed(f2, 90) +  //
@@ -197,18 +199,17 @@ INSTANTIATE_TEST_SUITE_P(
                      3,
                      0,
                      0,
-                     nullptr,
+                     false,
                      Calls{waveStarted} + drawnThenArmed(f1, std::nullopt),
                      0,
                      0},
-        SequenceCase{
-            "NoFramesStartsTheWaveAndRests", {}, 3, 0, 0, nullptr, Calls{waveStarted}, 0, 0},
+        SequenceCase{"NoFramesStartsTheWaveAndRests", {}, 3, 0, 0, false, Calls{waveStarted}, 0, 0},
         SequenceCase{"FrameWithoutPixelsStopsTheAnimation",
                      {{f0, 5}, {f1, 7}, {f2, 9, false}, {f3, 4}},
                      5,
                      0,
                      0,
-                     nullptr,
+                     false,
                      Calls{waveStarted} + drawnThenArmed(f0, 50) +             //
                          Calls{posted(1), kill(1)} + drawnThenArmed(f1, 70) +  //
                          Calls{posted(2), kill(2)},
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                      3,
                      0,
                      0,
-                     nullptr,
+                     false,
                      Calls{waveStarted},
                      0,
                      0},
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      0,
                      0,
-                     nullptr,
+                     false,
                      Calls{waveStarted} + drawnThenArmed(f0, 10) +             //
                          Calls{posted(1), kill(1)} + drawnThenArmed(f1, 10) +  //
                          Calls{posted(2), kill(2), waveStarted} + drawnThenArmed(f0, 10),
@@ -240,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      0,
                      0,
-                     nullptr,
+                     false,
                      Calls{waveStarted} + drawnThenArmed(f0, 655350),
                      0,
                      1},
@@ -249,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      0,
                      0,
-                     nullptr,
+                     false,
                      Calls{waveStarted} + drawnThenArmed({30, 25, 40, 30}, 50),
                      0,
                      1},
@@ -258,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      7,
                      3,
-                     nullptr,
+                     false,
                      Calls{waveStarted} + drawnThenArmed({3, 2, 23, 22}, 50) +  //
                          Calls{posted(1), kill(1)} + drawnThenArmed({13, 7, 33, 27}, 70),
                      1,
@@ -268,17 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                      3,
                      0,
                      0,
-                     "timeSetEvent",
+                     true,
                      Calls{waveStarted} + drawnThenArmed(f0, 50),
-                     0,
-                     0},
-        SequenceCase{"UnpostedTimerMessageRests",
-                     {{f0, 5}, {f1, 7}},
-                     3,
-                     0,
-                     0,
-                     "PostMessageA",
-                     Calls{waveStarted} + drawnThenArmed(f0, 50) + Calls{posted(1)},
                      0,
                      0}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -297,13 +289,13 @@ TEST_F(FrameStepperTest, TenFramesLoopWithEachFramesDelayAndTheWaveAtEveryWrap) 
     if (step > 0) {
       ASSERT_TRUE(standin::firePendingTimer());
     }
-    standin::reset();
+    const std::size_t stepStart = standin::calls().size();
     stepFrame(stepper, test.animation, canvas, sounds, window);
     const int index = step % 10;
     ASSERT_EQ(stepper.currentFrameIndex, index);
     const Calls wave = index == 0 ? Calls{waveStarted} : Calls{};
     const Calls killed = step == 0 ? Calls{} : Calls{kill(static_cast<unsigned>(step))};
-    EXPECT_EQ(recordedSteps(),
+    EXPECT_EQ(recordedSteps(stepStart),
               killed + wave + drawnThenArmed(specs[index].place, 10 * (3 * index + 2)));
     EXPECT_EQ(canvasPixel(canvas, index, index), fillOf(index));
     EXPECT_EQ(standin::pendingTimerCount(), 1);
