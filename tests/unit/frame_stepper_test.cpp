@@ -20,7 +20,7 @@ const std::string windowAsUserData = std::to_string(0x5a10);
 constexpr std::int32_t canvasWidth = 40;
 constexpr std::int32_t canvasHeight = 30;
 
-struct FrameSpec {
+struct FramePlan {
   Rect place;  // on the logical screen
   std::int32_t delay;
   bool hasPixels = true;
@@ -33,16 +33,16 @@ std::uint8_t fillOf(std::size_t frameIndex) {
 // An Animation over frames built in the test; frame i is filled with fillOf(i).
 class TestAnimation {
  public:
-  explicit TestAnimation(const std::vector<FrameSpec>& specs) {
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-      const FrameSpec& spec = specs[i];
+  explicit TestAnimation(const std::vector<FramePlan>& plans) {
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      const FramePlan& plan = plans[i];
       auto frame = std::make_unique<AnimationFrame>();
-      frame->left = spec.place.left;
-      frame->top = spec.place.top;
-      frame->width = spec.place.right - spec.place.left;
-      frame->height = spec.place.bottom - spec.place.top;
-      frame->delay = spec.delay;
-      if (spec.hasPixels) {
+      frame->left = plan.place.left;
+      frame->top = plan.place.top;
+      frame->width = plan.place.right - plan.place.left;
+      frame->height = plan.place.bottom - plan.place.top;
+      frame->delay = plan.delay;
+      if (plan.hasPixels) {
         createBitmap(frame->bitmap, frame->width, frame->height);
         for (std::int32_t b = 0; b < frame->bitmap.stride * frame->height; ++b) {
           frame->bitmap.pixels[b] = fillOf(i);
@@ -151,7 +151,7 @@ constexpr Rect f3{5, 5, 15, 15};
 
 struct SequenceCase {
   const char* name;
-  std::vector<FrameSpec> frames;
+  std::vector<FramePlan> frames;
   int timerSteps;
   int horizontalScroll;
   int verticalScroll;
@@ -280,9 +280,9 @@ std::uint8_t canvasPixel(const IndexedBitmap& canvas, std::int32_t x, std::int32
 }
 
 TEST_F(FrameStepperTest, TenFramesLoopWithEachFramesDelayAndTheWaveAtEveryWrap) {
-  std::vector<FrameSpec> specs;
-  for (int i = 0; i < 10; ++i) specs.push_back({{i, i, i + 10, i + 10}, 3 * i + 2});
-  TestAnimation test(specs);
+  std::vector<FramePlan> plans;
+  for (int i = 0; i < 10; ++i) plans.push_back({{i, i, i + 10, i + 10}, 3 * i + 2});
+  TestAnimation test(plans);
 
   for (int step = 0; step <= 20; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
@@ -296,7 +296,7 @@ TEST_F(FrameStepperTest, TenFramesLoopWithEachFramesDelayAndTheWaveAtEveryWrap) 
     const Calls wave = index == 0 ? Calls{waveStarted} : Calls{};
     const Calls killed = step == 0 ? Calls{} : Calls{kill(static_cast<unsigned>(step))};
     EXPECT_EQ(recordedSteps(stepStart),
-              killed + wave + drawnThenArmed(specs[index].place, 10 * (3 * index + 2)));
+              killed + wave + drawnThenArmed(plans[index].place, 10 * (3 * index + 2)));
     EXPECT_EQ(canvasPixel(canvas, index, index), fillOf(index));
     EXPECT_EQ(standin::pendingTimerCount(), 1);
   }
