@@ -73,14 +73,14 @@ bool PendingFile::write(std::span<const std::uint8_t> bytes, std::string& proble
   written_ = false;
   std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
   if (!out) {
-    problem = "cannot write " + temporary_.string() + ": " + systemReason();
+    problem = "cannot write " + target_.string() + ": " + systemReason();
     return false;
   }
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
-    problem = "cannot write " + temporary_.string() + ": " + systemReason();
+    problem = "cannot write " + target_.string() + ": " + systemReason();
     return false;
   }
   written_ = true;
