@@ -1,7 +1,6 @@
 #include "gif_summary.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "gif/gif_parser.h"
@@ -107,7 +106,7 @@ ParsedGif::ParsedGif(std::span<const std::uint8_t> gif) {
   if (gif.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return;
   PayloadBuffer buffer(static_cast<std::int32_t>(gif.size()));
   if (buffer.data == nullptr) return;
-  std::memcpy(buffer.data, gif.data(), gif.size());
+  std::copy(gif.begin(), gif.end(), buffer.data);
   parseGif(animation, buffer);
 }
 

@@ -3,7 +3,6 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "gif_summary.h"
 
@@ -20,7 +19,7 @@ int readFromMemory(GifFileType* file, GifByteType* into, int wanted) {
   auto* stream = static_cast<MemoryStream*>(file->UserData);
   const std::size_t count =
       std::min(static_cast<std::size_t>(wanted), stream->bytes.size() - stream->at);
-  std::memcpy(into, stream->bytes.data() + stream->at, count);
+  std::copy_n(stream->bytes.begin() + static_cast<std::ptrdiff_t>(stream->at), count, into);
   stream->at += count;
   return static_cast<int>(count);
 }
