@@ -3,7 +3,7 @@
 // headers on Windows, our recording stand-in everywhere else.
 #ifdef _WIN32
 #include <windows.h>
-// mmsystem.h builds on the types of windows.h, so it must come second.
+// mmsystem.h needs the types of windows.h first.
 #include <mmsystem.h>
 #else
 #include "platform/standin/windows_standin.h"
