@@ -143,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SoundExtraction, FileHoldsThePayloadExactlyForEveryLength) {
   for (std::size_t length : {1u, 2u, 13u, 4095u, 4096u, 4097u, 70000u}) {
     const Bytes wave = patternBytes(length, static_cast<unsigned char>(length));
-    SoundTempPaths fresh;
-    paths = fresh;
+    paths = SoundTempPaths{};
     extractBoth(testing::playerFile({payloadRecord("WAVE_BEGINS_HERE", wave), gifRecord}));
     expectTempFile(paths.waveTempPath, joined(tempDir.path().string(), "tamrivo.wav"), wave);
   }
