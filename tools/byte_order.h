@@ -3,7 +3,7 @@
 // MIDI is big-endian.
 #include <cstdint>
 
-#include "tool_files.h"
+#include "tools/tool_files.h"
 
 namespace tamrivo::tool {
 

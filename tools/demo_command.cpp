@@ -1,11 +1,11 @@
-#include "demo_command.h"
+#include "tools/demo_command.h"
 
 #include <CLI/CLI.hpp>
 #include <memory>
 
-#include "built_in_stub.h"
-#include "demo_content.h"
-#include "pack_command.h"
+#include "tools/built_in_stub.h"
+#include "tools/demo_content.h"
+#include "tools/pack_command.h"
 
 namespace tamrivo::tool {
 

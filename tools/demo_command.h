@@ -2,7 +2,7 @@
 // tamrivo demo: a player of the built-in demo animation, sound and tune.
 #include <filesystem>
 
-#include "console.h"
+#include "tools/console.h"
 
 namespace CLI {
 class App;

@@ -1,11 +1,11 @@
-#include "demo_content.h"
+#include "tools/demo_content.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string_view>
 
-#include "byte_order.h"
+#include "tools/byte_order.h"
 
 namespace tamrivo::tool {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The built-in demo, drawn and synthesised here: a bouncing ball, the sound
 // of its bounce and a little tune.
-#include "gif_encoder.h"
-#include "tool_files.h"
+#include "tools/gif_encoder.h"
+#include "tools/tool_files.h"
 
 namespace tamrivo::tool {
 

@@ -1,9 +1,9 @@
-#include "extract_command.h"
+#include "tools/extract_command.h"
 
 #include <CLI/CLI.hpp>
 #include <memory>
 
-#include "player_lookup.h"
+#include "tools/player_lookup.h"
 
 namespace tamrivo::tool {
 

@@ -2,7 +2,7 @@
 // tamrivo extract: the payloads that the player would find, written to files.
 #include <filesystem>
 
-#include "console.h"
+#include "tools/console.h"
 
 namespace CLI {
 class App;

@@ -1,4 +1,4 @@
-#include "gif_blocks.h"
+#include "tools/gif_blocks.h"
 
 namespace tamrivo::tool {
 

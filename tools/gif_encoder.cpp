@@ -1,9 +1,9 @@
-#include "gif_encoder.h"
+#include "tools/gif_encoder.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "byte_order.h"
+#include "tools/byte_order.h"
 
 namespace tamrivo::tool {
 

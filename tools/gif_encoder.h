@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_files.h"
+#include "tools/tool_files.h"
 
 namespace tamrivo::tool {
 

@@ -1,10 +1,10 @@
-#include "gif_summary.h"
+#include "tools/gif_summary.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "gif/gif_parser.h"
-#include "gif_blocks.h"
+#include "tools/gif_blocks.h"
 
 namespace tamrivo::tool {
 

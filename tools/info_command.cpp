@@ -1,13 +1,13 @@
-#include "info_command.h"
+#include "tools/info_command.h"
 
 #include <CLI/CLI.hpp>
 #include <iomanip>
 #include <memory>
 #include <string_view>
 
-#include "gif_summary.h"
-#include "payload_checks.h"
-#include "player_lookup.h"
+#include "tools/gif_summary.h"
+#include "tools/payload_checks.h"
+#include "tools/player_lookup.h"
 
 namespace tamrivo::tool {
 

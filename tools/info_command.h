@@ -2,7 +2,7 @@
 // tamrivo info: what a player (or a bare GIF) holds, as the player sees it.
 #include <filesystem>
 
-#include "console.h"
+#include "tools/console.h"
 
 namespace CLI {
 class App;

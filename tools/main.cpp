@@ -2,11 +2,11 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "console.h"
-#include "demo_command.h"
-#include "extract_command.h"
-#include "info_command.h"
-#include "pack_command.h"
+#include "tools/console.h"
+#include "tools/demo_command.h"
+#include "tools/extract_command.h"
+#include "tools/info_command.h"
+#include "tools/pack_command.h"
 
 int main(int argc, char** argv) {
   using namespace tamrivo::tool;

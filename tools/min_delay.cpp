@@ -1,6 +1,6 @@
-#include "min_delay.h"
+#include "tools/min_delay.h"
 
-#include "gif_blocks.h"
+#include "tools/gif_blocks.h"
 
 namespace tamrivo::tool {
 

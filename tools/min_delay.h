@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "tool_files.h"
+#include "tools/tool_files.h"
 
 namespace tamrivo::tool {
 

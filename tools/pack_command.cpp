@@ -1,14 +1,14 @@
-#include "pack_command.h"
+#include "tools/pack_command.h"
 
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <vector>
 
-#include "built_in_stub.h"
-#include "gif_summary.h"
-#include "min_delay.h"
-#include "payload_checks.h"
-#include "record_placement.h"
+#include "tools/built_in_stub.h"
+#include "tools/gif_summary.h"
+#include "tools/min_delay.h"
+#include "tools/payload_checks.h"
+#include "tools/record_placement.h"
 
 namespace tamrivo::tool {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "console.h"
-#include "tool_files.h"
+#include "tools/console.h"
+#include "tools/tool_files.h"
 
 namespace CLI {
 class App;

@@ -1,4 +1,4 @@
-#include "payload_checks.h"
+#include "tools/payload_checks.h"
 
 #include <algorithm>
 #include <limits>

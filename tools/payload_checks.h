@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "player_lookup.h"
+#include "tools/player_lookup.h"
 
 namespace tamrivo::tool {
 

@@ -1,4 +1,4 @@
-#include "player_lookup.h"
+#include "tools/player_lookup.h"
 
 namespace tamrivo::tool {
 

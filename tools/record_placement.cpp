@@ -1,10 +1,10 @@
-#include "record_placement.h"
+#include "tools/record_placement.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "byte_order.h"
+#include "tools/byte_order.h"
 
 namespace tamrivo::tool {
 

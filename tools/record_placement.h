@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "player_lookup.h"
-#include "tool_files.h"
+#include "tools/player_lookup.h"
+#include "tools/tool_files.h"
 
 namespace tamrivo::tool {
 

@@ -1,4 +1,4 @@
-#include "tool_files.h"
+#include "tools/tool_files.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "gif_summary.h"
+#include "tools/gif_summary.h"
 
 namespace tamrivo::testing {
 

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "gif_encoder.h"
+#include "tools/gif_encoder.h"
 
 namespace tamrivo::testing {
 

@@ -6,17 +6,17 @@
 #include <functional>
 #include <sstream>
 
-#include "built_in_stub.h"
-#include "demo_command.h"
-#include "demo_content.h"
-#include "extract_command.h"
-#include "info_command.h"
-#include "min_delay.h"
-#include "pack_command.h"
-#include "player_lookup.h"
 #include "support/decoded_frames.h"
 #include "support/gif_bytes.h"
 #include "support/temp_dir.h"
+#include "tools/built_in_stub.h"
+#include "tools/demo_command.h"
+#include "tools/demo_content.h"
+#include "tools/extract_command.h"
+#include "tools/info_command.h"
+#include "tools/min_delay.h"
+#include "tools/pack_command.h"
+#include "tools/player_lookup.h"
 
 namespace tamrivo::tool {
 namespace {

@@ -7,10 +7,10 @@
 #include <map>
 #include <string_view>
 
-#include "demo_content.h"
-#include "gif_summary.h"
-#include "payload_checks.h"
 #include "support/decoded_frames.h"
+#include "tools/demo_content.h"
+#include "tools/gif_summary.h"
+#include "tools/payload_checks.h"
 
 namespace tamrivo::tool {
 namespace {

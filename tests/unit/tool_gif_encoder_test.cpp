@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "gif_encoder.h"
 #include "support/decoded_frames.h"
+#include "tools/gif_encoder.h"
 
 namespace tamrivo::tool {
 namespace {

@@ -2,8 +2,8 @@
 // where the player shows it differently from a browser.
 #include <gtest/gtest.h>
 
-#include "gif_summary.h"
 #include "support/gif_bytes.h"
+#include "tools/gif_summary.h"
 
 namespace tamrivo::tool {
 namespace {

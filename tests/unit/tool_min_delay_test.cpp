@@ -2,9 +2,9 @@
 // extensions are added where an image has none, and the pixels stay the same.
 #include <gtest/gtest.h>
 
-#include "min_delay.h"
 #include "support/decoded_frames.h"
 #include "support/gif_bytes.h"
+#include "tools/min_delay.h"
 
 namespace tamrivo::tool {
 namespace {

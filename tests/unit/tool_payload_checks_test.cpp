@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "payload_checks.h"
+#include "tools/payload_checks.h"
 
 namespace tamrivo::tool {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "player_lookup.h"
-#include "record_placement.h"
 #include "support/temp_dir.h"
+#include "tools/player_lookup.h"
+#include "tools/record_placement.h"
 
 namespace tamrivo::tool {
 namespace {
