@@ -1,0 +1,170 @@
+#include "gif/gif_parser.h"
+
+#include <algorithm>
+#include <new>
+
+#include "gif/lzw_decoder.h"
+#include "gif/row_sink.h"
+#include "platform/files.h"
+
+namespace tamrivo {
+
+namespace {
+
+constexpr std::int32_t frameListStep = 100;
+constexpr std::int32_t signatureLength = 6;
+constexpr std::uint8_t extensionIntroducer = 0x21;
+constexpr std::uint8_t imageSeparator = 0x2C;
+constexpr std::uint8_t graphicControlLabel = 0xF9;
+constexpr std::uint8_t graphicControlBlockSize = 4;
+constexpr std::uint8_t colorTableFlag = 0x80;
+constexpr std::uint8_t colorTableSizeBits = 0x07;
+constexpr std::uint8_t interlaceFlag = 0x40;
+
+bool atEnd(const PayloadBuffer& buffer) { return buffer.pos >= buffer.size; }
+
+// Moves pos on by `count` bytes, but never past the end.
+void skip(PayloadBuffer& buffer, std::int32_t count) {
+  buffer.pos = buffer.size - buffer.pos <= count ? buffer.size : buffer.pos + count;
+}
+
+// The byte at pos, or 0 past the end; the format's own end tests decide what
+// a missing byte means.
+std::uint8_t takeByte(PayloadBuffer& buffer) {
+  if (atEnd(buffer)) return 0;
+  return buffer.data[buffer.pos++];
+}
+
+std::int32_t takeWord(PayloadBuffer& buffer) {
+  const std::int32_t low = takeByte(buffer);
+  return low | takeByte(buffer) << 8;
+}
+
+std::int32_t colorTableCount(std::uint8_t sizeBits) { return 2 << sizeBits; }
+
+// Steps over data sub-blocks up to and including the zero-length terminator.
+void skipSubBlocks(PayloadBuffer& buffer) {
+  while (!atEnd(buffer)) {
+    const std::uint8_t length = takeByte(buffer);
+    if (length == 0) return;
+    skip(buffer, length);
+  }
+}
+
+void readColorTable(ColorTable& table, std::uint8_t n, PayloadBuffer& buffer) {
+  table.count = colorTableCount(n);
+  for (std::int32_t i = 0; i < table.count; ++i) {
+    const std::uint32_t red = takeByte(buffer);
+    const std::uint32_t green = takeByte(buffer);
+    const std::uint32_t blue = takeByte(buffer);
+    table.colors[i] = blue << 16 | green << 8 | red;
+  }
+}
+
+// The header and the global colour table; false when the stream ends there.
+bool readScreen(Animation& animation, PayloadBuffer& buffer) {
+  skip(buffer, signatureLength);  // any signature is accepted
+  animation.screenWidth = takeWord(buffer);
+  animation.screenHeight = takeWord(buffer);
+  const std::uint8_t packed = takeByte(buffer);
+  skip(buffer, 2);  // background colour index, pixel aspect ratio
+  if (atEnd(buffer)) return false;
+  if ((packed & colorTableFlag) == 0) return true;
+  readColorTable(animation.globalColors, packed & colorTableSizeBits, buffer);
+  return !atEnd(buffer);
+}
+
+// Steps over one extension, keeping a graphic control extension's delay as
+// the pending one. False when a graphic control extension is malformed.
+bool readExtension(PayloadBuffer& buffer, std::int32_t& pendingDelay) {
+  if (takeByte(buffer) != graphicControlLabel) {
+    skipSubBlocks(buffer);
+    return true;
+  }
+  if (takeByte(buffer) != graphicControlBlockSize) return false;
+  takeByte(buffer);  // disposal and transparency play no part
+  pendingDelay = takeWord(buffer);
+  takeByte(buffer);  // transparent colour index
+  return takeByte(buffer) == 0;
+}
+
+// Reads the descriptor into `frame` and decodes the image's pixels, each
+// image with a fresh decode state.
+void readImage(AnimationFrame& frame, PayloadBuffer& buffer, LzwDecoder& decoder) {
+  frame.left = takeWord(buffer);
+  frame.top = takeWord(buffer);
+  frame.width = takeWord(buffer);
+  frame.height = takeWord(buffer);
+  const std::uint8_t packed = takeByte(buffer);
+  frame.interlaced = packed & interlaceFlag;
+  // Every frame is drawn through the global palette: a local table is unused.
+  if ((packed & colorTableFlag) != 0)
+    skip(buffer, 3 * colorTableCount(packed & colorTableSizeBits));
+  if (atEnd(buffer)) return;
+  createBitmap(frame.bitmap, frame.width, frame.height);
+  DecodeState state{&buffer, &frame.bitmap, 0, frame.interlaced};
+  // Unless the decoder read the terminator itself, the stream may still be
+  // inside the image data: the next block starts after its terminator.
+  if (decodeImageData(decoder, state, frame.width) != terminatorBeforeEndCode) {
+    skipSubBlocks(buffer);
+  }
+}
+
+AnimationFrame** allocateFrameList(std::int32_t capacity) {
+  return static_cast<AnimationFrame**>(
+      platform::allocateBlock(static_cast<std::size_t>(capacity) * sizeof(AnimationFrame*)));
+}
+
+// Makes room for one more frame; false when the memory cannot be had.
+bool reserveFrameSlot(Animation& animation) {
+  if (animation.frameCount < animation.frameCapacity) return true;
+  const std::int32_t capacity = animation.frameCapacity + frameListStep;
+  AnimationFrame** frames = allocateFrameList(capacity);
+  if (frames == nullptr) return false;
+  std::copy_n(animation.frames, animation.frameCount, frames);
+  platform::releaseBlock(animation.frames);
+  animation.frames = frames;
+  animation.frameCapacity = capacity;
+  return true;
+}
+
+// Reads one image into a new frame at the end of the list; false when the
+// memory for it cannot be had.
+bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decoder,
+                 std::int32_t delay) {
+  if (!reserveFrameSlot(animation)) return false;
+  void* block = platform::allocateBlock(sizeof(AnimationFrame));
+  if (block == nullptr) return false;
+  auto* frame = new (block) AnimationFrame{};  // its bitmap starts empty
+  readImage(*frame, buffer, decoder);
+  frame->delay = delay;
+  animation.frames[animation.frameCount++] = frame;
+  return true;
+}
+
+}  // namespace
+
+void parseGif(Animation& animation, PayloadBuffer& buffer) {
+  animation.frameCount = 0;
+  animation.frameCapacity = frameListStep;
+  animation.frames = allocateFrameList(frameListStep);
+  if (animation.frames == nullptr) return;
+  if (!readScreen(animation, buffer)) return;
+  LzwDecoder decoder{};
+  std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
+  while (!atEnd(buffer)) {
+    switch (takeByte(buffer)) {
+      case extensionIntroducer:
+        if (!readExtension(buffer, pendingDelay)) return;
+        break;
+      case imageSeparator:
+        if (!appendImage(animation, buffer, decoder, pendingDelay)) return;
+        pendingDelay = 0;
+        break;
+      default:  // the trailer, or anything else where a block should start
+        return;
+    }
+  }
+}
+
+}  // namespace tamrivo

@@ -1,0 +1,48 @@
+#include "gif/row_sink.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tamrivo {
+
+namespace {
+// Only row 0 skips whole passes: it goes on to the first later pass that has
+// a row inside the image.
+std::int32_t rowAfterTopRow(std::int32_t height) {
+  if (height > 8) return 8;
+  if (height > 4) return 4;
+  if (height > 2) return 2;
+  return 1;
+}
+}  // namespace
+
+int nextDataByte(DecodeState& state) {
+  PayloadBuffer* source = state.decodeSource;
+  if (source == nullptr || source->pos >= source->size) return -1;
+  return source->data[source->pos++];
+}
+
+int emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {
+  IndexedBitmap* target = state.decodeTarget;
+  if (target == nullptr || state.decodeRow >= target->height) return 0;
+  const std::int32_t stored = std::min(count, target->width);
+  // A frame whose pixel block could not be had still counts its rows.
+  if (stored != 0 && target->pixels != nullptr) {
+    std::memcpy(rowAddress(*target, 0, target->height - 1 - state.decodeRow), line,
+                static_cast<std::size_t>(stored));
+  }
+  state.decodeRow = nextRowIndex(state, state.decodeRow, target->height);
+  if (state.decodeRow >= target->height) state.decodeSource = nullptr;
+  return 0;
+}
+
+std::int32_t nextRowIndex(const DecodeState& state, std::int32_t row, std::int32_t height) {
+  if (state.decodeInterlaced == 0) return row + 1;
+  if (row == 0) return rowAfterTopRow(height);
+  if (row % 2 == 1) return row + 2;                               // pass 4
+  if ((row + 2) % 4 == 0) return height > row + 4 ? row + 4 : 1;  // pass 3
+  if ((row + 4) % 8 == 0) return height > row + 8 ? row + 8 : 2;  // pass 2
+  return height > row + 8 ? row + 8 : 4;                          // pass 1
+}
+
+}  // namespace tamrivo

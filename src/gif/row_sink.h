@@ -1,0 +1,34 @@
+#pragma once
+// The two ends of the LZW decoder: the byte source it pulls image data from
+// and the row sink that places its lines into the frame's bitmap, with the
+// row order of interlaced images.
+#include <cstdint>
+
+#include "payload/payload_buffer.h"
+#include "picture/indexed_bitmap.h"
+
+namespace tamrivo {
+
+// What the decoder's two ends share for the one image being decoded. The
+// parser fills it right before it asks for the image's data.
+struct DecodeState {
+  PayloadBuffer* decodeSource;     // null once the last row has been written
+  IndexedBitmap* decodeTarget;     // null: lines are ignored
+  std::int32_t decodeRow;          // image row, from the top, of the next line
+  std::uint32_t decodeInterlaced;  // nonzero: rows arrive in the four-pass order
+};
+
+// The source's next byte, 0 to 255, or -1 when it is detached or exhausted
+// (pos then stays where it is).
+int nextDataByte(DecodeState& state);
+
+// Stores up to the target's width of `count` pixels as image row decodeRow,
+// moves on to the next row and detaches the source after the last one.
+// Always 0: the sink never asks the decoder to stop.
+int emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count);
+
+// The image row after `row` in an image of `height` rows; a value at or past
+// `height` means the image is complete.
+std::int32_t nextRowIndex(const DecodeState& state, std::int32_t row, std::int32_t height);
+
+}  // namespace tamrivo
