@@ -45,6 +45,10 @@ void deleteTempFile(const char* path) {
 
 // Safe after an early exit at any point: every step skips what is empty.
 void tearDown(Player& player) {
+  // A sound still playing holds its file open, and the file could not be
+  // deleted: after File > Exit no WM_DESTROY has stopped them.
+  stopMidi(player.midi);
+  stopWaveSound(player.sounds);
   closeSourceFile(player.locator);
   cancelFrameTimer(player.stepper);
   timeEndPeriod(timerResolution);

@@ -31,14 +31,23 @@ constexpr auto startLimit = 60s;  // Wine's first window in a fresh X session
 constexpr auto changeLimit = 10s;
 constexpr auto exitLimit = 30s;  // includes waiting for the Wine server to end
 
-// 96 × 64: frame 1 all red, frame 2 a blue top-left quarter; a second each.
+// 160 × 96, wider than the narrowest window that Windows allows: frame 1 all
+// red, frame 2 a blue top-left quarter; a second each.
+constexpr int animationWidth = 160;
+constexpr int animationHeight = 96;
 GifPicture twoFrameAnimation() {
-  return GifPicture{
-      96,
-      64,
-      palette,
-      {solidImage(0, 0, 96, 64, redIndex, 100), solidImage(0, 0, 48, 32, blueIndex, 100)}};
+  return GifPicture{animationWidth,
+                    animationHeight,
+                    palette,
+                    {solidImage(0, 0, animationWidth, animationHeight, redIndex, 100),
+                     solidImage(0, 0, animationWidth / 2, animationHeight / 2, blueIndex, 100)}};
 }
+
+// Sampled points of the animation: in its top-left quarter and outside it.
+constexpr int quarterX = 40;
+constexpr int quarterY = 24;
+constexpr int outsideX = 120;
+constexpr int outsideY = 72;
 
 // Where the client area starts: Wine gives each top-level window an X window
 // of the menu bar and the client area, the client area at the bottom.
@@ -92,19 +101,21 @@ class PlayerEndToEnd : public ::testing::Test {
 TEST_F(PlayerEndToEnd, ShowsTheFramesInTurnWithoutScrollBars) {
   PlayerRun run(writePlayer({{"GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())}}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
-  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle;
-  const Client client = clientOf(run, window, 64);
-  const Geometry g = run.geometry(window);
-  EXPECT_EQ(g.width, 96) << "the client area is as wide as the picture";
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
+  const Client client = clientOf(run, window, animationHeight);
+  EXPECT_EQ(run.geometry(window).width, animationWidth) << "the client area fits the picture";
 
   // Frame 1 everywhere; frame 2 changes only the top-left quarter.
-  EXPECT_TRUE(run.waitForPixel(client.left + 24, client.top + 16, red, changeLimit));
-  EXPECT_TRUE(run.waitForPixel(client.left + 24, client.top + 16, blue, changeLimit));
-  EXPECT_EQ(run.pixel(client.left + 72, client.top + 48), red);
+  EXPECT_TRUE(run.waitForPixel(client.left + quarterX, client.top + quarterY, red, changeLimit));
+  EXPECT_TRUE(run.waitForPixel(client.left + quarterX, client.top + quarterY, blue, changeLimit));
+  EXPECT_EQ(run.pixel(client.left + outsideX, client.top + outsideY), red);
   // A scroll bar would cover the right column or the bottom row.
-  EXPECT_EQ(run.pixel(client.left + 95, client.top), red);
-  EXPECT_EQ(run.pixel(client.left + 95, client.top + 63), red);
-  EXPECT_EQ(run.pixel(client.left, client.top + 63), red);
+  const int right = client.left + animationWidth - 1;
+  const int bottom = client.top + animationHeight - 1;
+  EXPECT_EQ(run.pixel(right, client.top), red);
+  EXPECT_EQ(run.pixel(right, bottom), red);
+  EXPECT_EQ(run.pixel(client.left, bottom), red);
 
   closeAndExpectExitCodeZero(run, window);
 }
@@ -126,7 +137,8 @@ TEST_P(EndingThePlayer, TempFilesHoldThePayloadsUntilTheEndAndExitCodeIsZero) {
                              {"WAVE_BEGINS_HERE", wave},
                              {"MIDI_BEGINS_HERE", midi}}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
-  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle;
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
 
   EXPECT_EQ(testing::readAll(wavePath()), wave);
   EXPECT_EQ(testing::readAll(midiPath()), midi);
@@ -144,14 +156,17 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndingThePlayer,
 TEST_F(PlayerEndToEnd, AboutBoxOpensAndClosesWhileTheAnimationGoesOn) {
   PlayerRun run(writePlayer({{"GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())}}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
-  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle;
-  const Client client = clientOf(run, window, 64);
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
+  const Client client = clientOf(run, window, animationHeight);
 
   run.typeKeys(window, "alt+h a");
   ASSERT_FALSE(run.waitForWindow(aboutTitle, changeLimit).empty()) << "no About box";
   // The box sits in the middle of the screen, clear of the small window.
-  EXPECT_TRUE(run.waitForPixel(client.left + 24, client.top + 16, blue, changeLimit));
-  EXPECT_TRUE(run.waitForPixel(client.left + 24, client.top + 16, red, changeLimit));
+  const int x = client.left + quarterX;
+  const int y = client.top + quarterY;
+  EXPECT_TRUE(run.waitForPixel(x, y, blue, changeLimit));
+  EXPECT_TRUE(run.waitForPixel(x, y, red, changeLimit));
   EXPECT_FALSE(run.findWindow(aboutTitle).empty()) << "the box was open all along";
 
   run.typeKeys("Return");
@@ -165,7 +180,8 @@ TEST_F(PlayerEndToEnd, ShrinkingShowsScrollBarsAndAScrollMovesThePicture) {
   const GifPicture picture{200, 100, palette, {splitImage(200, 100, redIndex, greenIndex, 0)}};
   PlayerRun run(writePlayer({{"GIF_BEGINS_HERE", encodeGif(picture)}}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
-  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle;
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
   const Client client = clientOf(run, window, 100);
   const int bottom = client.top + 99;
   ASSERT_TRUE(run.waitForPixel(client.left + 60, client.top + 50, red, changeLimit));

@@ -190,6 +190,10 @@ std::string PlayerRun::waitForWindow(const std::string& title, std::chrono::mill
   return window;
 }
 
+std::string PlayerRun::visibleWindowNames() {
+  return capture(inDisplay("xdotool search --onlyvisible --name '' getwindowname %@ 2>/dev/null"));
+}
+
 Geometry PlayerRun::geometry(const std::string& window) {
   std::istringstream lines(capture(inDisplay("xdotool getwindowgeometry --shell " + window)));
   Geometry geometry = {};

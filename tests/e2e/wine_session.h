@@ -53,6 +53,8 @@ class PlayerRun {
   // an empty string.
   std::string findWindow(const std::string& title);
   std::string waitForWindow(const std::string& title, std::chrono::milliseconds limit);
+  // The titles of every visible window, one a line: what a failure shows.
+  std::string visibleWindowNames();
   Geometry geometry(const std::string& window);
   Rgb pixel(int x, int y);
   bool waitForPixel(int x, int y, Rgb colour, std::chrono::milliseconds limit);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/standin/recorder.h"
+#include "platform/standin/scrolling.h"
 
 namespace standin {
 namespace {
@@ -122,6 +123,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   const HWND window = standin::newHandle();
   manager.procedures[window] = found->second.lpfnWndProc;
   manager.lastCreated = window;
+  const int left = x == CW_USEDEFAULT ? 0 : x;
+  const int top = x == CW_USEDEFAULT ? 0 : y;  // y is ignored with a default x
+  standin::setWindowRect(window, RECT{left, top, left + width, top + height});
   // Windows passes a CREATESTRUCT here; the player does not read it.
   standin::deliver(window, WM_CREATE, 0, 0);
   return window;
