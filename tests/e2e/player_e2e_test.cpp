@@ -13,6 +13,7 @@ namespace tamrivo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::payloadRecord;
 
 constexpr char playerTitle[] = "Quenlor Animation Player";
 constexpr char aboutTitle[] = "About Brisquel";
@@ -77,8 +78,8 @@ class PlayerEndToEnd : public ::testing::Test {
     fs::remove(midiPath());
   }
 
-  fs::path writePlayer(const std::vector<PayloadRecord>& records) {
-    return dir_.write("player.exe", playerFile(TAMRIVO_WIN64_PLAYER, records));
+  fs::path writePlayer(const std::vector<Bytes>& records) {
+    return dir_.write("player.exe", playerWithRecords(TAMRIVO_WIN64_PLAYER, records));
   }
 
   static fs::path wavePath() { return wineTempFolder() / "tamrivo.wav"; }
@@ -99,7 +100,7 @@ class PlayerEndToEnd : public ::testing::Test {
 };
 
 TEST_F(PlayerEndToEnd, ShowsTheFramesInTurnWithoutScrollBars) {
-  PlayerRun run(writePlayer({{"GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())}}));
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -133,9 +134,9 @@ class EndingThePlayer : public PlayerEndToEnd, public ::testing::WithParamInterf
 TEST_P(EndingThePlayer, TempFilesHoldThePayloadsUntilTheEndAndExitCodeIsZero) {
   const Bytes wave = tinyWave();
   const Bytes midi = tinyMidi();
-  PlayerRun run(writePlayer({{"GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())},
-                             {"WAVE_BEGINS_HERE", wave},
-                             {"MIDI_BEGINS_HERE", midi}}));
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
+                             payloadRecord("WAVE_BEGINS_HERE", wave),
+                             payloadRecord("MIDI_BEGINS_HERE", midi)}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndingThePlayer,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PlayerEndToEnd, AboutBoxOpensAndClosesWhileTheAnimationGoesOn) {
-  PlayerRun run(writePlayer({{"GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())}}));
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -178,7 +179,7 @@ TEST_F(PlayerEndToEnd, AboutBoxOpensAndClosesWhileTheAnimationGoesOn) {
 TEST_F(PlayerEndToEnd, ShrinkingShowsScrollBarsAndAScrollMovesThePicture) {
   // 200 × 100, left half red, right half green, one frame.
   const GifPicture picture{200, 100, palette, {splitImage(200, 100, redIndex, greenIndex, 0)}};
-  PlayerRun run(writePlayer({{"GIF_BEGINS_HERE", encodeGif(picture)}}));
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(picture))}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -205,7 +206,7 @@ TEST_F(PlayerEndToEnd, ShrinkingShowsScrollBarsAndAScrollMovesThePicture) {
 
 struct Unplayable {
   const char* name;
-  std::vector<PayloadRecord> (*records)();
+  std::vector<Bytes> (*records)();
   friend std::ostream& operator<<(std::ostream& out, const Unplayable& player) {
     return out << player.name;
   }
@@ -228,16 +229,17 @@ TEST_P(UnplayablePlayer, ShowsNoWindowExitsWithZeroAndLeavesNoTempFile) {
   expectNoTempFiles();
 }
 
-std::vector<PayloadRecord> soundsOnly() {
-  return {{"WAVE_BEGINS_HERE", tinyWave()}, {"MIDI_BEGINS_HERE", tinyMidi()}};
+std::vector<Bytes> soundsOnly() {
+  return {payloadRecord("WAVE_BEGINS_HERE", tinyWave()),
+          payloadRecord("MIDI_BEGINS_HERE", tinyMidi())};
 }
 
-std::vector<PayloadRecord> gifWithoutGlobalTable() {
+std::vector<Bytes> gifWithoutGlobalTable() {
   GifImage image = solidImage(0, 0, 32, 32, redIndex, 10);
   image.localColors = palette;
-  return {{"MIDI_BEGINS_HERE", tinyMidi()},
-          {"WAVE_BEGINS_HERE", tinyWave()},
-          {"GIF_BEGINS_HERE", encodeGif(GifPicture{32, 32, {}, {image}})}};
+  return {payloadRecord("MIDI_BEGINS_HERE", tinyMidi()),
+          payloadRecord("WAVE_BEGINS_HERE", tinyWave()),
+          payloadRecord("GIF_BEGINS_HERE", encodeGif(GifPicture{32, 32, {}, {image}}))};
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, UnplayablePlayer,

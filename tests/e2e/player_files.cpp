@@ -141,13 +141,9 @@ Bytes tinyMidi() {
   return midi;
 }
 
-Bytes playerFile(const std::string& stubPath, const std::vector<PayloadRecord>& records) {
+Bytes playerWithRecords(const std::string& stubPath, const std::vector<Bytes>& records) {
   Bytes file = testing::readAll(stubPath);
-  for (const PayloadRecord& record : records) {
-    appendText(file, "*" + record.name + ":");
-    appendLe32(file, static_cast<std::uint32_t>(record.data.size()));
-    append(file, record.data);
-  }
+  for (const Bytes& record : records) append(file, record);
   return file;
 }
 

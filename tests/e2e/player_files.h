@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "support/player_file.h"
+
 namespace tamrivo::e2e {
 
-using Bytes = std::vector<unsigned char>;
+using testing::Bytes;
 
 struct Rgb {
   std::uint8_t red;
@@ -48,12 +50,7 @@ Bytes encodeGif(const GifPicture& picture);
 Bytes tinyWave();
 Bytes tinyMidi();
 
-struct PayloadRecord {
-  std::string name;  // e.g. "GIF_BEGINS_HERE"
-  Bytes data;
-};
-
-// The player at `stubPath` followed by the records: "*", name, ":", length, data.
-Bytes playerFile(const std::string& stubPath, const std::vector<PayloadRecord>& records);
+// The player at `stubPath` followed by the records (testing::payloadRecord).
+Bytes playerWithRecords(const std::string& stubPath, const std::vector<Bytes>& records);
 
 }  // namespace tamrivo::e2e

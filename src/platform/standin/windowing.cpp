@@ -151,7 +151,8 @@ BOOL UpdateWindow(HWND window) {
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   standin::record("DefWindowProcA", window, message, wParam, lParam);
-  if (message == WM_CLOSE) standin::destroyWindow(window);
+  if (message != WM_CLOSE) return standin::defWindowProcResult;
+  standin::destroyWindow(window);
   return 0;
 }
 
@@ -249,7 +250,8 @@ HGDIOBJ GetStockObject(int object) {
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
-  standin::record("GetModuleFileNameA", module, fileName, size);
+  // The buffer is recorded by its address: it is written, not read.
+  standin::record("GetModuleFileNameA", module, static_cast<const void*>(fileName), size);
   if (size == 0) return 0;
   const DWORD length = std::min<DWORD>(static_cast<DWORD>(manager.moduleFileName.size()), size - 1);
   std::memcpy(fileName, manager.moduleFileName.data(), length);

@@ -113,6 +113,10 @@ inline const HGDIOBJ whiteBrush = reinterpret_cast<HGDIOBJ>(std::uintptr_t{0xB0}
 inline const HDC paintDc = reinterpret_cast<HDC>(std::uintptr_t{0xDC0});
 inline const HDC windowDc = reinterpret_cast<HDC>(std::uintptr_t{0xDC1});
 
+// What DefWindowProcA answers (0 for WM_CLOSE), so that a test sees it
+// passed on.
+inline constexpr LRESULT defWindowProcResult = 0xDEF;
+
 // What GetModuleFileNameA reports.
 void setModuleFileName(const char* path);
 
