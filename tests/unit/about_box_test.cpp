@@ -16,6 +16,7 @@ struct Row {
   WPARAM wParam;
   INT_PTR expectedResult;
   bool ends;  // with EndDialog(dialog, 1)
+  friend std::ostream& operator<<(std::ostream& out, const Row& row) { return out << row.name; }
 };
 
 class AboutBox : public ::testing::TestWithParam<Row> {

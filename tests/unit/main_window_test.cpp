@@ -115,6 +115,7 @@ struct Row {
   LPARAM lParam;
   Calls expectedCalls;  // patterns: "*" for what the test cannot know
   LRESULT expectedResult;
+  friend std::ostream& operator<<(std::ostream& out, const Row& row) { return out << row.name; }
 };
 
 class Dispatch : public MainWindow, public ::testing::WithParamInterface<Row> {};
