@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/standin/recorder.h"
@@ -23,7 +24,7 @@ struct OpenDialog {
 struct WindowManager {
   std::map<std::string, WNDCLASSA> classes;
   std::map<HWND, Procedure> procedures;  // windows and dialogs alike
-  std::map<HWND, bool> shown;
+  std::set<HWND> shown;
   std::uintptr_t nextHandle = 0x1000;
   HWND lastCreated = nullptr;
   OpenDialog dialog;
@@ -133,15 +134,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
 BOOL ShowWindow(HWND window, int showCommand) {
   standin::record("ShowWindow", window, showCommand);
-  bool& shown = manager.shown[window];
-  const BOOL wasVisible = shown ? TRUE : FALSE;
-  if (!shown) {
-    shown = true;
-    // The first showing sizes the window; the player reads the size from the
-    // window rectangle, not from lParam.
-    standin::deliver(window, WM_SIZE, 0, 0);
-  }
-  return wasVisible;
+  const bool firstShowing = manager.shown.insert(window).second;
+  // The first showing sizes the window; the player reads the size from the
+  // window rectangle, not from lParam.
+  if (firstShowing) standin::deliver(window, WM_SIZE, 0, 0);
+  return firstShowing ? FALSE : TRUE;  // whether it was visible before
 }
 
 BOOL UpdateWindow(HWND window) {
