@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 out=out
 screenshot="$out/demo-screenshot.png"
+wine_log="$out/demo-wine.log"  # Wine's own chatter (no sound device, and the like)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 title='^Quenlor Animation Player$'
@@ -17,7 +18,7 @@ title='^Quenlor Animation Player$'
 # box would, and wait for the player to end.
 capture() {
   local wine=$1 player=$2 window="" pid
-  "$wine" "$player" &
+  "$wine" "$player" 2>>"$wine_log" &
   pid=$!
   for _ in $(seq 1 100); do
     window=$(xdotool search --name "$title" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
@@ -25,7 +26,7 @@ capture() {
     sleep 0.2
   done
   if [ -z "$window" ]; then
-    echo "play-demo: the player showed no window" >&2
+    echo "play-demo: the player showed no window (Wine's messages: $wine_log)" >&2
     kill "$pid" 2>/dev/null || true
     return 1
   fi
@@ -82,7 +83,8 @@ work=$(mktemp -d)
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 echo "== preparing Wine (a few seconds)"
-"$wine" wineboot --init
+rm -f "$wine_log"
+"$wine" wineboot --init 2>>"$wine_log"
 "$wineserver" -w
 
 if [ -n "${DISPLAY:-}" ]; then
