@@ -44,15 +44,18 @@ const Bytes twoBlockPixelData = {
     0x00,              // block terminator
 };
 
-Bytes descriptor(std::uint8_t left, std::uint8_t width = 1, std::uint8_t height = 4,
+std::uint8_t low(std::uint16_t value) { return static_cast<std::uint8_t>(value); }
+std::uint8_t high(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
+
+Bytes descriptor(std::uint8_t left, std::uint16_t width = 1, std::uint16_t height = 4,
                  std::uint8_t packed = 0x00) {
   return {
-      0x2C,          // image separator
-      left,   0x00,  // left
-      0x01,   0x00,  // top 1
-      width,  0x00,  // width
-      height, 0x00,  // height
-      packed,        // packed: interlace flag 0x40, local colour table 0x80 | size
+      0x2C,                       // image separator
+      left,        0x00,          // left
+      0x01,        0x00,          // top 1
+      low(width),  high(width),   // width
+      low(height), high(height),  // height
+      packed,                     // packed: interlace flag 0x40, local colour table 0x80 | size
   };
 }
 
@@ -316,8 +319,21 @@ TEST(ParseGif, FrameListGrowsByHundredSlotsKeepingTheOrder) {
 
 class ParseWithoutMemory : public ::testing::Test {
  protected:
-  void TearDown() override { platform::testing::failAllocationsAfter(-1); }
+  void TearDown() override {
+    platform::testing::failAllocationsAfter(-1);
+    platform::testing::limitAllocationSize(0);
+  }
 };
+
+TEST_F(ParseWithoutMemory, ImageTooLargeForMemoryKeepsItsFrameWithoutPixels) {
+  platform::testing::limitAllocationSize(1 << 20);
+  ParsedGif gif(screen + descriptor(0, 65535, 65535) + pixelData + image(1));
+  ASSERT_EQ(gif.animation.frameCount, 2);
+  EXPECT_EQ(gif.animation.frames[0]->width, 65535);
+  Rect rect{};
+  EXPECT_EQ(frameRect(*gif.animation.frames[0], rect), nullptr);
+  EXPECT_EQ(testing::pixelsTopDown(gif.animation.frames[1]->bitmap), (Bytes{3, 2, 1, 0}));
+}
 
 TEST_F(ParseWithoutMemory, EndsTheParseKeepingTheFramesSoFar) {
   const struct {
