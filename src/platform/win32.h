@@ -2,8 +2,9 @@
 // The one place that picks the Windows API for Win32-facing code: the real
 // headers on Windows, our recording stand-in everywhere else.
 #ifdef _WIN32
-#include <mmsystem.h>
 #include <windows.h>
+// mmsystem.h needs the types of windows.h first.
+#include <mmsystem.h>
 #else
 #include "platform/standin/windows_standin.h"
 #endif

@@ -1,10 +1,61 @@
 #include "platform/standin/timers.h"
 
+#include <map>
+
 #include "platform/standin/recorder.h"
 
 namespace standin {
 namespace {
-void reset() {}
+
+// The multimedia results that timeKillEvent gives.
+constexpr MMRESULT TIMERR_NOERROR = 0;
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+
+struct PendingTimer {
+  LPTIMECALLBACK callback;
+  DWORD_PTR user;
+};
+
+constexpr UINT firstTimerId = 1;
+UINT nextTimerId = firstTimerId;
+std::map<UINT, PendingTimer> pending;  // by identifier, so the oldest comes first
+
+void reset() {
+  nextTimerId = firstTimerId;
+  pending.clear();
+}
 const bool registered = onReset(&reset);
+
 }  // namespace
+
+int pendingTimerCount() { return static_cast<int>(pending.size()); }
+
+bool firePendingTimer() {
+  if (pending.empty()) return false;
+  const auto [id, timer] = *pending.begin();
+  pending.erase(pending.begin());
+  timer.callback(id, 0, timer.user, 0, 0);
+  return true;
+}
+
 }  // namespace standin
+
+MMRESULT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK fptc, DWORD_PTR dwUser,
+                      UINT fuEvent) {
+  standin::record("timeSetEvent", uDelay, uResolution, fptc, dwUser, fuEvent);
+  if (uDelay == 0 || standin::shouldFail("timeSetEvent")) return 0;
+  const UINT id = standin::nextTimerId++;
+  standin::pending[id] = {fptc, dwUser};
+  return id;
+}
+
+MMRESULT timeKillEvent(UINT uTimerID) {
+  standin::record("timeKillEvent", uTimerID);
+  return standin::pending.erase(uTimerID) != 0 ? standin::TIMERR_NOERROR
+                                               : standin::MMSYSERR_INVALPARAM;
+}
+
+BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  standin::record("PostMessageA", hWnd, Msg, wParam, lParam);
+  return standin::shouldFail("PostMessageA") ? FALSE : TRUE;
+}

@@ -1,0 +1,74 @@
+#include "picture/frame_stepper.h"
+
+#include "picture/compositing.h"
+#include "sound/sound_playback.h"
+
+namespace tamrivo {
+
+namespace {
+
+constexpr UINT timerResolutionMilliseconds = 10;
+
+// A GIF delay is in hundredths of a second. The timer service refuses 0 ms,
+// which would stop the animation for good, so a delay of 0 waits one tick.
+UINT timerDelay(std::int32_t delayHundredths) {
+  const UINT milliseconds = static_cast<UINT>(delayHundredths) * 10;
+  return milliseconds == 0 ? timerResolutionMilliseconds : milliseconds;
+}
+
+const AnimationFrame* frameAt(const Animation& animation, std::int32_t index) {
+  if (index >= animation.frameCount) return nullptr;
+  return animation.frames[index];
+}
+
+// The canvas is painted at minus the scroll positions, so the changed area
+// shows on the screen shifted by them.
+void invalidateOnScreen(HWND window, const Rect& changed) {
+  const int vertical = GetScrollPos(window, SB_VERT);
+  const int horizontal = GetScrollPos(window, SB_HORZ);
+  const RECT onScreen{changed.left - horizontal, changed.top - vertical, changed.right - horizontal,
+                      changed.bottom - vertical};
+  InvalidateRect(window, &onScreen, FALSE);
+}
+
+}  // namespace
+
+void stepFrame(FrameStepper& stepper, const Animation& animation, IndexedBitmap& canvas,
+               const SoundTempPaths& sounds, HWND window) {
+  cancelFrameTimer(stepper);
+  ++stepper.currentFrameIndex;
+  if (stepper.currentFrameIndex >= animation.frameCount) stepper.currentFrameIndex = 0;
+  if (stepper.currentFrameIndex == 0) startWaveSound(sounds);
+
+  // A missing frame or one without pixels arms no timer: the animation rests.
+  const AnimationFrame* frame = frameAt(animation, stepper.currentFrameIndex);
+  if (frame == nullptr) return;
+  Rect changed{};
+  const IndexedBitmap* bitmap = frameRect(*frame, changed);
+  if (bitmap == nullptr) return;
+
+  compositeFrame(canvas, *bitmap, changed, 0, 0, -1);
+  invalidateOnScreen(window, changed);
+  if (animation.frameCount > 1) armFrameTimer(stepper, timerDelay(frame->delay), window);
+}
+
+UINT armFrameTimer(FrameStepper& stepper, UINT delayMilliseconds, HWND window) {
+  cancelFrameTimer(stepper);
+  stepper.frameTimerId =
+      timeSetEvent(delayMilliseconds, timerResolutionMilliseconds, &frameTimerCallback,
+                   reinterpret_cast<DWORD_PTR>(window), TIME_ONESHOT);
+  return stepper.frameTimerId;
+}
+
+void cancelFrameTimer(FrameStepper& stepper) {
+  if (stepper.frameTimerId != 0) timeKillEvent(stepper.frameTimerId);
+  stepper.frameTimerId = 0;
+}
+
+// Runs on the timer service's thread: it only hands the step to the window.
+void CALLBACK frameTimerCallback(UINT timerId, UINT /*message*/, DWORD_PTR userData,
+                                 DWORD_PTR /*reserved1*/, DWORD_PTR /*reserved2*/) {
+  PostMessageA(reinterpret_cast<HWND>(userData), WM_TIMER, timerId, 0);
+}
+
+}  // namespace tamrivo

@@ -1,0 +1,59 @@
+#include "sound/sound_playback.h"
+
+namespace tamrivo {
+
+namespace {
+
+bool isEmpty(const char* path) { return path[0] == '\0'; }
+
+// Fills midiDeviceId; false (and it stays 0) when the sequencer refuses the file.
+bool openSequencer(MidiPlayback& midi, const char* midiPath) {
+  MCI_OPEN_PARMSA open = {};
+  open.lpstrDeviceType = "sequencer";
+  open.lpstrElementName = midiPath;
+  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
+                      reinterpret_cast<DWORD_PTR>(&open)) != 0) {
+    return false;
+  }
+  midi.midiDeviceId = open.wDeviceID;
+  return true;
+}
+
+void closeSequencer(MidiPlayback& midi) {
+  mciSendCommandA(midi.midiDeviceId, MCI_CLOSE, 0, 0);
+  midi.midiDeviceId = 0;
+}
+
+}  // namespace
+
+void startWaveSound(const SoundTempPaths& paths) {
+  if (isEmpty(paths.waveTempPath)) return;
+  // NOSTOP: a wave still playing finishes rather than restarting at each wrap.
+  PlaySoundA(paths.waveTempPath, nullptr, SND_FILENAME | SND_NOSTOP | SND_ASYNC);
+}
+
+void stopWaveSound(const SoundTempPaths& paths) {
+  if (isEmpty(paths.waveTempPath)) return;
+  PlaySoundA(nullptr, nullptr, 0);
+}
+
+void startMidi(MidiPlayback& midi, const SoundTempPaths& paths, HWND window) {
+  if (isEmpty(paths.midiTempPath)) return;
+  if (midi.midiDeviceId == 0 && !openSequencer(midi, paths.midiTempPath)) return;
+  MCI_PLAY_PARMS play = {};
+  // MCI takes the notification window from the low word.
+  play.dwCallback = LOWORD(reinterpret_cast<DWORD_PTR>(window));
+  if (mciSendCommandA(midi.midiDeviceId, MCI_PLAY, MCI_NOTIFY,
+                      reinterpret_cast<DWORD_PTR>(&play)) != 0) {
+    // Without a play no notice will come to close the device later.
+    closeSequencer(midi);
+  }
+}
+
+void stopMidi(MidiPlayback& midi) {
+  if (midi.midiDeviceId == 0) return;
+  mciSendCommandA(midi.midiDeviceId, MCI_STOP, 0, 0);
+  closeSequencer(midi);
+}
+
+}  // namespace tamrivo
