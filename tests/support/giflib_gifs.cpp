@@ -109,8 +109,16 @@ Bytes encodeWithGiflib(const GifDescription& gif) {
     if (index == 0 && gif.loopExtension) addLoopExtension(file);
     addExtensions(file, index, gif.images[i]);
   }
-  // EGifSpew writes the whole stream and closes the file, freeing all of it.
-  require(EGifSpew(file) == GIF_OK, "write");
+  // EGifSpew writes the stream and closes the file, but it works on copies
+  // of the colour maps and leaves the images to their maker.
+  ColorMapObject* globalMap = file->SColorMap;
+  GifFileType images{};
+  images.SavedImages = file->SavedImages;
+  images.ImageCount = file->ImageCount;
+  const bool written = EGifSpew(file) == GIF_OK;
+  GifFreeSavedImages(&images);
+  GifFreeMapObject(globalMap);
+  require(written, "write");
   return out;
 }
 

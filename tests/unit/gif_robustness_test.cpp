@@ -96,7 +96,8 @@ GifDescription animationWithEverything() {
   local.delay = 20;
   GifImage striped = noiseImage(24, 20, 16);
   striped.pixels = testing::stripedPixels(24, 20, 16);
-  gif.images = {interlaced, local, striped};
+  // Last, because giflib's encoder loses a local map that a plain image follows.
+  gif.images = {interlaced, striped, local};
   return gif;
 }
 
