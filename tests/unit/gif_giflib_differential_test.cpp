@@ -147,6 +147,9 @@ struct DifferentialCase {
   GifDescription (*make)();
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const DifferentialCase& c, std::ostream* out) { *out << c.name; }
+
 class AgainstGiflib : public ::testing::TestWithParam<DifferentialCase> {};
 
 TEST_P(AgainstGiflib, FramesMatchExactly) {

@@ -86,6 +86,9 @@ struct StreamCase {
   std::int32_t bytesRead;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
 class ExampleStreams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(ExampleStreams, GiveTheseLinesAndResult) {

@@ -122,6 +122,9 @@ struct ParseCase {
   std::vector<ExpectedFrame> frames;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+
 class ParseStreams : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseStreams, GiveTheseFrames) {

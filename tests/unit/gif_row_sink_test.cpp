@@ -36,6 +36,9 @@ struct RowOrderCase {
   std::vector<std::int32_t> rows;  // the image rows that the lines go to, in order
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const RowOrderCase& c, std::ostream* out) { *out << "height " << c.height; }
+
 class RowOrder : public RowSink, public ::testing::WithParamInterface<RowOrderCase> {};
 
 TEST_P(RowOrder, EveryRowIsWrittenOnceAndTheSourceDetachesAfterTheLast) {
