@@ -1,9 +1,10 @@
-// tamrivo: makes self-contained animation players and looks inside them.
+// The `tamrivo` command line: one subcommand per task.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "tools/console.h"
 #include "tools/demo_command.h"
+#include "tools/dump_command.h"
 #include "tools/extract_command.h"
 #include "tools/info_command.h"
 #include "tools/pack_command.h"
@@ -11,18 +12,19 @@
 int main(int argc, char** argv) {
   using namespace tamrivo::tool;
   const Console console{std::cout, std::cerr};
-  CLI::App tool{"Makes self-contained animation players for Windows and looks inside them.",
-                "tamrivo"};
-  tool.require_subcommand(1);
+  CLI::App app{"Makes Tamrivo animation players and shows what they hold."};
+  app.require_subcommand(1);
   int exitCode = exitSuccess;
-  addPackCommand(tool, console, exitCode);
-  addInfoCommand(tool, console, exitCode);
-  addExtractCommand(tool, console, exitCode);
-  addDemoCommand(tool, console, exitCode);
+  addPackCommand(app, console, exitCode);
+  addInfoCommand(app, console, exitCode);
+  addExtractCommand(app, console, exitCode);
+  addDumpCommand(app, exitCode);
+  addDemoCommand(app, console, exitCode);
   try {
-    tool.parse(argc, argv);
+    app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return tool.exit(error) == 0 ? exitSuccess : exitUsage;
+    // --help arrives here too, and is no usage error.
+    return app.exit(error) == 0 ? exitSuccess : exitUsage;
   }
   return exitCode;
 }
