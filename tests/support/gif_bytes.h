@@ -2,18 +2,11 @@
 // Building blocks of hand-made GIF streams, one function per block.
 #include <cstdint>
 #include <initializer_list>
-#include <vector>
 
+#include "support/gif_testing.h"
 #include "tools/gif_encoder.h"
 
 namespace tamrivo::testing {
-
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // Signature, logical screen descriptor and, when `packed` says so, a global
 // colour table of grey levels.

@@ -8,6 +8,7 @@
 
 #include "support/decoded_frames.h"
 #include "support/gif_bytes.h"
+#include "support/player_file.h"
 #include "support/temp_dir.h"
 #include "tools/built_in_stub.h"
 #include "tools/demo_command.h"
@@ -24,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tamrivo::testing;
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 // Two frames: the first with a delay of 0, the second without a control.
 const Bytes animationGif =
     encodeGif({8,
@@ -36,7 +35,7 @@ const Bytes animationGif =
                ""});
 const Bytes sound = demoSound();
 const Bytes tune = demoTune();
-const Bytes fakeStub = text("MZ tiny stub");
+const Bytes fakeStub = bytesOf("MZ tiny stub");
 
 class ToolCommand : public ::testing::Test {
  protected:
@@ -117,9 +116,9 @@ TEST_F(ToolCommand, PackWithMinDelayRaisesTheDelaysOfThePackedGif) {
   const auto packed = readFoundPayload(pack.out, gifKind, problem);
   ASSERT_TRUE(packed) << problem;
   EXPECT_EQ(packed, raiseDelays(animationGif, 10, problem));
-  auto expected = decodeWithParser(animationGif);
+  auto expected = parsedFrames(animationGif);
   for (auto& frame : expected) frame.delay = 10;
-  EXPECT_EQ(decodeWithParser(*packed), expected);
+  EXPECT_EQ(parsedFrames(*packed), expected);
 }
 
 TEST_F(ToolCommand, PackWritesBesideTheGifByDefaultAndMakesThePlayerExecutable) {
@@ -163,7 +162,7 @@ class PackRefusal : public ToolCommand, public ::testing::WithParamInterface<Ref
 // temporary file is left beside it.
 TEST_P(PackRefusal, ExitsWithOneAndALineSayingWhyAndLeavesTheOutputAlone) {
   PackOptions pack = fullPack();
-  const Bytes oldPlayer = text("an older player");
+  const Bytes oldPlayer = bytesOf("an older player");
   put("player.exe", oldPlayer);
   GetParam().change(pack, dir);
   const auto before = listing();
@@ -196,10 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
                       p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);
                     },
                     "the GIF has no frames; the player would show nothing"},
-        RefusalCase{
-            "TextForAGif",
-            [](PackOptions& p, const TempDir& d) { p.gif = d.write("notes.txt", text("hello")); },
-            "the GIF has no global colour table; the player would show nothing"},
+        RefusalCase{"TextForAGif",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.gif = d.write("notes.txt", bytesOf("hello"));
+                    },
+                    "the GIF has no global colour table; the player would show nothing"},
         RefusalCase{"EmptyGif",
                     [](PackOptions& p, const TempDir& d) { p.gif = d.write("zero.gif", {}); },
                     "the GIF is empty"},
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"StubThatAlreadyHoldsAGifRecord",
                     [](PackOptions& p, const TempDir& d) {
                       p.stub = d.write("player-as-stub.exe",
-                                       text("MZ*GIF_BEGINS_HERE:") + Bytes{1, 0, 0, 0, 'x'});
+                                       bytesOf("MZ*GIF_BEGINS_HERE:") + Bytes{1, 0, 0, 0, 'x'});
                       p.gif = d.write("slow.gif", gifHeader(4, 2) + graphicControl(10) +
                                                       image(0, 0, 4, 2) + trailer);
                       p.wave.clear();
@@ -280,29 +280,21 @@ TEST_P(InfoVerdict, SaysWhetherThePlayerWouldShowAWindow) {
   EXPECT_EQ(err.str(), GetParam().err);
 }
 
-Bytes record(const std::string& name, const Bytes& data) {
-  Bytes bytes = text("*" + name + ":");
-  const auto size = static_cast<std::uint32_t>(data.size());
-  bytes.insert(bytes.end(),
-               {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
-                static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24)});
-  return bytes + data;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, InfoVerdict,
     ::testing::Values(
         InfoCase{
-            "PlayerWithAGif", fakeStub + record("GIF_BEGINS_HERE", animationGif), exitSuccess,
+            "PlayerWithAGif", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif),
+            exitSuccess,
             "warning: frames with a delay of 0 or 1 last 10 ms in the player and 100 ms in "
             "browsers; --min-delay 10 gives browser timing (2 frames, the first is frame 1)\n"},
         InfoCase{"StubWithoutRecords", fakeStub, exitRefused,
                  "error: no GIF record: the player would quit at once\n"},
-        InfoCase{
-            "PlayerWhoseGifHasNoColourTable",
-            fakeStub + record("GIF_BEGINS_HERE", gifHeader(4, 2, 0) + image(0, 0, 4, 2) + trailer),
-            exitRefused,
-            "error: the GIF has no global colour table: the player would quit at once\n"},
+        InfoCase{"PlayerWhoseGifHasNoColourTable",
+                 fakeStub + payloadRecord("GIF_BEGINS_HERE",
+                                          gifHeader(4, 2, 0) + image(0, 0, 4, 2) + trailer),
+                 exitRefused,
+                 "error: the GIF has no global colour table: the player would quit at once\n"},
         InfoCase{"BareGifWithoutColourTable", gifHeader(4, 2, 0) + image(0, 0, 4, 2) + trailer,
                  exitRefused,
                  "error: the GIF has no global colour table: the player would quit at once\n"},
@@ -310,15 +302,14 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"GifWithoutFrames", gifHeader(4, 2) + trailer, exitSuccess,
                  "warning: the GIF has no frames: the window would stay empty\n"},
         InfoCase{"RecordLongerThanTheFile",
-                 fakeStub + text("*GIF_BEGINS_HERE:") + Bytes{0xFF, 0, 0, 0} + animationGif,
-                 exitRefused,
+                 fakeStub + payloadRecord("GIF_BEGINS_HERE", 255, animationGif), exitRefused,
                  "error: the GIF record claims 255 bytes, more than the file holds: the player "
                  "would quit at once\n"},
         InfoCase{"SoundRecordsThePlayerCannotPlay",
-                 fakeStub + record("WAVE_BEGINS_HERE", text("not a wave")) +
-                     record("MIDI_BEGINS_HERE", text("not a tune")) +
-                     record("GIF_BEGINS_HERE",
-                            gifHeader(4, 2) + graphicControl(10) + image(0, 0, 4, 2) + trailer),
+                 fakeStub + payloadRecord("WAVE_BEGINS_HERE", bytesOf("not a wave")) +
+                     payloadRecord("MIDI_BEGINS_HERE", bytesOf("not a tune")) +
+                     payloadRecord("GIF_BEGINS_HERE", gifHeader(4, 2) + graphicControl(10) +
+                                                          image(0, 0, 4, 2) + trailer),
                  exitSuccess,
                  "warning: not a MIDI tune: it does not start with \"MThd\"; the player plays "
                  "nothing for it\n"
@@ -327,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ToolCommand, ExtractSaysWhichRecordsAreAbsent) {
-  const fs::path player = put("p.exe", fakeStub + record("GIF_BEGINS_HERE", animationGif));
+  const fs::path player = put("p.exe", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif));
   ASSERT_EQ(runExtract(player, dir.path() / "x", console), exitSuccess) << err.str();
   const std::string x = (dir.path() / "x").string();
   EXPECT_EQ(out.str(), "GIF: wrote " + x + "/animation.gif (" +
@@ -344,7 +335,8 @@ TEST_F(ToolCommand, ExtractFromAFileWithoutRecordsFails) {
 }
 
 TEST_F(ToolCommand, ExtractRefusesToOverwriteItsInput) {
-  const fs::path player = put("animation.gif", fakeStub + record("GIF_BEGINS_HERE", animationGif));
+  const fs::path player =
+      put("animation.gif", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif));
   const Bytes before = readAll(player);
   EXPECT_EQ(runExtract(player, dir.path(), console), exitRefused);
   EXPECT_EQ(err.str(), "error: refusing to overwrite the input " + player.string() + "\n");

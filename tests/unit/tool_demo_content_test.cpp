@@ -15,8 +15,8 @@
 namespace tamrivo::tool {
 namespace {
 
-using testing::decodeWithGiflib;
-using testing::decodeWithParser;
+using testing::giflibFrames;
+using testing::parsedFrames;
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
@@ -42,8 +42,8 @@ TEST(DemoAnimation, IsALoopingTwelveFrameAnimationThePlayerShowsAsABrowserDoes) 
   EXPECT_EQ(summary.warnings, std::vector<std::string>{});
   EXPECT_TRUE(holds(gif, "NETSCAPE2.0")) << "browsers loop it too";
 
-  const auto frames = decodeWithParser(gif);
-  EXPECT_EQ(decodeWithGiflib(gif), frames);
+  const auto frames = parsedFrames(gif);
+  EXPECT_EQ(giflibFrames(gif), frames);
   ASSERT_EQ(frames.size(), 12u);
   for (std::size_t i = 1; i < frames.size(); ++i) {
     EXPECT_NE(frames[i].pixels, frames[i - 1].pixels)

@@ -1,24 +1,19 @@
 // The tool's GIF encoder, read back by the player's parser and by giflib.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "support/decoded_frames.h"
+#include "support/giflib_gifs.h"
 #include "tools/gif_encoder.h"
 
 namespace tamrivo::tool {
 namespace {
 
+using testing::Bytes;
 using testing::DecodedFrame;
-using testing::decodeWithGiflib;
-using testing::decodeWithParser;
-
-std::vector<std::uint8_t> noise(std::size_t count, int colours, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> pixels(count);
-  for (auto& pixel : pixels) pixel = static_cast<std::uint8_t>(random() % colours);
-  return pixels;
-}
+using testing::giflibFrames;
+using testing::noisePixels;
+using testing::parsedFrames;
+using testing::stripedPixels;
 
 std::vector<Rgb> greys(int count) {
   std::vector<Rgb> palette;
@@ -33,21 +28,14 @@ struct EncodingCase {
   const char* name;
   int colours;  // palette entries; pixels use all of them
   int width, height;
-  std::vector<std::uint8_t> (*pixels)(int width, int height, int colours);
+  Bytes (*pixels)(int width, int height, int colours);
 };
 
-std::vector<std::uint8_t> randomPixels(int width, int height, int colours) {
-  return noise(static_cast<std::size_t>(width) * height, colours, 7);
+Bytes randomPixels(int width, int height, int colours) {
+  return noisePixels(width, height, colours, 7);
 }
-std::vector<std::uint8_t> flatPixels(int width, int height, int) {
-  return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 1);
-}
-// Long runs make long table strings; the stripes keep the table growing.
-std::vector<std::uint8_t> stripedPixels(int width, int height, int colours) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
-  for (std::size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = static_cast<std::uint8_t>(i / 37 % colours);
-  return pixels;
+Bytes flatPixels(int width, int height, int) {
+  return Bytes(static_cast<std::size_t>(width) * height, 1);
 }
 
 class Encoding : public ::testing::TestWithParam<EncodingCase> {};
@@ -58,10 +46,10 @@ TEST_P(Encoding, DecodesToTheSamePixelsInBothReaders) {
   const DecodedFrame expected{0, 0, c.width, c.height, 5, frame.pixels};
   const Bytes gif = encodeGif({c.width, c.height, greys(c.colours), {frame}, true, ""});
 
-  const auto ours = decodeWithParser(gif);
+  const auto ours = parsedFrames(gif);
   ASSERT_EQ(ours.size(), 1u);
   EXPECT_EQ(ours[0], expected);
-  const auto theirs = decodeWithGiflib(gif);
+  const auto theirs = giflibFrames(gif);
   ASSERT_EQ(theirs.size(), 1u);
   EXPECT_EQ(theirs[0], expected);
 }
@@ -81,21 +69,21 @@ INSTANTIATE_TEST_SUITE_P(Pictures, Encoding,
 
 TEST(GifEncoder, WritesFramesWithTheirPlacesAndDelaysAndSkipsTheControlWhenAsked) {
   GifPicture picture{40, 30, greys(8), {}, true, "a comment"};
-  picture.frames.push_back({0, 0, 40, 30, noise(1200, 8, 1), 12});
-  picture.frames.push_back({5, 7, 10, 3, noise(30, 8, 2), std::nullopt});
-  picture.frames.push_back({30, 20, 10, 10, noise(100, 8, 3), 0});
+  picture.frames.push_back({0, 0, 40, 30, noisePixels(40, 30, 8, 1), 12});
+  picture.frames.push_back({5, 7, 10, 3, noisePixels(10, 3, 8, 2), std::nullopt});
+  picture.frames.push_back({30, 20, 10, 10, noisePixels(10, 10, 8, 3), 0});
   const Bytes gif = encodeGif(picture);
 
   std::vector<DecodedFrame> expected;
   for (const GifFrame& f : picture.frames) {
     expected.push_back({f.left, f.top, f.width, f.height, f.delay.value_or(0), f.pixels});
   }
-  EXPECT_EQ(decodeWithParser(gif), expected);
-  EXPECT_EQ(decodeWithGiflib(gif), expected);
+  EXPECT_EQ(parsedFrames(gif), expected);
+  EXPECT_EQ(giflibFrames(gif), expected);
 }
 
 TEST(GifEncoder, CodesLeaveInSubBlocksOfAtMost255Bytes) {
-  const Bytes data = compressImageData(noise(5000, 16, 4), 4);
+  const Bytes data = compressImageData(noisePixels(100, 50, 16, 4), 4);
   ASSERT_GT(data.size(), 512u);
   EXPECT_EQ(data[0], 4) << "minimum code size";
   std::size_t at = 1;

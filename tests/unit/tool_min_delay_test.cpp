@@ -37,10 +37,10 @@ TEST_P(RaisingDelays, GivesTheSamePixelsWithTheNewDelays) {
   ASSERT_TRUE(raised) << problem;
   EXPECT_EQ(raised->size(), c.gif.size() + 8 * c.addedControls);
 
-  const auto before = decodeWithParser(c.gif);
+  const auto before = parsedFrames(c.gif);
   ASSERT_FALSE(before.empty());
-  EXPECT_EQ(decodeWithParser(*raised), withDelays(before, c.delays));
-  EXPECT_EQ(decodeWithGiflib(*raised), withDelays(decodeWithGiflib(c.gif), c.delays))
+  EXPECT_EQ(parsedFrames(*raised), withDelays(before, c.delays));
+  EXPECT_EQ(giflibFrames(*raised), withDelays(giflibFrames(c.gif), c.delays))
       << "giflib reads the rewritten stream the same way";
 }
 

@@ -3,29 +3,29 @@
 
 #include <limits>
 
+#include "support/gif_testing.h"
+#include "support/player_file.h"
 #include "tools/payload_checks.h"
 
 namespace tamrivo::tool {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::bytesOf;
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using testing::Bytes;
+using testing::operator+;
+
 Bytes le32(std::uint32_t v) {
   return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
           static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // "RIFF", size, "WAVE", then the chunks.
 Bytes riffWave(const Bytes& chunks) {
-  return text("RIFF") + le32(4 + chunks.size()) + text("WAVE") + chunks;
+  return bytesOf("RIFF") + le32(4 + chunks.size()) + bytesOf("WAVE") + chunks;
 }
 Bytes chunk(const std::string& id, const Bytes& data) {
-  return text(id) + le32(data.size()) + data;
+  return bytesOf(id) + le32(data.size()) + data;
 }
 const Bytes pcmFormat = {1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0};
 
@@ -43,11 +43,11 @@ TEST(WaveCheck, AcceptsRiffWaveWithAFormatChunkAndSaysWhatIsWrongOtherwise) {
       {"FormatHiddenByAWrongPad", riffWave(chunk("LIST", {1, 2, 3}) + chunk("fmt ", pcmFormat)),
        "the WAV sound has no \"fmt \" chunk"},
       {"ChunkSizeBeyondTheEnd",
-       riffWave(text("data") + le32(0xFFFFFFF0) + chunk("fmt ", pcmFormat)),
+       riffWave(bytesOf("data") + le32(0xFFFFFFF0) + chunk("fmt ", pcmFormat)),
        "the WAV sound has no \"fmt \" chunk"},
-      {"BigEndianRifx", text("RIFX") + le32(4) + text("WAVE"),
+      {"BigEndianRifx", bytesOf("RIFX") + le32(4) + bytesOf("WAVE"),
        "not a WAV sound: it does not start with a RIFF/WAVE header"},
-      {"RiffButNotWave", text("RIFF") + le32(4) + text("AVI ") + chunk("fmt ", pcmFormat),
+      {"RiffButNotWave", bytesOf("RIFF") + le32(4) + bytesOf("AVI ") + chunk("fmt ", pcmFormat),
        "not a WAV sound: it does not start with a RIFF/WAVE header"},
       {"Empty", {}, "not a WAV sound: it does not start with a RIFF/WAVE header"},
   };
@@ -55,10 +55,10 @@ TEST(WaveCheck, AcceptsRiffWaveWithAFormatChunkAndSaysWhatIsWrongOtherwise) {
 }
 
 TEST(MidiCheck, WantsTheHeaderChunkFirst) {
-  EXPECT_EQ(midiProblem(text("MThd") + Bytes{0, 0, 0, 6, 0, 0, 0, 1, 0, 96}), "");
-  EXPECT_EQ(midiProblem(text("MTrk")), "not a MIDI tune: it does not start with \"MThd\"");
-  EXPECT_EQ(midiProblem(text("MTh")), "not a MIDI tune: it does not start with \"MThd\"");
-  EXPECT_EQ(midiProblem(text("RIFF....RMIDMThd")),
+  EXPECT_EQ(midiProblem(bytesOf("MThd") + Bytes{0, 0, 0, 6, 0, 0, 0, 1, 0, 96}), "");
+  EXPECT_EQ(midiProblem(bytesOf("MTrk")), "not a MIDI tune: it does not start with \"MThd\"");
+  EXPECT_EQ(midiProblem(bytesOf("MTh")), "not a MIDI tune: it does not start with \"MThd\"");
+  EXPECT_EQ(midiProblem(bytesOf("RIFF....RMIDMThd")),
             "not a MIDI tune: it does not start with \"MThd\"");
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/gif_testing.h"
+#include "support/player_file.h"
 #include "support/temp_dir.h"
 #include "tools/player_lookup.h"
 #include "tools/record_placement.h"
@@ -11,19 +13,19 @@
 namespace tamrivo::tool {
 namespace {
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using testing::bytesOf;
+using testing::payloadRecord;
+using testing::operator+;
 
 std::string stringOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-const Bytes plainStub = text("MZ stub bytes");
-const Bytes plainGif = text("GIF89a pretend animation");
-const Bytes plainWave = text("RIFF pretend sound");
-const Bytes plainMidi = text("MThd pretend tune");
+const Bytes plainStub = bytesOf("MZ stub bytes");
+const Bytes plainGif = bytesOf("GIF89a pretend animation");
+const Bytes plainWave = bytesOf("RIFF pretend sound");
+const Bytes plainMidi = bytesOf("MThd pretend tune");
 
-// Heads as the player matches them.
+// The head as the player matches it.
 const std::string gifHead = "*GIF_BEGINS_HERE:";
-const std::string waveHead = "*WAVE_BEGINS_HERE:";
-const std::string midiHead = "*MIDI_BEGINS_HERE:";
 
 struct PlacementCase {
   const char* name;
@@ -74,28 +76,29 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"GifAlone", plainStub, plainGif, {}, {}},
         PlacementCase{"AllThree", plainStub, plainGif, plainWave, plainMidi},
         // A "*" ending the stub would swallow the GIF head's own "*".
-        PlacementCase{"StubEndingInStar", text("MZ stub*"), plainGif, {}, {}},
+        PlacementCase{"StubEndingInStar", bytesOf("MZ stub*"), plainGif, {}, {}},
         PlacementCase{
-            "StubEndingInStarAndPartOfTheName", text("MZ stub*GIF_BEG"), plainGif, {}, {}},
-        PlacementCase{"WaveEndingInStar", plainStub, plainGif, text("RIFF sound ending in *"),
+            "StubEndingInStarAndPartOfTheName", bytesOf("MZ stub*GIF_BEG"), plainGif, {}, {}},
+        PlacementCase{"WaveEndingInStar", plainStub, plainGif, bytesOf("RIFF sound ending in *"),
                       plainMidi},
         PlacementCase{"PayloadEndingInAWholeNameWithoutColon",
                       plainStub,
-                      text("GIF89a ... *WAVE_BEGINS_HERE"),
+                      bytesOf("GIF89a ... *WAVE_BEGINS_HERE"),
                       plainWave,
                       {}},
-        PlacementCase{"OneBytePayloads", plainStub, text("G"), text("*"), text("M")},
+        PlacementCase{"OneBytePayloads", plainStub, bytesOf("G"), bytesOf("*"), bytesOf("M")},
         // Found through the GIF by the WAV lookup unless the WAV comes first.
-        PlacementCase{"GifCommentHoldingAWaveHead", plainStub,
-                      text("GIF89a comment: " + waveHead + "\x05\x00\x00\x00hello"), plainWave,
-                      plainMidi},
         PlacementCase{
-            "MidiHoldingGifAndWaveHeads", plainStub, plainGif, plainWave,
-            text("MThd " + gifHead + "\x01\x00\x00\x00x " + waveHead + "\x01\x00\x00\x00y")},
+            "GifCommentHoldingAWaveHead", plainStub,
+            bytesOf("GIF89a comment: ") + payloadRecord("WAVE_BEGINS_HERE", bytesOf("hello")),
+            plainWave, plainMidi},
+        PlacementCase{"MidiHoldingGifAndWaveHeads", plainStub, plainGif, plainWave,
+                      bytesOf("MThd ") + payloadRecord("GIF_BEGINS_HERE", bytesOf("x")) +
+                          payloadRecord("WAVE_BEGINS_HERE", bytesOf("y"))},
         // The real head comes before the data, so the copy inside is never reached.
         PlacementCase{"GifHoldingItsOwnHead",
                       plainStub,
-                      text("GIF89a " + gifHead + "\x02\x00\x00\x00zz"),
+                      bytesOf("GIF89a ") + payloadRecord("GIF_BEGINS_HERE", bytesOf("zz")),
                       {},
                       {}}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -117,7 +120,7 @@ TEST(RecordPlacement, PadsOnlyWhereTheBytesBeforeAHeadWouldHideIt) {
   };
   for (const Case& c : cases) {
     const std::vector<Payload> gifOnly{{&gifKind, plainGif}};
-    const ComposedPlayer player = composePlayer(text(c.before), gifOnly);
+    const ComposedPlayer player = composePlayer(bytesOf(c.before), gifOnly);
     const std::size_t stubSize = std::string(c.before).size();
     ASSERT_EQ(player.records.size(), 1u);
     EXPECT_EQ(player.records[0].headOffset, stubSize + (c.padded ? 1 : 0)) << c.before;
@@ -128,14 +131,14 @@ TEST(RecordPlacement, PadsOnlyWhereTheBytesBeforeAHeadWouldHideIt) {
 
 TEST(RecordPlacement, WithoutThePaddingByteTheLookupWouldMissTheRecord) {
   testing::TempDir dir;
-  const Bytes naive = text("MZ stub*" + gifHead + std::string("\x03\x00\x00\x00", 4) + "GIF");
+  const Bytes naive = bytesOf("MZ stub*") + payloadRecord("GIF_BEGINS_HERE", bytesOf("GIF"));
   EXPECT_FALSE(lookUp(dir.write("naive.exe", naive), gifKind).present());
 }
 
 TEST(RecordPlacement, PutsTheWaveBeforeAGifThatHoldsAWaveHead) {
   testing::TempDir dir;
   const Bytes gif =
-      text("GIF89a comment: " + waveHead + std::string("\x05\x00\x00\x00", 4) + "hello");
+      bytesOf("GIF89a comment: ") + payloadRecord("WAVE_BEGINS_HERE", bytesOf("hello"));
   PendingFile pending(dir.path() / "player.exe");
   std::string problem;
   ASSERT_TRUE(
@@ -173,20 +176,20 @@ INSTANTIATE_TEST_SUITE_P(
     Records, PlacementRefused,
     ::testing::Values(
         RefusalCase{"EachHoldsTheOthersHead", plainStub,
-                    text("GIF89a " + waveHead + std::string("\x01\x00\x00\x00", 4) + "w"),
-                    text("RIFF " + gifHead + std::string("\x01\x00\x00\x00", 4) + "g"),
+                    bytesOf("GIF89a ") + payloadRecord("WAVE_BEGINS_HERE", bytesOf("w")),
+                    bytesOf("RIFF ") + payloadRecord("GIF_BEGINS_HERE", bytesOf("g")),
                     "no record order lets the player find each payload; in the order GIF, WAV, "
                     "the player's WAV lookup stops at a \"*WAVE_BEGINS_HERE:\" head inside the "
                     "GIF data (offset 41)"},
         RefusalCase{"StubHoldingAGifRecord",
-                    text("MZ" + gifHead + std::string("\x01\x00\x00\x00", 4) + "s"),
+                    bytesOf("MZ") + payloadRecord("GIF_BEGINS_HERE", bytesOf("s")),
                     plainGif,
                     {},
                     "the player's GIF lookup stops at a \"*GIF_BEGINS_HERE:\" head inside the "
                     "stub (offset 2)"},
         RefusalCase{"GifHoldingTheHeadOfAnAbsentSound",
                     plainStub,
-                    text("GIF89a " + midiHead + std::string("\x01\x00\x00\x00", 4) + "m"),
+                    bytesOf("GIF89a ") + payloadRecord("MIDI_BEGINS_HERE", bytesOf("m")),
                     {},
                     "there is a \"*MIDI_BEGINS_HERE:\" head inside the GIF data (offset 41), "
                     "which the player would take for a MIDI record"}),
