@@ -107,6 +107,37 @@ TEST_F(ToolCommand, InfoReportsTheRecordsThatWerePackedAndTheGif) {
                            "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n");
 }
 
+// Real payloads that would hide or fake a record head where they stand.
+TEST_F(ToolCommand, PackPlacesAwkwardPayloadsWhereThePlayerFindsThem) {
+  struct Case {
+    const char* name;
+    Bytes gif, wave;
+  } cases[] = {
+      // The MIDI head after it needs a padding byte.
+      {"WaveEndingInStar", animationGif, sound + bytesOf("*")},
+      // The WAV must come first, or its lookup would stop inside the GIF.
+      {"GifCommentHoldingAWaveHead",
+       encodeGif({8,
+                  6,
+                  {{0, 0, 0}, {255, 0, 0}},
+                  {{0, 0, 8, 6, Bytes(48, 1), 10}},
+                  false,
+                  "see *WAVE_BEGINS_HERE:\x05 for the sound"}),
+       sound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackOptions pack = fullPack();
+    pack.gif = put("awkward.gif", c.gif);
+    pack.wave = put("awkward.wav", c.wave);
+    ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+    ASSERT_EQ(runExtract(pack.out, dir.path() / c.name, console), exitSuccess) << err.str();
+    EXPECT_EQ(readAll(dir.path() / c.name / "animation.gif"), c.gif);
+    EXPECT_EQ(readAll(dir.path() / c.name / "sound.wav"), c.wave);
+    EXPECT_EQ(readAll(dir.path() / c.name / "tune.mid"), tune);
+  }
+}
+
 TEST_F(ToolCommand, PackWithMinDelayRaisesTheDelaysOfThePackedGif) {
   PackOptions pack = fullPack();
   pack.minDelay = 10;
