@@ -21,7 +21,7 @@ inline constexpr int scanBufferSize = 4096;
 struct Locator {
   platform::FileHandle sourceFile = platform::noFile;
   // Also receives the module path that a lookup is given.
-  char scanBuffer[scanBufferSize] = {};
+  alignas(scanBufferSize) char scanBuffer[scanBufferSize] = {};
   const char* scanCursor = scanBuffer;
   std::int32_t scanAvailable = 0;
   std::uint32_t scanOffset = 0;  // file offset of the next byte delivered
