@@ -61,6 +61,8 @@ void readColorTable(ColorTable& table, std::uint8_t n, PayloadBuffer& buffer) {
   }
 }
 
+void skipColorTable(PayloadBuffer& buffer, std::uint8_t n) { skip(buffer, 3 * colorTableCount(n)); }
+
 // The header and the global colour table; false when the stream ends there.
 bool readScreen(Animation& animation, PayloadBuffer& buffer) {
   skip(buffer, signatureLength);  // any signature is accepted
@@ -97,9 +99,8 @@ void readImage(AnimationFrame& frame, PayloadBuffer& buffer, LzwDecoder& decoder
   frame.height = takeWord(buffer);
   const std::uint8_t packed = takeByte(buffer);
   frame.interlaced = packed & interlaceFlag;
-  // Every frame is drawn through the global palette: a local table is unused.
-  if ((packed & colorTableFlag) != 0)
-    skip(buffer, 3 * colorTableCount(packed & colorTableSizeBits));
+  // Every frame is drawn through the global palette: a local table goes unused.
+  if ((packed & colorTableFlag) != 0) skipColorTable(buffer, packed & colorTableSizeBits);
   if (atEnd(buffer)) return;
   createBitmap(frame.bitmap, frame.width, frame.height);
   DecodeState state{&buffer, &frame.bitmap, 0, frame.interlaced};

@@ -24,6 +24,15 @@ bool seekFile(FileHandle file, std::uint32_t offset);
 void closeFile(FileHandle file);
 bool deleteFile(const char* path);
 
+// What joins a directory and a file name in the paths the player builds. On
+// Windows the backslash; natively "/", so that such a path names a file in
+// the directory there too.
+#ifdef _WIN32
+inline constexpr char pathSeparator = '\\';
+#else
+inline constexpr char pathSeparator = '/';
+#endif
+
 // GetEnvironmentVariableA: copies the value (NUL-terminated) into `into` when it
 // fits and returns its length; returns the needed size, terminator included,
 // when it does not fit; 0 when the variable is not set.

@@ -1,3 +1,6 @@
-#include <windows.h>
+#include "platform/win32.h"
+#include "shell/player_main.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  return tamrivo::runPlayer(instance, showCommand);
+}

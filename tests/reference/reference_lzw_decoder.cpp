@@ -14,6 +14,12 @@ struct Line {
   std::int32_t position;
 };
 
+// The previous code, whose string the next table entry extends.
+struct Previous {
+  std::int32_t oldCode;
+  std::int32_t firstPixel;
+};
+
 void resetCodeWidth(LzwDecoder& decoder, std::int32_t minCodeSize) {
   decoder.codeWidth = minCodeSize + 1;
   decoder.topSlot = 1 << decoder.codeWidth;
@@ -96,6 +102,29 @@ void addTableEntry(LzwDecoder& decoder, std::int32_t oldCode, std::int32_t first
   }
 }
 
+// The first code after a clear code is a single pixel and makes no entry.
+// The stack is empty between codes, so the push cannot fail.
+void pushCodeAfterClear(LzwDecoder& decoder, std::int32_t code, Previous& previous) {
+  previous.oldCode = previous.firstPixel = code < decoder.nextFreeSlot ? code : 0;
+  push(decoder, previous.oldCode);
+}
+
+// Pushes the string of a data code and makes its table entry while the table
+// has room. False when the string does not fit on the stack.
+bool pushDataCode(LzwDecoder& decoder, std::int32_t code, Previous& previous) {
+  // A code not in the table yet stands for the previous string followed by
+  // its own first pixel.
+  const bool notYetInTable = code >= decoder.nextFreeSlot;
+  if (notYetInTable) push(decoder, previous.firstPixel);
+  const std::int32_t first = pushString(decoder, notYetInTable ? previous.oldCode : code);
+  if (first < 0) return false;
+  if (decoder.nextFreeSlot < decoder.topSlot) {
+    addTableEntry(decoder, previous.oldCode, first);
+    previous = Previous{code, first};
+  }
+  return true;
+}
+
 // Puts one pixel into the line and hands the line on when it is complete.
 int putPixel(LzwDecoder& decoder, DecodeState& state, Line& line, std::uint8_t pixel) {
   decoder.lineBuffer[line.position++] = pixel;
@@ -129,8 +158,7 @@ int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWi
   if (lineWidth < 1 || lineWidth > maxLineWidth) return badLineWidth;
   initDecoder(decoder, minCodeSize);
   Line line{lineWidth, 0};
-  std::int32_t oldCode = 0;
-  std::int32_t firstPixel = 0;
+  Previous previous{0, 0};
   bool afterClear = false;
   for (;;) {
     const int code = nextCode(decoder, state);
@@ -142,22 +170,10 @@ int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWi
       continue;
     }
     if (afterClear) {
-      // The first code after a clear is a single pixel and makes no entry.
+      pushCodeAfterClear(decoder, code, previous);
       afterClear = false;
-      oldCode = firstPixel = code < decoder.nextFreeSlot ? code : 0;
-      push(decoder, oldCode);
-    } else {
-      // A code not in the table yet stands for oldCode's string plus its
-      // first pixel.
-      const bool notYetInTable = code >= decoder.nextFreeSlot;
-      if (notYetInTable) push(decoder, firstPixel);
-      const std::int32_t first = pushString(decoder, notYetInTable ? oldCode : code);
-      if (first < 0) return 0;
-      if (decoder.nextFreeSlot < decoder.topSlot) {
-        addTableEntry(decoder, oldCode, first);
-        firstPixel = first;
-        oldCode = code;
-      }
+    } else if (!pushDataCode(decoder, code, previous)) {
+      return 0;  // as for data that ends early
     }
     const int result = putStack(decoder, state, line);
     if (result < 0) return result;

@@ -21,13 +21,16 @@ struct PlayerBuild {
   const char* name;
   const char* path;
   const char* objdump;
-  std::uint16_t machine;       // COFF machine type
+  const char* windres;
+  std::uint16_t machine;        // COFF machine type
   std::uint16_t optionalMagic;  // 0x10b PE32, 0x20b PE32+
 };
 
 const PlayerBuild builds[] = {
-    {"win32", TAMRIVO_WIN32_PLAYER, "i686-w64-mingw32-objdump", 0x014c, 0x010b},
-    {"win64", TAMRIVO_WIN64_PLAYER, "x86_64-w64-mingw32-objdump", 0x8664, 0x020b},
+    {"win32", TAMRIVO_WIN32_PLAYER, "i686-w64-mingw32-objdump", "i686-w64-mingw32-windres", 0x014c,
+     0x010b},
+    {"win64", TAMRIVO_WIN64_PLAYER, "x86_64-w64-mingw32-objdump", "x86_64-w64-mingw32-windres",
+     0x8664, 0x020b},
 };
 
 class WindowsBuild : public ::testing::TestWithParam<PlayerBuild> {
@@ -89,6 +92,101 @@ TEST_P(WindowsBuild, HoldsNoRecordHead) {
     EXPECT_EQ(findPayload(locator, GetParam().path, marker), 0) << marker;
     closeSourceFile(locator);
   }
+}
+
+// The resources as windres writes them back as a script, without comments
+// and indentation.
+std::vector<std::string> resourceScript(const PlayerBuild& build) {
+  const std::string command = std::string(build.windres) + " -i '" + build.path + "' -O rc";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::vector<std::string> lines;
+  if (pipe == nullptr) return lines;
+  std::array<char, 1024> line{};
+  while (std::fgets(line.data(), line.size(), pipe) != nullptr) {
+    std::string text = line.data();
+    text.erase(std::min(text.find("/*"), text.size()));
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    const auto start = text.find_first_not_of(' ');
+    if (start != std::string::npos) lines.push_back(text.substr(start));
+  }
+  pclose(pipe);
+  return lines;
+}
+
+// The lines from `first` to the "END" of its outer "BEGIN".
+std::vector<std::string> block(const std::vector<std::string>& lines, const std::string& first) {
+  auto line = std::find(lines.begin(), lines.end(), first);
+  const auto begin = line;
+  for (int depth = 0; line != lines.end(); ++line) {
+    if (*line == "BEGIN") ++depth;
+    if (*line == "END" && --depth == 0) return {begin, line + 1};
+  }
+  return {begin, line};
+}
+
+TEST_P(WindowsBuild, CarriesTheMenuTheAboutBoxAndTheIcon) {
+  const auto script = resourceScript(GetParam());
+  ASSERT_FALSE(script.empty()) << GetParam().windres << " read no resources";
+
+  EXPECT_EQ(block(script, "1000 MENU"),
+            (std::vector<std::string>{"1000 MENU", "BEGIN", "POPUP \"&File\"", "BEGIN",
+                                      "MENUITEM \"E&xit\", 1002", "END", "POPUP \"&Help\"", "BEGIN",
+                                      "MENUITEM \"&About\", 1003", "END", "END"}));
+
+  // The box's template, then its fifteen controls: the maker's texts are
+  // checked apart, the rest as they stand.
+  const auto about = block(script, "1004 DIALOG 100, 101, 230, 164");
+  ASSERT_EQ(about.size(), 4u + 2u + 15u) << "template, BEGIN and END, controls";
+  EXPECT_EQ(std::vector<std::string>(about.begin(), about.begin() + 5),
+            (std::vector<std::string>{"1004 DIALOG 100, 101, 230, 164", "STYLE 0x90c808c4",
+                                      "CAPTION \"About Brisquel\"", "FONT 8, \"MS Sans Serif\"",
+                                      "BEGIN"}));
+  const char* const makersWords = nullptr;
+  const struct {
+    const char* text;  // null: the maker's own words
+    const char* rest;  // identifier, class, style, x, y, width, height
+  } controls[] = {
+      {"Ok", "1, \"BUTTON\", 0x50010301, 170, 147, 50, 14"},
+      {"AppIcon", "65535, \"STATIC\", 0x50000003, 4, 9, 18, 20"},
+      {"Brisquel", "65535, \"BUTTON\", 0x50020007, 36, 8, 188, 40"},
+      {"Version 1.0, Release B", "65535, \"STATIC\", 0x50000000, 40, 17, 108, 8"},
+      {makersWords, "65535, \"STATIC\", 0x50000000, 40, 26, 108, 8"},
+      {makersWords, "65535, \"STATIC\", 0x50000000, 40, 36, 108, 8"},
+      {"", "65535, \"BUTTON\", 0x50020007, 36, 52, 188, 40"},
+      {"World Wide Web:", "65535, \"STATIC\", 0x50000002, 40, 59, 76, 8"},
+      {makersWords, "65535, \"STATIC\", 0x50000000, 123, 59, 80, 8"},
+      {"Sales Inquiry E-Mail:", "65535, \"STATIC\", 0x50000002, 40, 68, 76, 8"},
+      {makersWords, "65535, \"STATIC\", 0x50000000, 123, 68, 94, 8"},
+      {"Tech. Support E-Mail:", "65535, \"STATIC\", 0x50000002, 40, 77, 76, 8"},
+      {makersWords, "65535, \"STATIC\", 0x50000000, 123, 77, 90, 8"},
+      {"", "65535, \"BUTTON\", 0x50020007, 36, 96, 188, 48"},
+      {makersWords, "65535, \"STATIC\", 0x50000000, 40, 102, 172, 39"},
+  };
+  for (std::size_t i = 0; i < std::size(controls); ++i) {
+    const std::string& line = about[5 + i];
+    SCOPED_TRACE(line);
+    const auto textEnd = line.find("\", ", 9);  // after CONTROL "
+    ASSERT_NE(textEnd, std::string::npos);
+    EXPECT_EQ(line.substr(textEnd + 3), controls[i].rest) << "control " << i + 1;
+    const std::string text = line.substr(9, textEnd - 9);
+    if (controls[i].text != nullptr) {
+      EXPECT_EQ(text, controls[i].text) << "control " << i + 1;
+    } else {
+      EXPECT_FALSE(text.empty()) << "control " << i + 1;
+    }
+  }
+  for (const std::size_t address : {8u, 10u, 12u}) {  // web and e-mail addresses
+    EXPECT_NE(about[5 + address].find(".example\""), std::string::npos) << about[5 + address];
+  }
+
+  // One icon group by name: a 32 × 32 and a 16 × 16 image of 16 colours.
+  const auto icon = block(script, "\"APPICON\" 14");
+  ASSERT_EQ(icon.size(), 6u);
+  EXPECT_EQ(icon[2], "0, 1, 2,");
+  EXPECT_TRUE(icon[3].starts_with("\"\\040\\040\\020\\000\", 1, 4,"))
+      << "32 × 32, 16 colours: " << icon[3];
+  EXPECT_TRUE(icon[4].starts_with("\"\\020\\020\\020\\000\", 1, 4,"))
+      << "16 × 16, 16 colours: " << icon[4];
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, WindowsBuild, ::testing::ValuesIn(builds),

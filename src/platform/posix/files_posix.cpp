@@ -71,7 +71,7 @@ std::uint32_t windowsDirectory(char* into, std::uint32_t capacity) {
 }
 
 void* allocateBlock(std::size_t bytes, BlockContents contents) {
-  if (testing::allocationShouldFail()) return nullptr;
+  if (testing::allocationTooLarge(bytes) || testing::allocationShouldFail()) return nullptr;
   // A zero-byte request still gives a distinct block, as GlobalAlloc does.
   const std::size_t size = bytes == 0 ? 1 : bytes;
   return contents == BlockContents::cleared ? std::calloc(1, size) : std::malloc(size);

@@ -7,6 +7,7 @@ namespace tamrivo::platform::testing {
 namespace {
 std::string windowsDirectoryPath = "/tmp";
 int allocationsBeforeFailure = -1;
+std::size_t largestAllocation = 0;
 }  // namespace
 
 const char* windowsDirectoryValue() { return windowsDirectoryPath.c_str(); }
@@ -19,6 +20,12 @@ bool allocationShouldFail() {
   if (allocationsBeforeFailure == 0) return true;
   --allocationsBeforeFailure;
   return false;
+}
+
+void limitAllocationSize(std::size_t bytes) { largestAllocation = bytes; }
+
+bool allocationTooLarge(std::size_t bytes) {
+  return largestAllocation != 0 && bytes > largestAllocation;
 }
 
 }  // namespace tamrivo::platform::testing

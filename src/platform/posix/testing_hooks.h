@@ -1,6 +1,7 @@
 #pragma once
 // Knobs that let native tests reach the failure paths of the platform
 // services; the Windows build has none of this.
+#include <cstddef>
 
 namespace tamrivo::platform::testing {
 
@@ -12,5 +13,10 @@ void setWindowsDirectory(const char* path);
 // the countdown is cleared (negative: never fail).
 void failAllocationsAfter(int successes);
 bool allocationShouldFail();
+
+// Blocks of more than `bytes` cannot be had, as in a 32-bit process; 0 lifts
+// the limit.
+void limitAllocationSize(std::size_t bytes);
+bool allocationTooLarge(std::size_t bytes);
 
 }  // namespace tamrivo::platform::testing

@@ -50,14 +50,20 @@ void appendArgument(std::ostringstream& out, const T& value) {
 }
 }  // namespace detail
 
+// A call as the log writes it; tests build their expectations with it too.
 template <typename... Args>
-void record(const char* name, const Args&... args) {
+std::string callText(const char* name, const Args&... args) {
   std::ostringstream out;
   out << name << '(';
   bool first = true;
   ((out << (first ? "" : ", "), detail::appendArgument(out, args), first = false), ...);
   out << ')';
-  recordText(out.str());
+  return out.str();
+}
+
+template <typename... Args>
+void record(const char* name, const Args&... args) {
+  recordText(callText(name, args...));
 }
 
 // Registers an area's state reset, to run on every reset(); returns true so

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/standin/recorder.h"
+#include "platform/standin/windowing.h"
 
 namespace standin {
 namespace {
@@ -57,5 +58,7 @@ MMRESULT timeKillEvent(UINT uTimerID) {
 
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   standin::record("PostMessageA", hWnd, Msg, wParam, lParam);
-  return standin::shouldFail("PostMessageA") ? FALSE : TRUE;
+  if (standin::shouldFail("PostMessageA")) return FALSE;
+  standin::postMessage(hWnd, Msg, wParam, lParam);
+  return TRUE;
 }

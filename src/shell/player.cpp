@@ -1,0 +1,7 @@
+#include "shell/player.h"
+
+namespace tamrivo {
+
+Player processPlayer;
+
+}  // namespace tamrivo

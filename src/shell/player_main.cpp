@@ -1,0 +1,73 @@
+#include "shell/player_main.h"
+
+#include "gif/animation.h"
+#include "platform/files.h"
+#include "shell/player.h"
+#include "window/main_window.h"
+
+namespace tamrivo {
+
+namespace {
+
+// The multimedia timer resolution, in milliseconds, that the frame timer asks for.
+constexpr UINT timerResolution = 10;
+
+// Each lookup's scan overwrites scanBuffer, so the path is fetched anew
+// before every lookup.
+const char* fetchModulePath(Player& player) {
+  GetModuleFileNameA(player.appInstance, player.locator.scanBuffer, scanBufferSize);
+  return player.locator.scanBuffer;
+}
+
+// Everything up to the shown window; false when there is nothing to show.
+bool startUp(Player& player, HINSTANCE instance, int showCommand) {
+  player.appInstance = instance;
+  extractMidiPayload(player.locator, player.sounds, fetchModulePath(player), midiMarker);
+  extractWavePayload(player.locator, player.sounds, fetchModulePath(player), waveMarker);
+  const char* path = fetchModulePath(player);
+  timeBeginPeriod(timerResolution);
+  return loadAnimation(player.locator, player.picture, path, gifMarker) != 0 &&
+         registerMainWindowClass(instance) != 0 && createMainWindow(instance, showCommand) != 0;
+}
+
+int runMessageLoop() {
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+void deleteTempFile(const char* path) {
+  if (path[0] != '\0') platform::deleteFile(path);
+}
+
+// Safe after an early exit at any point: every step skips what is empty.
+void tearDown(Player& player) {
+  // A sound still playing holds its file open, and the file could not be
+  // deleted: after File > Exit no WM_DESTROY has stopped them.
+  stopMidi(player.midi);
+  stopWaveSound(player.sounds);
+  closeSourceFile(player.locator);
+  cancelFrameTimer(player.stepper);
+  timeEndPeriod(timerResolution);
+  releaseFrames(player.picture.animation);
+  if (player.picture.animationPalette != nullptr) {
+    DeleteObject(player.picture.animationPalette);
+    player.picture.animationPalette = nullptr;
+  }
+  deleteTempFile(player.sounds.midiTempPath);
+  deleteTempFile(player.sounds.waveTempPath);
+}
+
+}  // namespace
+
+int runPlayer(HINSTANCE instance, int showCommand) {
+  Player& player = processPlayer;
+  const int exitCode = startUp(player, instance, showCommand) ? runMessageLoop() : 0;
+  tearDown(player);
+  return exitCode;
+}
+
+}  // namespace tamrivo

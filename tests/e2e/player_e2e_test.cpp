@@ -1,0 +1,252 @@
+// The x86_64 player under Wine and Xvfb, watched the way a person would:
+// its window, the colours on the screen, its temporary files, its exit code.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/player_files.h"
+#include "e2e/wine_session.h"
+#include "support/temp_dir.h"
+
+namespace tamrivo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::payloadRecord;
+
+constexpr char playerTitle[] = "Quenlor Animation Player";
+constexpr char aboutTitle[] = "About Brisquel";
+
+constexpr Rgb white{255, 255, 255};
+constexpr Rgb red{255, 0, 0};
+constexpr Rgb blue{0, 0, 255};
+constexpr Rgb green{0, 255, 0};
+// Palette indices of the GIFs below.
+constexpr std::uint8_t redIndex = 1;
+constexpr std::uint8_t blueIndex = 2;
+constexpr std::uint8_t greenIndex = 3;
+const std::vector<Rgb> palette = {white, red, blue, green};
+
+constexpr auto startLimit = 60s;  // Wine's first window in a fresh X session
+constexpr auto changeLimit = 10s;
+constexpr auto exitLimit = 30s;  // includes waiting for the Wine server to end
+
+// 160 × 96, wider than the narrowest window that Windows allows: frame 1 all
+// red, frame 2 a blue top-left quarter; a second each.
+constexpr int animationWidth = 160;
+constexpr int animationHeight = 96;
+GifPicture twoFrameAnimation() {
+  return GifPicture{animationWidth,
+                    animationHeight,
+                    palette,
+                    {solidImage(0, 0, animationWidth, animationHeight, redIndex, 100),
+                     solidImage(0, 0, animationWidth / 2, animationHeight / 2, blueIndex, 100)}};
+}
+
+// Sampled points of the animation: in its top-left quarter and outside it.
+constexpr int quarterX = 40;
+constexpr int quarterY = 24;
+constexpr int outsideX = 120;
+constexpr int outsideY = 72;
+
+// Where the client area starts: Wine gives each top-level window an X window
+// of the menu bar and the client area, the client area at the bottom.
+struct Client {
+  int left;
+  int top;
+};
+
+Client clientOf(PlayerRun& run, const std::string& window, int pictureHeight) {
+  const Geometry g = run.geometry(window);
+  return Client{g.x, g.y + g.height - pictureHeight};
+}
+
+class PlayerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = missingTools(); !missing.empty()) {
+      GTEST_SKIP() << "end-to-end tests need wine64, xvfb-run, xdotool and ImageMagick; missing:"
+                   << missing;
+    }
+    if (!fs::exists(TAMRIVO_WIN64_PLAYER)) {
+      GTEST_SKIP() << "no x86_64 player at " << TAMRIVO_WIN64_PLAYER
+                   << "; build the win64 preset first";
+    }
+    // Left over by an earlier test that failed half-way.
+    fs::remove(wavePath());
+    fs::remove(midiPath());
+  }
+
+  fs::path writePlayer(const std::vector<Bytes>& records) {
+    return dir_.write("player.exe", playerWithRecords(TAMRIVO_WIN64_PLAYER, records));
+  }
+
+  static fs::path wavePath() { return wineTempFolder() / "tamrivo.wav"; }
+  static fs::path midiPath() { return wineTempFolder() / "tamrivo.mid"; }
+
+  static void expectNoTempFiles() {
+    EXPECT_FALSE(fs::exists(wavePath())) << wavePath();
+    EXPECT_FALSE(fs::exists(midiPath())) << midiPath();
+  }
+
+  static void closeAndExpectExitCodeZero(PlayerRun& run, const std::string& window) {
+    run.typeKeys(window, "alt+F4");
+    EXPECT_EQ(run.waitForExit(exitLimit), 0);
+  }
+
+ private:
+  testing::TempDir dir_;
+};
+
+TEST_F(PlayerEndToEnd, ShowsTheFramesInTurnWithoutScrollBars) {
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));
+  const std::string window = run.waitForWindow(playerTitle, startLimit);
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
+  const Client client = clientOf(run, window, animationHeight);
+  EXPECT_EQ(run.geometry(window).width, animationWidth) << "the client area fits the picture";
+
+  // Frame 1 everywhere; frame 2 changes only the top-left quarter.
+  EXPECT_TRUE(run.waitForPixel(client.left + quarterX, client.top + quarterY, red, changeLimit));
+  EXPECT_TRUE(run.waitForPixel(client.left + quarterX, client.top + quarterY, blue, changeLimit));
+  EXPECT_EQ(run.pixel(client.left + outsideX, client.top + outsideY), red);
+  // A scroll bar would cover the right column or the bottom row.
+  const int right = client.left + animationWidth - 1;
+  const int bottom = client.top + animationHeight - 1;
+  EXPECT_EQ(run.pixel(right, client.top), red);
+  EXPECT_EQ(run.pixel(right, bottom), red);
+  EXPECT_EQ(run.pixel(client.left, bottom), red);
+
+  closeAndExpectExitCodeZero(run, window);
+}
+
+struct WayToEnd {
+  const char* name;
+  const char* keys;
+  friend std::ostream& operator<<(std::ostream& out, const WayToEnd& way) {
+    return out << way.name;
+  }
+};
+
+class EndingThePlayer : public PlayerEndToEnd, public ::testing::WithParamInterface<WayToEnd> {};
+
+TEST_P(EndingThePlayer, TempFilesHoldThePayloadsUntilTheEndAndExitCodeIsZero) {
+  const Bytes wave = tinyWave();
+  const Bytes midi = tinyMidi();
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
+                             payloadRecord("WAVE_BEGINS_HERE", wave),
+                             payloadRecord("MIDI_BEGINS_HERE", midi)}));
+  const std::string window = run.waitForWindow(playerTitle, startLimit);
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
+
+  EXPECT_EQ(testing::readAll(wavePath()), wave);
+  EXPECT_EQ(testing::readAll(midiPath()), midi);
+
+  run.typeKeys(window, GetParam().keys);
+  EXPECT_EQ(run.waitForExit(exitLimit), 0);
+  expectNoTempFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndingThePlayer,
+                         ::testing::Values(WayToEnd{"CloseBox", "alt+F4"},
+                                           WayToEnd{"FileExitByKeyboard", "alt+f x"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(PlayerEndToEnd, AboutBoxOpensAndClosesWhileTheAnimationGoesOn) {
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));
+  const std::string window = run.waitForWindow(playerTitle, startLimit);
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
+  const Client client = clientOf(run, window, animationHeight);
+
+  run.typeKeys(window, "alt+h a");
+  ASSERT_FALSE(run.waitForWindow(aboutTitle, changeLimit).empty()) << "no About box";
+  // The box sits in the middle of the screen, clear of the small window.
+  const int x = client.left + quarterX;
+  const int y = client.top + quarterY;
+  EXPECT_TRUE(run.waitForPixel(x, y, blue, changeLimit));
+  EXPECT_TRUE(run.waitForPixel(x, y, red, changeLimit));
+  EXPECT_FALSE(run.findWindow(aboutTitle).empty()) << "the box was open all along";
+
+  run.typeKeys("Return");
+  EXPECT_TRUE(waitUntil([&] { return run.findWindow(aboutTitle).empty(); }, changeLimit))
+      << "Enter did not close the About box";
+  closeAndExpectExitCodeZero(run, window);
+}
+
+TEST_F(PlayerEndToEnd, ShrinkingShowsScrollBarsAndAScrollMovesThePicture) {
+  // 200 × 100, left half red, right half green, one frame.
+  const GifPicture picture{200, 100, palette, {splitImage(200, 100, redIndex, greenIndex, 0)}};
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(picture))}));
+  const std::string window = run.waitForWindow(playerTitle, startLimit);
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
+  const Client client = clientOf(run, window, 100);
+  const int bottom = client.top + 99;
+  ASSERT_TRUE(run.waitForPixel(client.left + 60, client.top + 50, red, changeLimit));
+  ASSERT_EQ(run.pixel(client.left + 2, bottom - 2), red) << "no horizontal bar yet";
+
+  const Geometry g = run.geometry(window);
+  run.resize(window, 150, g.height);
+  EXPECT_TRUE(waitUntil([&] { return run.pixel(client.left + 2, bottom - 2) != red; }, changeLimit))
+      << "no horizontal scroll bar at the bottom";
+  EXPECT_TRUE(
+      waitUntil([&] { return run.pixel(client.left + 147, client.top + 2) != red; }, changeLimit))
+      << "no vertical scroll bar at the right";
+
+  // A click in the middle of the horizontal bar pages right, to the end of
+  // its range: the green half comes under the sampled point.
+  run.click(client.left + 75, bottom - 6);
+  EXPECT_TRUE(run.waitForPixel(client.left + 60, client.top + 50, green, changeLimit));
+
+  closeAndExpectExitCodeZero(run, window);
+}
+
+struct Unplayable {
+  const char* name;
+  std::vector<Bytes> (*records)();
+  friend std::ostream& operator<<(std::ostream& out, const Unplayable& player) {
+    return out << player.name;
+  }
+};
+
+class UnplayablePlayer : public PlayerEndToEnd, public ::testing::WithParamInterface<Unplayable> {};
+
+TEST_P(UnplayablePlayer, ShowsNoWindowExitsWithZeroAndLeavesNoTempFile) {
+  PlayerRun run(writePlayer(GetParam().records()));
+  bool windowSeen = false;
+  const bool ended = waitUntil(
+      [&] {
+        windowSeen = windowSeen || !run.findWindow(playerTitle).empty();
+        return !run.running();
+      },
+      startLimit);
+  ASSERT_TRUE(ended) << "the player did not end";
+  EXPECT_FALSE(windowSeen);
+  EXPECT_EQ(run.waitForExit(exitLimit), 0);
+  expectNoTempFiles();
+}
+
+std::vector<Bytes> soundsOnly() {
+  return {payloadRecord("WAVE_BEGINS_HERE", tinyWave()),
+          payloadRecord("MIDI_BEGINS_HERE", tinyMidi())};
+}
+
+std::vector<Bytes> gifWithoutGlobalTable() {
+  GifImage image = solidImage(0, 0, 32, 32, redIndex, 10);
+  image.localColors = palette;
+  return {payloadRecord("MIDI_BEGINS_HERE", tinyMidi()),
+          payloadRecord("WAVE_BEGINS_HERE", tinyWave()),
+          payloadRecord("GIF_BEGINS_HERE", encodeGif(GifPicture{32, 32, {}, {image}}))};
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, UnplayablePlayer,
+                         ::testing::Values(Unplayable{"NoGifRecord", soundsOnly},
+                                           Unplayable{"NoGlobalColourTable",
+                                                      gifWithoutGlobalTable}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace tamrivo::e2e

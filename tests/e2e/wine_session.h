@@ -1,0 +1,78 @@
+#pragma once
+// Runs a Windows program under wine64 inside its own Xvfb session and looks
+// at it the way a person would: windows by title, pixels on the screen,
+// keys and clicks, the exit code.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "e2e/player_files.h"
+
+namespace tamrivo::e2e {
+
+using namespace std::chrono_literals;
+
+// What is missing for the end-to-end tests to run here; empty when nothing is.
+std::string missingTools();
+
+// The Wine prefix of this test run, initialised once (slow) and shared by
+// every program started with PlayerRun.
+const std::filesystem::path& winePrefix();
+// The TEMP folder that Wine gives programs in that prefix.
+std::filesystem::path wineTempFolder();
+
+// Polls `condition` until it holds or `limit` has passed; the result is
+// whether it held.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+struct Geometry {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+class PlayerRun {
+ public:
+  // Starts `program` under wine64 in a new X session.
+  explicit PlayerRun(const std::filesystem::path& program);
+  // Ends whatever still runs and waits for the Wine server to go.
+  ~PlayerRun();
+  PlayerRun(const PlayerRun&) = delete;
+  PlayerRun& operator=(const PlayerRun&) = delete;
+
+  // The exit code once the program has ended within `limit`.
+  std::optional<int> waitForExit(std::chrono::milliseconds limit);
+  bool running();
+
+  // The X window of a visible top-level window with exactly this title, or
+  // an empty string.
+  std::string findWindow(const std::string& title);
+  std::string waitForWindow(const std::string& title, std::chrono::milliseconds limit);
+  // The titles of every visible window, one a line: what a failure shows.
+  std::string visibleWindowNames();
+  Geometry geometry(const std::string& window);
+  Rgb pixel(int x, int y);
+  bool waitForPixel(int x, int y, Rgb colour, std::chrono::milliseconds limit);
+
+  // Keys as xdotool names them, typed into the window after focusing it.
+  void typeKeys(const std::string& window, const std::string& keys);
+  // Keys to whatever has the keyboard focus.
+  void typeKeys(const std::string& keys);
+  void resize(const std::string& window, int width, int height);
+  void click(int x, int y);
+
+ private:
+  std::string inDisplay(const std::string& command) const;
+  void stop();
+
+  pid_t session_ = -1;
+  std::optional<int> exitCode_;
+  std::string xEnvironment_;  // "DISPLAY=... XAUTHORITY=..." of the session
+};
+
+}  // namespace tamrivo::e2e

@@ -1,0 +1,35 @@
+#include "support/player_file.h"
+
+namespace tamrivo::testing {
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes payloadRecord(const std::string& name, std::uint32_t length, const Bytes& data) {
+  Bytes record = bytesOf("*" + name + ":");
+  for (int shift = 0; shift < 32; shift += 8) {
+    record.push_back(static_cast<unsigned char>(length >> shift));
+  }
+  record.insert(record.end(), data.begin(), data.end());
+  return record;
+}
+
+Bytes payloadRecord(const std::string& name, const Bytes& data) {
+  return payloadRecord(name, static_cast<std::uint32_t>(data.size()), data);
+}
+
+Bytes playerFile(const std::vector<Bytes>& records) {
+  Bytes file = bytesOf("MZ\x90");
+  file.resize(600, 0xCC);
+  for (const Bytes& record : records) file.insert(file.end(), record.begin(), record.end());
+  return file;
+}
+
+Bytes patternBytes(std::size_t length, unsigned char seed) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<unsigned char>(seed + i * 7 + (i >> 8));
+  }
+  return bytes;
+}
+
+}  // namespace tamrivo::testing

@@ -1,0 +1,24 @@
+#pragma once
+// Player-shaped files: some stub bytes, then payload records.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tamrivo::testing {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytesOf(const std::string& text);
+
+// "*" name ":", the 32-bit little-endian length of `data`, then `data`.
+Bytes payloadRecord(const std::string& name, const Bytes& data);
+// The same head with a length of its own, for records that claim more or less.
+Bytes payloadRecord(const std::string& name, std::uint32_t length, const Bytes& data);
+
+// A stand-in for the program in front of the records, then the records in order.
+Bytes playerFile(const std::vector<Bytes>& records);
+
+// `length` bytes that differ from their neighbours, so a shifted copy shows.
+Bytes patternBytes(std::size_t length, unsigned char seed);
+
+}  // namespace tamrivo::testing

@@ -1,0 +1,268 @@
+#include "payload/sound_extraction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/posix/testing_hooks.h"
+#include "support/player_file.h"
+#include "support/temp_dir.h"
+
+namespace tamrivo {
+namespace {
+
+using testing::Bytes;
+using testing::patternBytes;
+using testing::payloadRecord;
+
+const Bytes gifRecord = payloadRecord("GIF_BEGINS_HERE", testing::bytesOf("GIF89a..."));
+
+std::string joined(const std::string& directory, const char* fileName) {
+  return directory + platform::pathSeparator + fileName;
+}
+
+// Each test gets its own TEMP and Windows directory; both are put back afterwards.
+class SoundExtraction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* temp = std::getenv("TEMP")) savedTemp = temp;
+    savedWindowsDirectory = platform::testing::windowsDirectoryValue();
+    setTemp(tempDir.path().string());
+    platform::testing::setWindowsDirectory(windowsDir.path().c_str());
+  }
+  void TearDown() override {
+    if (savedTemp) {
+      setTemp(*savedTemp);
+    } else {
+      unsetenv("TEMP");
+    }
+    platform::testing::setWindowsDirectory(savedWindowsDirectory.c_str());
+    platform::testing::failAllocationsAfter(-1);
+  }
+  static void setTemp(const std::string& value) { setenv("TEMP", value.c_str(), 1); }
+
+  // Start-up's order: the MIDI extraction, then the WAV extraction.
+  void extractBoth(const Bytes& player) {
+    const std::string path = playerDir.write("player.exe", player);
+    extractMidiPayload(locator, paths, path.c_str(), midiMarker);
+    EXPECT_EQ(locator.sourceFile, platform::noFile) << "after the MIDI extraction";
+    extractWavePayload(locator, paths, path.c_str(), waveMarker);
+    EXPECT_EQ(locator.sourceFile, platform::noFile) << "after the WAV extraction";
+  }
+
+  // The path is the directory and the name, and that file holds exactly `payload`.
+  static void expectTempFile(const char* pathBuffer, const std::string& expectedPath,
+                             const Bytes& payload) {
+    EXPECT_EQ(std::string(pathBuffer), expectedPath);
+    ASSERT_TRUE(std::filesystem::exists(expectedPath)) << expectedPath;
+    EXPECT_EQ(testing::readAll(expectedPath), payload);
+  }
+  void expectNoSound(const char* pathBuffer, const char* fileName) const {
+    EXPECT_STREQ(pathBuffer, "");
+    EXPECT_FALSE(std::filesystem::exists(tempDir.path() / fileName));
+  }
+
+  testing::TempDir playerDir;
+  testing::TempDir tempDir;
+  testing::TempDir windowsDir;
+  Locator locator;
+  SoundTempPaths paths;
+
+ private:
+  std::optional<std::string> savedTemp;
+  std::string savedWindowsDirectory;
+};
+
+struct PlayerCase {
+  const char* name;
+  std::vector<Bytes> records;
+  std::optional<Bytes> midi;  // the MIDI file's expected contents; none: no file
+  std::optional<Bytes> wave;
+};
+void PrintTo(const PlayerCase& c, std::ostream* out) { *out << c.name; }
+
+class Players : public SoundExtraction, public ::testing::WithParamInterface<PlayerCase> {};
+
+TEST_P(Players, EachSoundPresentGetsItsFileAndNoOtherFileAppears) {
+  const PlayerCase& c = GetParam();
+  extractBoth(testing::playerFile(c.records));
+  const std::string temp = tempDir.path().string();
+  if (c.midi) {
+    expectTempFile(paths.midiTempPath, joined(temp, "tamrivo.mid"), *c.midi);
+  } else {
+    expectNoSound(paths.midiTempPath, "tamrivo.mid");
+  }
+  if (c.wave) {
+    expectTempFile(paths.waveTempPath, joined(temp, "tamrivo.wav"), *c.wave);
+  } else {
+    expectNoSound(paths.waveTempPath, "tamrivo.wav");
+  }
+}
+
+const Bytes midiData = patternBytes(300, 0x4D);
+const Bytes waveData = patternBytes(5000, 0x57);
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, Players,
+    ::testing::Values(PlayerCase{"GifOnly", {gifRecord}, std::nullopt, std::nullopt},
+                      PlayerCase{"GifAndWave",
+                                 {gifRecord, payloadRecord("WAVE_BEGINS_HERE", waveData)},
+                                 std::nullopt,
+                                 waveData},
+                      PlayerCase{"AllThree",
+                                 {gifRecord, payloadRecord("WAVE_BEGINS_HERE", waveData),
+                                  payloadRecord("MIDI_BEGINS_HERE", midiData)},
+                                 midiData,
+                                 waveData},
+                      PlayerCase{"SoundsWithoutGif",
+                                 {payloadRecord("MIDI_BEGINS_HERE", midiData),
+                                  payloadRecord("WAVE_BEGINS_HERE", waveData)},
+                                 midiData,
+                                 waveData},
+                      PlayerCase{"OneByteEach",
+                                 {payloadRecord("MIDI_BEGINS_HERE", Bytes{0x00}),
+                                  payloadRecord("WAVE_BEGINS_HERE", Bytes{0xFF})},
+                                 Bytes{0x00},
+                                 Bytes{0xFF}},
+                      PlayerCase{"LengthZeroIsNoSound",
+                                 {payloadRecord("MIDI_BEGINS_HERE", Bytes{}), gifRecord},
+                                 std::nullopt,
+                                 std::nullopt},
+                      PlayerCase{"LengthBeyondTheFileIsNoSound",
+                                 {payloadRecord("MIDI_BEGINS_HERE", midiData),
+                                  payloadRecord("WAVE_BEGINS_HERE", 100, patternBytes(10, 1))},
+                                 midiData,
+                                 std::nullopt}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SoundExtraction, FileHoldsThePayloadExactlyForEveryLength) {
+  for (std::size_t length : {1u, 2u, 13u, 4095u, 4096u, 4097u, 70000u}) {
+    const Bytes wave = patternBytes(length, static_cast<unsigned char>(length));
+    paths = SoundTempPaths{};
+    extractBoth(testing::playerFile({payloadRecord("WAVE_BEGINS_HERE", wave), gifRecord}));
+    expectTempFile(paths.waveTempPath, joined(tempDir.path().string(), "tamrivo.wav"), wave);
+  }
+}
+
+TEST_F(SoundExtraction, LeftoverFileOfTheSameNameIsReplaced) {
+  tempDir.write("tamrivo.wav", Bytes(9000, 'x'));
+  extractBoth(testing::playerFile({payloadRecord("WAVE_BEGINS_HERE", Bytes{1, 2, 3})}));
+  expectTempFile(paths.waveTempPath, joined(tempDir.path().string(), "tamrivo.wav"), {1, 2, 3});
+}
+
+TEST_F(SoundExtraction, NoBlockForThePayloadMeansNoSound) {
+  platform::testing::failAllocationsAfter(0);
+  extractBoth(testing::playerFile(
+      {payloadRecord("MIDI_BEGINS_HERE", midiData), payloadRecord("WAVE_BEGINS_HERE", waveData)}));
+  expectNoSound(paths.midiTempPath, "tamrivo.mid");
+  expectNoSound(paths.waveTempPath, "tamrivo.wav");
+}
+
+TEST_F(SoundExtraction, PlayerThatCannotBeOpenedMeansNoSound) {
+  const std::string missing = (playerDir.path() / "gone.exe").string();
+  extractMidiPayload(locator, paths, missing.c_str(), midiMarker);
+  EXPECT_EQ(locator.sourceFile, platform::noFile);
+  expectNoSound(paths.midiTempPath, "tamrivo.mid");
+}
+
+// Where the MIDI file goes. `arrange` sets TEMP and the Windows directory and
+// returns the path expected in midiTempPath ("" for none).
+struct DirectoryCase {
+  const char* name;
+  std::string (*arrange)(const std::string& temp, const std::string& windows);
+  bool fileCreated;
+};
+void PrintTo(const DirectoryCase& c, std::ostream* out) { *out << c.name; }
+
+// A directory inside `parent` whose full name has exactly `length` characters.
+std::string directoryOfLength(const std::string& parent, std::size_t length) {
+  const std::string directory = parent + "/" + std::string(length - parent.size() - 1, 'd');
+  std::filesystem::create_directory(directory);
+  return directory;
+}
+
+class Directories : public SoundExtraction, public ::testing::WithParamInterface<DirectoryCase> {};
+
+TEST_P(Directories, MidiFileGoesWhereTempSays) {
+  const DirectoryCase& c = GetParam();
+  const std::string expected = c.arrange(tempDir.path().string(), windowsDir.path().string());
+  extractBoth(testing::playerFile({payloadRecord("MIDI_BEGINS_HERE", midiData)}));
+  if (c.fileCreated) {
+    expectTempFile(paths.midiTempPath, expected, midiData);
+  } else {
+    EXPECT_EQ(std::string(paths.midiTempPath), expected);
+    if (!expected.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(expected));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Temp, Directories,
+    ::testing::Values(DirectoryCase{"TempSet",
+                                    [](const std::string& temp, const std::string&) {
+                                      return joined(temp, "tamrivo.mid");
+                                    },
+                                    true},
+                      DirectoryCase{"TempEndingInTheSeparatorGetsASecondOne",
+                                    [](const std::string& temp, const std::string&) {
+                                      setenv("TEMP", (temp + platform::pathSeparator).c_str(), 1);
+                                      return joined(temp + platform::pathSeparator, "tamrivo.mid");
+                                    },
+                                    true},
+                      DirectoryCase{"TempUnsetMeansWindowsDirectory",
+                                    [](const std::string&, const std::string& windows) {
+                                      unsetenv("TEMP");
+                                      return joined(windows, "tamrivo.mid");
+                                    },
+                                    true},
+                      DirectoryCase{"TempEmptyMeansWindowsDirectory",
+                                    [](const std::string&, const std::string& windows) {
+                                      setenv("TEMP", "", 1);
+                                      return joined(windows, "tamrivo.mid");
+                                    },
+                                    true},
+                      DirectoryCase{"TempOf243CharactersFillsTheBuffer",
+                                    [](const std::string& temp, const std::string&) {
+                                      const std::string directory = directoryOfLength(temp, 243);
+                                      setenv("TEMP", directory.c_str(), 1);
+                                      return joined(directory, "tamrivo.mid");
+                                    },
+                                    true},
+                      DirectoryCase{"TempOf244CharactersLeavesNoPath",
+                                    [](const std::string& temp, const std::string&) {
+                                      setenv("TEMP", directoryOfLength(temp, 244).c_str(), 1);
+                                      return std::string();
+                                    },
+                                    false},
+                      DirectoryCase{"TempLongerThanTheBufferLeavesNoPath",
+                                    [](const std::string& temp, const std::string&) {
+                                      setenv("TEMP", (temp + "/" + std::string(400, 'd')).c_str(),
+                                             1);
+                                      return std::string();
+                                    },
+                                    false},
+                      DirectoryCase{"WindowsDirectoryOf244CharactersLeavesNoPath",
+                                    [](const std::string&, const std::string& windows) {
+                                      unsetenv("TEMP");
+                                      platform::testing::setWindowsDirectory(
+                                          directoryOfLength(windows, 244).c_str());
+                                      return std::string();
+                                    },
+                                    false},
+                      DirectoryCase{"FileThatCannotBeCreatedKeepsItsPath",
+                                    [](const std::string& temp, const std::string&) {
+                                      const std::string missing = temp + "/missing";
+                                      setenv("TEMP", missing.c_str(), 1);
+                                      return joined(missing, "tamrivo.mid");
+                                    },
+                                    false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace tamrivo

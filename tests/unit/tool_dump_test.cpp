@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "support/gif_testing.h"
+#include "support/giflib_gifs.h"
+#include "support/temp_dir.h"
+#include "tools/dump_command.h"
+
+namespace tamrivo {
+namespace {
+
+using testing::Bytes;
+using testing::operator+;
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes le32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+// Screen 4 × 3, 4 colours: an interlaced 3 × 2 frame with delay 7, a 2 × 2
+// frame at (1, 0), and a 1 × 1 frame whose stream ends after its descriptor.
+Bytes threeFrames() {
+  testing::GifImage first;
+  first.width = 3;
+  first.height = 2;
+  first.interlaced = true;
+  first.delay = 7;
+  first.pixels = {0, 1, 2, 3, 0, 1};
+  testing::GifImage second;
+  second.left = 1;
+  second.width = 2;
+  second.height = 2;
+  second.pixels = {3, 3, 2, 2};
+  Bytes gif = testing::encodeWithGiflib({4, 3, 4, false, {first, second}});
+  gif.pop_back();  // the trailer
+  return gif + Bytes{
+                   0x2C,        // image separator
+                   0x00, 0x00,  // left 0
+                   0x00, 0x00,  // top 0
+                   0x01, 0x00,  // width 1
+                   0x01, 0x00,  // height 1
+                   0x00,        // packed fields; the stream ends here
+               };
+}
+
+const std::string threeFramesSummary =
+    "screen 4 3\n"
+    "colors 4\n"
+    "frames 3\n"
+    "frame 0 0 0 3 2 1 7\n"
+    "frame 1 1 0 2 2 0 0\n"
+    "frame 2 0 0 1 1 0 0\n";
+
+struct DumpRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+DumpRun dump(const std::string& file, const std::string& framesDir = "") {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int exitCode = tool::runDump({file, framesDir}, out, err);
+  return {exitCode, out.str(), err.str()};
+}
+
+TEST(Dump, PrintsTheScreenColoursAndEveryFrameOfABareGif) {
+  testing::TempDir dir;
+  const DumpRun run = dump(dir.write("three.gif", threeFrames()));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, threeFramesSummary);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Dump, ReadsTheGifRecordOfAPlayerFile) {
+  testing::TempDir dir;
+  const Bytes gif = threeFrames();
+  const Bytes player = text("MZ\x90 stub with ---GIF_BEGINS_HERE") + Bytes{0} +
+                       text("*WAVE_BEGINS_HERE:") + le32(2) + text("RI") +
+                       text("*GIF_BEGINS_HERE:") + le32(static_cast<std::uint32_t>(gif.size())) +
+                       gif + text("trailing bytes");
+  const DumpRun run = dump(dir.write("player.exe", player));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, threeFramesSummary);
+}
+
+TEST(Dump, WritesAPictureOfEveryFrameWithPixelsTopLineFirst) {
+  testing::TempDir dir;
+  const auto frames = dir.path() / "frames";
+  const DumpRun run = dump(dir.write("three.gif", threeFrames()), frames.string());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(testing::readAll(frames / "frame-0000.pgm"),
+            (text("P5\n3 2\n255\n") + Bytes{0, 1, 2, 3, 0, 1}));
+  EXPECT_EQ(testing::readAll(frames / "frame-0001.pgm"),
+            (text("P5\n2 2\n255\n") + Bytes{3, 3, 2, 2}));
+  EXPECT_FALSE(std::filesystem::exists(frames / "frame-0002.pgm")) << "frame 2 has no pixels";
+}
+
+TEST(Dump, FilesThatCannotBeReadGiveOneLineAndExitCodeOne) {
+  testing::TempDir dir;
+  const Bytes gif = threeFrames();
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {
+      {"missing file", (dir.path() / "missing.gif").string()},
+      {"no GIF record", dir.write("plain.exe", text("MZ nothing here"))},
+      {"record cut short",
+       dir.write("short.exe", text("*GIF_BEGINS_HERE:") + le32(1000) + text("GIF89a"))},
+  };
+  for (const auto& c : cases) {
+    const DumpRun run = dump(c.path);
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    const std::string start = "tamrivo dump: cannot read " + c.path + ": ";
+    EXPECT_EQ(run.err.substr(0, start.size()), start) << c.what;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.what << ": one line";
+  }
+}
+
+TEST(Dump, FramesThatCannotBeWrittenGiveExitCodeOne) {
+  testing::TempDir dir;
+  const std::string notAFolder = dir.write("file", {1});
+  const DumpRun run = dump(dir.write("three.gif", threeFrames()), notAFolder);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+}
+
+// The built tool, for what only the command line decides: usage and exit codes.
+TEST(DumpCommandLine, ExitCodesForUsageReadAndParse) {
+  testing::TempDir dir;
+  const std::string gif = dir.write("three.gif", threeFrames());
+  const struct {
+    std::string arguments;
+    int exitCode;
+  } cases[] = {
+      {"dump '" + gif + "'", 0},
+      {"dump '" + gif + "' --frames '" + (dir.path() / "frames").string() + "'", 0},
+      {"dump '" + (dir.path() / "missing.gif").string() + "'", 1},
+      {"", 2},
+      {"dump", 2},
+      {"dump '" + gif + "' extra", 2},
+      {"dump '" + gif + "' --frames", 2},
+      {"frobnicate", 2},
+  };
+  const auto out = dir.path() / "out.txt";
+  for (const auto& c : cases) {
+    const std::string command = std::string("'") + TAMRIVO_TOOL + "' " + c.arguments + " >'" +
+                                out.string() + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.arguments;
+  }
+  const std::string dumpGif =
+      std::string("'") + TAMRIVO_TOOL + "' dump '" + gif + "' >'" + out.string() + "'";
+  ASSERT_EQ(std::system(dumpGif.c_str()), 0);
+  EXPECT_EQ(testing::readAll(out), text(threeFramesSummary));
+}
+
+}  // namespace
+}  // namespace tamrivo
