@@ -1,70 +1,16 @@
 #include "bench_gifs.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <random>
-#include <stdexcept>
+
+#include "support/giflib_gifs.h"
 
 namespace tamrivo::bench {
 
 namespace {
 
-struct Frame {
-  int left;
-  int top;
-  int width;
-  int height;
-  Bytes pixels;  // top line first
-};
-
-struct Picture {
-  int width;
-  int height;
-  std::vector<Frame> frames;
-};
-
-int appendToBytes(GifFileType* file, const GifByteType* data, int length) {
-  auto* out = static_cast<Bytes*>(file->UserData);
-  out->insert(out->end(), data, data + length);
-  return length;
-}
-
-void require(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("giflib could not write the ") + what);
-}
-
-ColorMapObject* rainbowColors() {
-  GifColorType colors[256];
-  for (int i = 0; i < 256; ++i) {
-    colors[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i * 7),
-                 static_cast<GifByteType>(255 - i)};
-  }
-  return GifMakeMapObject(256, colors);
-}
-
-Bytes encode(const Picture& picture) {
-  Bytes out;
-  int error = 0;
-  GifFileType* file = EGifOpen(&out, appendToBytes, &error);
-  require(file != nullptr, "header");
-  file->SWidth = picture.width;
-  file->SHeight = picture.height;
-  file->SColorResolution = 8;
-  file->SColorMap = rainbowColors();
-  for (const Frame& frame : picture.frames) {
-    SavedImage* saved = GifMakeSavedImage(file, nullptr);
-    require(saved != nullptr, "image");
-    saved->ImageDesc =
-        GifImageDesc{frame.left, frame.top, frame.width, frame.height, false, nullptr};
-    saved->RasterBits = static_cast<GifByteType*>(std::malloc(frame.pixels.size()));
-    std::memcpy(saved->RasterBits, frame.pixels.data(), frame.pixels.size());
-  }
-  require(EGifSpew(file) == GIF_OK, "stream");
-  return out;
-}
+using testing::GifDescription;
+using testing::GifImage;
 
 // A smooth gradient under strong noise: neighbours rarely repeat.
 Bytes photoPixels(int width, int height, std::mt19937& random) {
@@ -80,30 +26,40 @@ Bytes photoPixels(int width, int height, std::mt19937& random) {
   return pixels;
 }
 
-Picture photo() {
+GifImage wholeScreen(int width, int height, Bytes pixels) {
+  GifImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels = std::move(pixels);
+  return image;
+}
+
+GifDescription photo() {
   std::mt19937 random(1);
-  return {1024, 1024, {{0, 0, 1024, 1024, photoPixels(1024, 1024, random)}}};
+  return {1024, 1024, 256, false, {wholeScreen(1024, 1024, photoPixels(1024, 1024, random))}};
 }
 
 // A full first frame, then small rectangles that wander and change.
-Picture smallChanges() {
+GifDescription smallChanges() {
   constexpr int width = 640;
   constexpr int height = 480;
   std::mt19937 random(2);
-  Picture picture{width, height, {{0, 0, width, height, photoPixels(width, height, random)}}};
+  GifDescription gif{
+      width, height, 256, true, {wholeScreen(width, height, photoPixels(width, height, random))}};
   std::uniform_int_distribution<int> size(16, 96);
   for (int i = 1; i < 300; ++i) {
-    const int w = size(random);
-    const int h = size(random);
-    const int left = (i * 37) % (width - w);
-    const int top = (i * 23) % (height - h);
-    picture.frames.push_back({left, top, w, h, photoPixels(w, h, random)});
+    GifImage change = wholeScreen(size(random), size(random), {});
+    change.left = (i * 37) % (width - change.width);
+    change.top = (i * 23) % (height - change.height);
+    change.delay = 4;
+    change.pixels = photoPixels(change.width, change.height, random);
+    gif.images.push_back(std::move(change));
   }
-  return picture;
+  return gif;
 }
 
 // Bands and blocks of a few colours.
-Picture flatAreas() {
+GifDescription flatAreas() {
   constexpr int width = 4000;
   constexpr int height = 3000;
   Bytes pixels(static_cast<std::size_t>(width) * height);
@@ -115,15 +71,15 @@ Picture flatAreas() {
           static_cast<std::uint8_t>((band * 3 + block * 5) % 7 + (x > 1800 && x < 2200 ? 40 : 0));
     }
   }
-  return {width, height, {{0, 0, width, height, std::move(pixels)}}};
+  return {width, height, 256, false, {wholeScreen(width, height, std::move(pixels))}};
 }
 
 }  // namespace
 
 std::vector<NamedGif> makeBenchGifs() {
-  return {{"photo-1024x1024", encode(photo())},
-          {"small-changes-640x480x300", encode(smallChanges())},
-          {"flat-4000x3000", encode(flatAreas())}};
+  return {{"photo-1024x1024", testing::encodeWithGiflib(photo())},
+          {"small-changes-640x480x300", testing::encodeWithGiflib(smallChanges())},
+          {"flat-4000x3000", testing::encodeWithGiflib(flatAreas())}};
 }
 
 }  // namespace tamrivo::bench

@@ -9,6 +9,7 @@
 #include "gif/animation.h"
 #include "gif/gif_parser.h"
 #include "payload/payload_buffer.h"
+#include "support/giflib_gifs.h"
 #include "timing.h"
 
 namespace tamrivo::bench {
@@ -66,28 +67,19 @@ double framePixels(const Animation& animation) {
   return pixels;
 }
 
-bool sameFrame(const AnimationFrame& ours, const SavedImage& theirs) {
-  const GifImageDesc& desc = theirs.ImageDesc;
-  if (ours.left != desc.Left || ours.top != desc.Top || ours.width != desc.Width ||
-      ours.height != desc.Height) {
+bool sameAsGiflib(const Animation& ours, const Bytes& gif) {
+  const testing::GiflibResult theirs = testing::decodeWithGiflib(gif);
+  if (!theirs.read || static_cast<std::size_t>(ours.frameCount) != theirs.frames.size()) {
     return false;
   }
-  const IndexedBitmap& bitmap = ours.bitmap;
-  if (bitmap.pixels == nullptr) return ours.width * ours.height == 0;
-  for (std::int32_t y = 0; y < ours.height; ++y) {
-    const std::uint8_t* row = rowAddress(bitmap, 0, bitmap.height - 1 - y);
-    if (std::memcmp(row, theirs.RasterBits + static_cast<std::size_t>(y) * desc.Width,
-                    static_cast<std::size_t>(ours.width)) != 0) {
+  for (std::int32_t i = 0; i < ours.frameCount; ++i) {
+    const AnimationFrame& frame = *ours.frames[i];
+    const testing::GiflibFrame& expected = theirs.frames[static_cast<std::size_t>(i)];
+    if (frame.left != expected.left || frame.top != expected.top || frame.width != expected.width ||
+        frame.height != expected.height ||
+        testing::pixelsTopDown(frame.bitmap) != expected.pixels) {
       return false;
     }
-  }
-  return true;
-}
-
-bool sameAsGiflib(const Animation& ours, const GifFileType* theirs) {
-  if (theirs == nullptr || ours.frameCount != theirs->ImageCount) return false;
-  for (std::int32_t i = 0; i < ours.frameCount; ++i) {
-    if (!sameFrame(*ours.frames[i], theirs->SavedImages[i])) return false;
   }
   return true;
 }
@@ -115,11 +107,8 @@ GifBenchResult benchGif(const Bytes& gif, int rounds) {
   std::copy(gif.begin(), gif.end(), buffer.data);
 
   Animation first = parseWithTamrivo(buffer);
-  GifFileType* reference = slurpWithGiflib(gif);
-  GifBenchResult result{first.frameCount, framePixels(first) / 1e6, 0, 0,
-                        sameAsGiflib(first, reference)};
+  GifBenchResult result{first.frameCount, framePixels(first) / 1e6, 0, 0, sameAsGiflib(first, gif)};
   releaseFrames(first);
-  closeGiflib(reference);
 
   const auto tamrivo = [&] {
     Animation animation = parseWithTamrivo(buffer);
