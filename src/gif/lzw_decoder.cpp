@@ -119,10 +119,12 @@ std::int32_t takeCode(Decoding& d) {
   return code;
 }
 
-void copyChunk(std::uint8_t* to, const std::uint8_t* from) {
+// Copies 8 bytes and gives the first.
+std::uint8_t copyChunk(std::uint8_t* to, const std::uint8_t* from) {
   std::uint64_t chunk;
   std::memcpy(&chunk, from, sizeof chunk);
   std::memcpy(to, &chunk, sizeof chunk);
+  return static_cast<std::uint8_t>(chunk);
 }
 
 // Kept out of line: most strings fit in one chunk.
@@ -138,8 +140,7 @@ void copyChunk(std::uint8_t* to, const std::uint8_t* from) {
 // into output not yet put; when the string lies closer than 8 bytes, the
 // first chunk reads some of those too, and they land past the string's end.
 std::uint8_t copyString(std::uint8_t* to, const std::uint8_t* from, std::int32_t length) {
-  const std::uint8_t firstPixel = *from;
-  copyChunk(to, from);
+  const std::uint8_t firstPixel = copyChunk(to, from);
   if (length > chunkSize) copyChunksAfterFirst(to, from, length);
   return firstPixel;
 }
