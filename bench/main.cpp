@@ -21,7 +21,7 @@ using tamrivo::bench::Bytes;
 using tamrivo::bench::NamedGif;
 
 constexpr int gifRounds = 7;
-constexpr int scanRounds = 5;
+constexpr int scanRounds = 7;
 
 Bytes readWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
