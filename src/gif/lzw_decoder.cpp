@@ -1,8 +1,10 @@
 #include "gif/lzw_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace tamrivo {
 
@@ -54,15 +56,12 @@ struct Decoding {
   // first line.
   std::int32_t lastStart = 0;  // where the last string was put: oldCode's, unless the table is full
   std::int32_t pos = 1;        // where the next string goes
-  std::int32_t lineStart = 1;
-  std::int32_t checkpoint = 0;  // from here on lines are due or the window is short of room
+  std::int32_t lineStart = 1;  // of the first line not handed on yet
 };
 
-std::int32_t checkpointFor(const Decoding& d) {
-  return std::min(d.lineStart + d.lineWidth, roomLimit + 1);
-}
-
 std::uint8_t* windowOf(LzwDecoder& decoder) { return decoder.output + pixelCodeCount; }
+
+bool deliverLines(Decoding& d);
 
 // Reads the next data sub-block into `bytes`: its length, or a negative value
 // when the data ends first.
@@ -101,6 +100,9 @@ bool gatherBits(Decoding& d) {
       d.bitCount += 8;
       if (d.bitCount >= d.codeWidth) return true;
     }
+    // The row sink may detach the source after a line: every line that the
+    // codes so far completed goes out before the source is read again.
+    if (!deliverLines(d)) return false;
     const int length = fetchBlock(d.state, block);
     if (length < 0) {
       // A terminator that came early is reported; a source that ran out is not.
@@ -215,6 +217,7 @@ bool decodeOneCode(Decoding& d) {
   LzwDecoder& decoder = d.decoder;
   const std::int32_t code = takeCode(d);
   if (code == decoder.endCode) {
+    if (!deliverLines(d)) return false;
     d.result = d.pos == d.lineStart
                    ? 0
                    : emitRow(d.state, windowOf(decoder) + d.lineStart, d.pos - d.lineStart);
@@ -241,7 +244,7 @@ bool decodeOneCode(Decoding& d) {
                                                : code == d.nextFreeSlot && d.oldCodeFixed;
   const std::int32_t length = putString(d, code);
   if (length < 0) {
-    d.result = 0;  // ends like data that ends early
+    if (deliverLines(d)) d.result = 0;  // ends like data that ends early
     return false;
   }
   addEntry(d, code, codeFixed);
@@ -252,18 +255,17 @@ bool decodeOneCode(Decoding& d) {
 
 // The common case, kept in registers: codes whose strings can be copied, one
 // after another, while oldCode's string is fixed. Stops before a code that
-// needs the full rules, and after a code that completes a line, leaves the
-// window short of room or fills the current code width.
-template <bool makesEntries>
+// needs the full rules, and after a code that leaves the window short of
+// room or fills the code width, which is fixed here so that splitting off
+// a code takes constant shifts and masks.
+template <std::uint32_t codeWidth, bool makesEntries>
 void decodeCopiedCodes(Decoding& d) {
+  constexpr std::uint32_t codeMask = (1u << codeWidth) - 1;
+  constexpr std::uint32_t topSlot = 1u << codeWidth;
   LzwDecoder& decoder = d.decoder;
   std::uint8_t* const window = windowOf(decoder);
   const std::uint8_t* const block = decoder.blockBytes;
   const std::int32_t lastWordStart = d.blockEnd - chunkSize;
-  const auto checkpoint = static_cast<std::uint32_t>(d.checkpoint);
-  const auto codeWidth = static_cast<std::uint32_t>(d.codeWidth);
-  const std::uint32_t codeMask = (1u << codeWidth) - 1;
-  const auto topSlot = static_cast<std::uint32_t>(d.topSlot);
   std::uint64_t bits = d.bits;
   auto bitCount = static_cast<std::uint32_t>(d.bitCount);
   std::int32_t blockNext = d.blockNext;
@@ -304,7 +306,7 @@ void decodeCopiedCodes(Decoding& d) {
     }
     lastStart = pos;
     pos += length;
-    if (pos >= checkpoint) break;
+    if (pos > roomLimit) break;
     if (makesEntries && nextFreeSlot == topSlot) break;
   }
   d.bits = bits;
@@ -316,13 +318,27 @@ void decodeCopiedCodes(Decoding& d) {
   d.pos = static_cast<std::int32_t>(pos);
 }
 
+// Widths from minimum code size 2 plus 1 up to 12.
+constexpr std::int32_t narrowestCodeWidth = 3;
+using CopiedCodes = void (*)(Decoding&);
+
+template <std::size_t... offsets>
+constexpr std::array<CopiedCodes, sizeof...(offsets)> copiedCodesByWidth(
+    std::index_sequence<offsets...>) {
+  return {&decodeCopiedCodes<narrowestCodeWidth + offsets, true>...};
+}
+
+constexpr auto copiedCodesMakingEntries =
+    copiedCodesByWidth(std::make_index_sequence<maxCodeWidth - narrowestCodeWidth + 1>());
+
 void decodeCopiedRun(Decoding& d) {
   if (!d.oldCodeFixed || d.afterClear) return;
   if (d.nextFreeSlot < d.topSlot) {
-    decodeCopiedCodes<true>(d);
+    copiedCodesMakingEntries[static_cast<std::size_t>(d.codeWidth - narrowestCodeWidth)](d);
     widenCodes(d);
   } else {
-    decodeCopiedCodes<false>(d);
+    // A full table: the width is 12 until the next clear code.
+    decodeCopiedCodes<maxCodeWidth, false>(d);
   }
 }
 
@@ -343,7 +359,9 @@ void makeRoom(Decoding& d) {
 }
 
 // Hands every complete line to the row sink and makes room in the window
-// when it runs short. False when the sink asks to stop.
+// when it runs short. False when the sink asks to stop. Lines go out in
+// batches, but always before the source is read again and before the codes
+// end, so the sink sees what it would see line by line.
 bool deliverLines(Decoding& d) {
   for (; d.pos - d.lineStart >= d.lineWidth; d.lineStart += d.lineWidth) {
     const int result = emitRow(d.state, windowOf(d.decoder) + d.lineStart, d.lineWidth);
@@ -353,7 +371,6 @@ bool deliverLines(Decoding& d) {
     }
   }
   if (d.pos > roomLimit) makeRoom(d);
-  d.checkpoint = checkpointFor(d);
   return true;
 }
 
@@ -387,11 +404,10 @@ int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWi
              .topSlot = 1 << (minCodeSize + 1),
              .nextFreeSlot = decoder.firstFreeSlot};
   windowOf(decoder)[0] = 0;
-  d.checkpoint = checkpointFor(d);
   for (;;) {
+    if (d.pos > roomLimit && !deliverLines(d)) break;
     decodeCopiedRun(d);
-    if (d.pos < d.checkpoint && !decodeOneCode(d)) break;
-    if (d.pos >= d.checkpoint && !deliverLines(d)) break;
+    if (d.pos <= roomLimit && !decodeOneCode(d)) break;
   }
   decoder.codeWidth = d.codeWidth;
   decoder.topSlot = d.topSlot;
