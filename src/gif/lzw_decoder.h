@@ -28,9 +28,7 @@ inline constexpr std::int32_t outputWindowSize = 256 * 1024;
 // In front of the window: every single-pixel code's pixel, to copy from like
 // any other string.
 inline constexpr std::int32_t pixelCodeCount = 512;
-// A data sub-block, the bits of the block before it that are still unread,
-// and room to read 8 bytes at any position.
-inline constexpr int blockBytesSize = 2 + 255 + 8;
+inline constexpr int blockBytesSize = 255;  // one data sub-block
 
 inline constexpr std::int32_t notInWindow = INT32_MIN;
 
@@ -56,7 +54,7 @@ struct LzwDecoder {
   std::uint16_t prefix[lzwTableSize] = {};  // the code whose string a table code extends
   std::uint8_t suffix[lzwTableSize] = {};   // the last pixel of a table code's string
   std::uint8_t decodeStack[lzwTableSize];   // one gathered string, last pixel first
-  std::uint8_t blockBytes[blockBytesSize] = {};
+  std::uint8_t blockBytes[blockBytesSize];
   std::uint8_t output[pixelCodeCount + outputWindowSize];  // the pixel codes, then the window
 };
 
