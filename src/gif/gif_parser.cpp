@@ -151,7 +151,7 @@ void parseGif(Animation& animation, PayloadBuffer& buffer) {
   animation.frames = allocateFrameList(frameListStep);
   if (animation.frames == nullptr) return;
   if (!readScreen(animation, buffer)) return;
-  LzwDecoder decoder{};
+  LzwDecoder decoder;             // its tables start cleared; its output window needs no clearing
   std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
   while (!atEnd(buffer)) {
     switch (takeByte(buffer)) {

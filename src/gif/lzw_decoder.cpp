@@ -1,153 +1,388 @@
 #include "gif/lzw_decoder.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
 namespace tamrivo {
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "codes are read as little-endian words");
+
 constexpr std::int32_t maxCodeWidth = 12;
-constexpr std::uint32_t codeMask[maxCodeWidth + 1] = {
-    0x000, 0x001, 0x003, 0x007, 0x00F, 0x01F, 0x03F, 0x07F, 0x0FF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
+constexpr std::int32_t chunkSize = 8;
+// Before each code the window has room for the longest string that the
+// stack allows and the overrun of its last chunk.
+constexpr std::int32_t roomLimit = outputWindowSize - lzwTableSize - chunkSize;
+// Recent output that stays in the window, to copy from, when room is made:
+// it holds the partial line and the last string as well.
+constexpr std::int32_t historyKept = outputWindowSize / 4;
+static_assert(historyKept >= maxLineWidth && historyKept >= lzwTableSize);
+static_assert(roomLimit - historyKept > lzwTableSize, "making room must free some");
+constexpr int sourceEnded = -1;  // what nextDataByte gives at the end
+constexpr int noPixel = -1;
 
-// The line being assembled in lineBuffer.
-struct Line {
-  std::int32_t width;
-  std::int32_t position;
+// Everything that one call of decodeImageData keeps track of.
+struct Decoding {
+  LzwDecoder& decoder;
+  DecodeState& state;
+  std::int32_t minCodeSize;
+  std::int32_t lineWidth;
+  int result = 0;  // once the codes have ended
+
+  // The codes come least significant bit first through a 64-bit buffer
+  // filled from the current sub-block in blockBytes. Bits in it beyond
+  // bitCount are zero or the bits that follow, so ORing those in changes
+  // nothing.
+  std::uint64_t bits = 0;
+  std::int32_t bitCount = 0;
+  std::int32_t blockNext = 0;  // the sub-block's next byte not in bits
+  std::int32_t blockEnd = 0;
+
+  std::int32_t codeWidth;
+  std::int32_t topSlot;
+  std::int32_t nextFreeSlot;
+
+  std::int32_t oldCode = 0;
+  // oldCode's string cannot change before the next clear code: so the entry
+  // that extends it can be copied from where oldCode's string was put.
+  bool oldCodeFixed = true;
+  bool afterClear = false;
+
+  // Set-up behaves as if oldCode 0 had just put its pixel 0 in front of the
+  // first line.
+  std::int32_t lastStart = 0;  // where the last string was put: oldCode's, unless the table is full
+  std::int32_t pos = 1;        // where the next string goes
+  std::int32_t lineStart = 1;  // of the first line not handed on yet
 };
 
-// The previous code, whose string the next table entry extends.
-struct Previous {
-  std::int32_t oldCode;
-  std::int32_t firstPixel;
-};
+std::uint8_t* windowOf(LzwDecoder& decoder) { return decoder.output + pixelCodeCount; }
 
-void resetCodeWidth(LzwDecoder& decoder, std::int32_t minCodeSize) {
-  decoder.codeWidth = minCodeSize + 1;
-  decoder.topSlot = 1 << decoder.codeWidth;
-  decoder.nextFreeSlot = decoder.firstFreeSlot;
-}
+bool deliverLines(Decoding& d);
 
-void initDecoder(LzwDecoder& decoder, std::int32_t minCodeSize) {
-  decoder.clearCode = 1 << minCodeSize;
-  decoder.endCode = decoder.clearCode + 1;
-  decoder.firstFreeSlot = decoder.clearCode + 2;
-  resetCodeWidth(decoder, minCodeSize);
-  decoder.bitsLeft = 0;
-  decoder.bytesLeft = 0;
-  decoder.stackDepth = 0;
-}
-
-// Reads the next data sub-block into blockBuffer; negative when the data ends.
-int fillBlock(LzwDecoder& decoder, DecodeState& state) {
-  decoder.blockPos = 0;
+// Reads the next data sub-block into `bytes`: its length, or a negative value
+// when the data ends first.
+int fetchBlock(DecodeState& state, std::uint8_t* bytes) {
   const int length = nextDataByte(state);
   if (length < 0) return length;
   if (length == 0) return terminatorBeforeEndCode;
-  for (int i = 0; i < length; ++i) {
-    const int byte = nextDataByte(state);
-    if (byte < 0) return byte;
-    decoder.blockBuffer[i] = static_cast<std::uint8_t>(byte);
-  }
-  decoder.bytesLeft = length;
-  return 0;
+  return takeDataBytes(state, bytes, length) == length ? length : sourceEnded;
 }
 
-int nextBlockByte(LzwDecoder& decoder, DecodeState& state) {
-  if (decoder.bytesLeft <= 0) {
-    const int failure = fillBlock(decoder, state);
-    if (failure < 0) return failure;
-  }
-  --decoder.bytesLeft;
-  return decoder.blockBuffer[decoder.blockPos++];
+// Tops the bit buffer up from 8 bytes of the sub-block at once; bitCount must
+// be below 8 × 7 and 8 bytes must be left in the sub-block.
+template <typename Count>
+void refillWord(const std::uint8_t* block, std::uint64_t& bits, Count& bitCount,
+                std::int32_t& blockNext) {
+  std::uint64_t word;
+  std::memcpy(&word, block + blockNext, sizeof word);
+  bits |= word << bitCount;
+  blockNext += static_cast<std::int32_t>((63 - bitCount) >> 3);
+  bitCount |= 56;
 }
 
-// The next code, least significant bit first; negative when the data ends.
-int nextCode(LzwDecoder& decoder, DecodeState& state) {
-  std::uint32_t code = static_cast<std::uint32_t>(decoder.currentByte) >> (8 - decoder.bitsLeft);
-  while (decoder.codeWidth > decoder.bitsLeft) {
-    const int byte = nextBlockByte(decoder, state);
-    if (byte < 0) return byte;
-    decoder.currentByte = static_cast<std::uint8_t>(byte);
-    code |= static_cast<std::uint32_t>(byte) << decoder.bitsLeft;
-    decoder.bitsLeft += 8;
+// Gathers at least codeWidth bits. Like a reader that takes a byte at a time,
+// it fetches a sub-block only when the bits on hand do not make up the next
+// code, so it leaves the stream at the same place. False when the data ends
+// first.
+bool gatherBits(Decoding& d) {
+  std::uint8_t* block = d.decoder.blockBytes;
+  if (d.blockEnd - d.blockNext >= chunkSize) {
+    refillWord(block, d.bits, d.bitCount, d.blockNext);
+    return true;
   }
-  decoder.bitsLeft -= decoder.codeWidth;
-  return static_cast<int>(code & codeMask[decoder.codeWidth]);
+  for (;;) {
+    while (d.blockNext < d.blockEnd) {
+      d.bits |= static_cast<std::uint64_t>(block[d.blockNext++]) << d.bitCount;
+      d.bitCount += 8;
+      if (d.bitCount >= d.codeWidth) return true;
+    }
+    // The row sink may detach the source after a line: every line that the
+    // codes so far completed goes out before the source is read again.
+    if (!deliverLines(d)) return false;
+    const int length = fetchBlock(d.state, block);
+    if (length < 0) {
+      // A terminator that came early is reported; a source that ran out is not.
+      d.result = length == terminatorBeforeEndCode ? length : 0;
+      return false;
+    }
+    d.blockNext = 0;
+    d.blockEnd = length;
+  }
 }
 
-// False when the stack is full: only a chain through stale or looping table
-// entries gets that long.
-bool push(LzwDecoder& decoder, std::int32_t pixel) {
-  if (decoder.stackDepth == lzwTableSize) return false;
-  decoder.decodeStack[decoder.stackDepth++] = static_cast<std::uint8_t>(pixel);
+std::int32_t takeCode(Decoding& d) {
+  const auto code = static_cast<std::int32_t>(d.bits & ((1u << d.codeWidth) - 1));
+  d.bits >>= d.codeWidth;
+  d.bitCount -= d.codeWidth;
+  return code;
+}
+
+// Copies 8 bytes and gives the first.
+std::uint8_t copyChunk(std::uint8_t* to, const std::uint8_t* from) {
+  std::uint64_t chunk;
+  std::memcpy(&chunk, from, sizeof chunk);
+  std::memcpy(to, &chunk, sizeof chunk);
+  return static_cast<std::uint8_t>(chunk);
+}
+
+// Kept out of line: most strings fit in one chunk.
+[[gnu::noinline]] void copyChunksAfterFirst(std::uint8_t* to, const std::uint8_t* from,
+                                            std::int32_t length) {
+  for (std::int32_t done = chunkSize; done < length; done += chunkSize) {
+    copyChunk(to + done, from + done);
+  }
+}
+
+// Copies a string that lies wholly before `to`, in 8-byte chunks, and gives
+// its first pixel. The last chunk may write up to 7 bytes past the string,
+// into output not yet put; when the string lies closer than 8 bytes, the
+// first chunk reads some of those too, and they land past the string's end.
+std::uint8_t copyString(std::uint8_t* to, const std::uint8_t* from, std::int32_t length) {
+  const std::uint8_t firstPixel = copyChunk(to, from);
+  if (length > chunkSize) copyChunksAfterFirst(to, from, length);
+  return firstPixel;
+}
+
+// Puts a string at `to` by walking its prefix chain onto the stack, as the
+// plain decoder does: for strings that may have changed since they were put
+// (their chain runs through entries left from before) and for strings whose
+// copy has left the window. `lastPixel` is pushed first unless it is
+// noPixel. The length, or -1 when the chain does not fit on the stack.
+std::int32_t putFromChain(LzwDecoder& decoder, std::uint8_t* to, std::int32_t code, int lastPixel) {
+  std::int32_t depth = 0;
+  if (lastPixel != noPixel) decoder.decodeStack[depth++] = static_cast<std::uint8_t>(lastPixel);
+  for (; code >= decoder.firstFreeSlot; code = decoder.prefix[code]) {
+    if (depth == lzwTableSize) return -1;
+    decoder.decodeStack[depth++] = decoder.suffix[code];
+  }
+  if (depth == lzwTableSize) return -1;
+  decoder.decodeStack[depth++] = static_cast<std::uint8_t>(code);
+  std::reverse_copy(decoder.decodeStack, decoder.decodeStack + depth, to);
+  return depth;
+}
+
+// Puts the string of data code `code` at pos: its length, or -1 when it
+// cannot be had.
+std::int32_t putString(Decoding& d, std::int32_t code) {
+  LzwDecoder& decoder = d.decoder;
+  std::uint8_t* window = windowOf(decoder);
+  std::uint8_t* to = window + d.pos;
+  if (code < d.nextFreeSlot) {
+    const StringCopy copy = decoder.copies[code];
+    if (copy.start == notInWindow) return putFromChain(decoder, to, code, noPixel);
+    copyString(to, window + copy.start, copy.length);
+    return copy.length;
+  }
+  // Not in the table yet: oldCode's string and its first pixel. A code
+  // beyond the table reads oldCode's entry as it is now.
+  const std::uint8_t firstPixel = window[d.lastStart];
+  if (!d.oldCodeFixed) return putFromChain(decoder, to, d.oldCode, firstPixel);
+  const std::int32_t oldLength = d.pos - d.lastStart;
+  copyString(to, window + d.lastStart, oldLength);
+  to[oldLength] = firstPixel;
+  return oldLength + 1;
+}
+
+// The width grows as soon as the entry that fills the current width is made;
+// from 12 bits on it stays.
+void widenCodes(Decoding& d) {
+  if (d.nextFreeSlot == d.topSlot && d.codeWidth < maxCodeWidth) {
+    d.topSlot *= 2;
+    ++d.codeWidth;
+  }
+}
+
+// Makes table entry nextFreeSlot, oldCode's string and the first pixel of the
+// string just put at pos, unless the table is full; `code` becomes oldCode.
+void addEntry(Decoding& d, std::int32_t code, bool codeFixed) {
+  if (d.nextFreeSlot >= d.topSlot) return;
+  LzwDecoder& decoder = d.decoder;
+  const std::int32_t slot = d.nextFreeSlot++;
+  decoder.prefix[slot] = static_cast<std::uint16_t>(d.oldCode);
+  decoder.suffix[slot] = windowOf(decoder)[d.pos];
+  decoder.copies[slot] = d.oldCodeFixed ? StringCopy{d.lastStart, d.pos - d.lastStart + 1}
+                                        : StringCopy{notInWindow, 0};
+  d.oldCode = code;
+  d.oldCodeFixed = codeFixed;
+  widenCodes(d);
+}
+
+// Decodes one code by the full rules. False when the codes have ended.
+bool decodeOneCode(Decoding& d) {
+  if (d.bitCount < d.codeWidth && !gatherBits(d)) return false;
+  LzwDecoder& decoder = d.decoder;
+  const std::int32_t code = takeCode(d);
+  if (code == decoder.endCode) {
+    if (!deliverLines(d)) return false;
+    d.result = d.pos == d.lineStart
+                   ? 0
+                   : emitRow(d.state, windowOf(decoder) + d.lineStart, d.pos - d.lineStart);
+    return false;
+  }
+  if (code == decoder.clearCode) {
+    d.codeWidth = d.minCodeSize + 1;
+    d.topSlot = 1 << d.codeWidth;
+    d.nextFreeSlot = decoder.firstFreeSlot;
+    d.afterClear = true;
+    return true;
+  }
+  if (d.afterClear) {
+    // The first code after a clear is a single pixel and makes no entry.
+    d.afterClear = false;
+    d.oldCode = code < d.nextFreeSlot ? code : 0;
+    d.oldCodeFixed = true;
+    windowOf(decoder)[d.pos] = static_cast<std::uint8_t>(d.oldCode);
+    d.lastStart = d.pos++;
+    return true;
+  }
+  // A code beyond the table makes an entry that reads entries still to change.
+  const bool codeFixed = code < d.nextFreeSlot ? decoder.copies[code].length != 0
+                                               : code == d.nextFreeSlot && d.oldCodeFixed;
+  const std::int32_t length = putString(d, code);
+  if (length < 0) {
+    if (deliverLines(d)) d.result = 0;  // ends like data that ends early
+    return false;
+  }
+  addEntry(d, code, codeFixed);
+  d.lastStart = d.pos;
+  d.pos += length;
   return true;
 }
 
-// Pushes the string of data code `code`, last pixel first, and returns its
-// first pixel; negative when it does not fit on the stack.
-std::int32_t pushString(LzwDecoder& decoder, std::int32_t code) {
-  while (code >= decoder.firstFreeSlot) {
-    if (!push(decoder, decoder.suffix[code])) return -1;
-    code = decoder.prefix[code];
+// The common case, kept in registers: codes whose strings can be copied, one
+// after another, while oldCode's string is fixed. Stops before a code that
+// needs the full rules, and after a code that leaves the window short of
+// room or fills the code width, which is fixed here so that splitting off
+// a code takes constant shifts and masks.
+template <std::uint32_t codeWidth, bool makesEntries>
+void decodeCopiedCodes(Decoding& d) {
+  constexpr std::uint32_t codeMask = (1u << codeWidth) - 1;
+  constexpr std::uint32_t topSlot = 1u << codeWidth;
+  LzwDecoder& decoder = d.decoder;
+  std::uint8_t* const window = windowOf(decoder);
+  const std::uint8_t* const block = decoder.blockBytes;
+  const std::int32_t lastWordStart = d.blockEnd - chunkSize;
+  std::uint64_t bits = d.bits;
+  auto bitCount = static_cast<std::uint32_t>(d.bitCount);
+  std::int32_t blockNext = d.blockNext;
+  auto nextFreeSlot = static_cast<std::uint32_t>(d.nextFreeSlot);
+  auto oldCode = static_cast<std::uint32_t>(d.oldCode);
+  auto lastStart = static_cast<std::uint32_t>(d.lastStart);
+  auto pos = static_cast<std::uint32_t>(d.pos);
+  for (;;) {
+    if (bitCount < codeWidth) {
+      if (blockNext > lastWordStart) break;
+      refillWord(block, bits, bitCount, blockNext);
+    }
+    const auto code = static_cast<std::uint32_t>(bits) & codeMask;
+    std::uint32_t length;
+    std::uint8_t firstPixel;
+    if (code < nextFreeSlot) {
+      // The clear and end codes have no copy either.
+      const StringCopy copy = decoder.copies[code];
+      if (copy.start == notInWindow) break;
+      length = static_cast<std::uint32_t>(copy.length);
+      firstPixel = copyString(window + pos, window + copy.start, copy.length);
+    } else {
+      if (code != nextFreeSlot) break;
+      length = pos - lastStart + 1;
+      firstPixel =
+          copyString(window + pos, window + lastStart, static_cast<std::int32_t>(length - 1));
+      window[pos + length - 1] = firstPixel;
+    }
+    bits >>= codeWidth;
+    bitCount -= codeWidth;
+    if constexpr (makesEntries) {
+      decoder.prefix[nextFreeSlot] = static_cast<std::uint16_t>(oldCode);
+      decoder.suffix[nextFreeSlot] = firstPixel;
+      decoder.copies[nextFreeSlot] = {static_cast<std::int32_t>(lastStart),
+                                      static_cast<std::int32_t>(pos - lastStart + 1)};
+      oldCode = code;
+      ++nextFreeSlot;
+    }
+    lastStart = pos;
+    pos += length;
+    if (pos > roomLimit) break;
+    if (makesEntries && nextFreeSlot == topSlot) break;
   }
-  return push(decoder, code) ? code : -1;
+  d.bits = bits;
+  d.bitCount = static_cast<std::int32_t>(bitCount);
+  d.blockNext = blockNext;
+  d.nextFreeSlot = static_cast<std::int32_t>(nextFreeSlot);
+  d.oldCode = static_cast<std::int32_t>(oldCode);
+  d.lastStart = static_cast<std::int32_t>(lastStart);
+  d.pos = static_cast<std::int32_t>(pos);
 }
 
-void addTableEntry(LzwDecoder& decoder, std::int32_t oldCode, std::int32_t firstPixel) {
-  decoder.suffix[decoder.nextFreeSlot] = static_cast<std::uint8_t>(firstPixel);
-  decoder.prefix[decoder.nextFreeSlot] = static_cast<std::uint16_t>(oldCode);
-  ++decoder.nextFreeSlot;
-  if (decoder.nextFreeSlot >= decoder.topSlot && decoder.codeWidth < maxCodeWidth) {
-    decoder.topSlot *= 2;
-    ++decoder.codeWidth;
+// Widths from minimum code size 2 plus 1 up to 12.
+constexpr std::int32_t narrowestCodeWidth = 3;
+using CopiedCodes = void (*)(Decoding&);
+
+template <std::size_t... offsets>
+constexpr std::array<CopiedCodes, sizeof...(offsets)> copiedCodesByWidth(
+    std::index_sequence<offsets...>) {
+  return {&decodeCopiedCodes<narrowestCodeWidth + offsets, true>...};
+}
+
+constexpr auto copiedCodesMakingEntries =
+    copiedCodesByWidth(std::make_index_sequence<maxCodeWidth - narrowestCodeWidth + 1>());
+
+void decodeCopiedRun(Decoding& d) {
+  if (!d.oldCodeFixed || d.afterClear) return;
+  if (d.nextFreeSlot < d.topSlot) {
+    copiedCodesMakingEntries[static_cast<std::size_t>(d.codeWidth - narrowestCodeWidth)](d);
+    widenCodes(d);
+  } else {
+    // A full table: the width is 12 until the next clear code.
+    decodeCopiedCodes<maxCodeWidth, false>(d);
   }
 }
 
-// The first code after a clear code is a single pixel and makes no entry.
-// The stack is empty between codes, so the push cannot fail.
-void pushCodeAfterClear(LzwDecoder& decoder, std::int32_t code, Previous& previous) {
-  previous.oldCode = previous.firstPixel = code < decoder.nextFreeSlot ? code : 0;
-  push(decoder, previous.oldCode);
+// Moves the recent output to the front of the window. Copies that start
+// before the part kept are forgotten.
+void makeRoom(Decoding& d) {
+  LzwDecoder& decoder = d.decoder;
+  const std::int32_t keepFrom = d.pos - historyKept;
+  std::uint8_t* window = windowOf(decoder);
+  std::memmove(window, window + keepFrom, historyKept);
+  for (std::int32_t code = decoder.firstFreeSlot; code < d.nextFreeSlot; ++code) {
+    std::int32_t& start = decoder.copies[code].start;
+    start = start < keepFrom ? notInWindow : start - keepFrom;
+  }
+  d.pos -= keepFrom;
+  d.lineStart -= keepFrom;
+  d.lastStart -= keepFrom;
 }
 
-// Pushes the string of a data code and makes its table entry while the table
-// has room. False when the string does not fit on the stack.
-bool pushDataCode(LzwDecoder& decoder, std::int32_t code, Previous& previous) {
-  // A code not in the table yet stands for the previous string followed by
-  // its own first pixel.
-  const bool notYetInTable = code >= decoder.nextFreeSlot;
-  if (notYetInTable) push(decoder, previous.firstPixel);
-  const std::int32_t first = pushString(decoder, notYetInTable ? previous.oldCode : code);
-  if (first < 0) return false;
-  if (decoder.nextFreeSlot < decoder.topSlot) {
-    addTableEntry(decoder, previous.oldCode, first);
-    previous = Previous{code, first};
+// Hands every complete line to the row sink and makes room in the window
+// when it runs short. False when the sink asks to stop. Lines go out in
+// batches, but always before the source is read again and before the codes
+// end, so the sink sees what it would see line by line.
+bool deliverLines(Decoding& d) {
+  for (; d.pos - d.lineStart >= d.lineWidth; d.lineStart += d.lineWidth) {
+    const int result = emitRow(d.state, windowOf(d.decoder) + d.lineStart, d.lineWidth);
+    if (result < 0) {
+      d.result = result;
+      return false;
+    }
   }
+  if (d.pos > roomLimit) makeRoom(d);
   return true;
 }
 
-// Puts one pixel into the line and hands the line on when it is complete.
-int putPixel(LzwDecoder& decoder, DecodeState& state, Line& line, std::uint8_t pixel) {
-  decoder.lineBuffer[line.position++] = pixel;
-  if (line.position < line.width) return 0;
-  line.position = 0;
-  return emitRow(state, decoder.lineBuffer, line.width);
-}
-
-// Pops the stack into the line, so the string comes out first pixel first.
-int putStack(LzwDecoder& decoder, DecodeState& state, Line& line) {
-  while (decoder.stackDepth > 0) {
-    const int result = putPixel(decoder, state, line, decoder.decodeStack[--decoder.stackDepth]);
-    if (result < 0) return result;
+// Single-pixel codes copy their pixel from in front of the window; the clear
+// and end codes have no copy.
+void setUpCopies(LzwDecoder& decoder) {
+  for (std::int32_t code = 0; code < decoder.clearCode; ++code) {
+    decoder.output[code] = static_cast<std::uint8_t>(code);
+    decoder.copies[code] = {code - pixelCodeCount, 1};
   }
-  return 0;
+  decoder.copies[decoder.clearCode] = decoder.copies[decoder.endCode] = {notInWindow, 0};
 }
-
-int finishAtEndCode(LzwDecoder& decoder, DecodeState& state, const Line& line) {
-  return line.position == 0 ? 0 : emitRow(state, decoder.lineBuffer, line.position);
-}
-
-// A terminator that came early is reported; a source that ran out is not.
-int dataEnded(int failure) { return failure == terminatorBeforeEndCode ? failure : 0; }
 
 }  // namespace
 
@@ -156,28 +391,28 @@ int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWi
   if (minCodeSize < 0) return minCodeSize;
   if (minCodeSize < 2 || minCodeSize > 9) return badMinCodeSize;
   if (lineWidth < 1 || lineWidth > maxLineWidth) return badLineWidth;
-  initDecoder(decoder, minCodeSize);
-  Line line{lineWidth, 0};
-  Previous previous{0, 0};
-  bool afterClear = false;
+  decoder.clearCode = 1 << minCodeSize;
+  decoder.endCode = decoder.clearCode + 1;
+  decoder.firstFreeSlot = decoder.clearCode + 2;
+  setUpCopies(decoder);
+
+  Decoding d{.decoder = decoder,
+             .state = state,
+             .minCodeSize = minCodeSize,
+             .lineWidth = lineWidth,
+             .codeWidth = minCodeSize + 1,
+             .topSlot = 1 << (minCodeSize + 1),
+             .nextFreeSlot = decoder.firstFreeSlot};
+  windowOf(decoder)[0] = 0;
   for (;;) {
-    const int code = nextCode(decoder, state);
-    if (code == decoder.endCode) return finishAtEndCode(decoder, state, line);
-    if (code < 0) return dataEnded(code);
-    if (code == decoder.clearCode) {
-      resetCodeWidth(decoder, minCodeSize);
-      afterClear = true;
-      continue;
-    }
-    if (afterClear) {
-      pushCodeAfterClear(decoder, code, previous);
-      afterClear = false;
-    } else if (!pushDataCode(decoder, code, previous)) {
-      return 0;  // as for data that ends early
-    }
-    const int result = putStack(decoder, state, line);
-    if (result < 0) return result;
+    if (d.pos > roomLimit && !deliverLines(d)) break;
+    decodeCopiedRun(d);
+    if (d.pos <= roomLimit && !decodeOneCode(d)) break;
   }
+  decoder.codeWidth = d.codeWidth;
+  decoder.topSlot = d.topSlot;
+  decoder.nextFreeSlot = d.nextFreeSlot;
+  return d.result;
 }
 
 }  // namespace tamrivo

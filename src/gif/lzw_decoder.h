@@ -1,7 +1,7 @@
 #pragma once
 // Variable-length-code LZW decompression of one GIF image's data. Input comes
-// through nextDataByte, one sub-block at a time; every finished line goes to
-// emitRow.
+// through the byte source, one sub-block at a time; every finished line goes
+// to emitRow.
 #include <cstdint>
 
 #include "gif/row_sink.h"
@@ -21,26 +21,41 @@ inline constexpr int badLineWidth = -21;    // outside 1 to maxLineWidth
 // read, so the stream stands at the next block.
 inline constexpr int terminatorBeforeEndCode = -22;
 
+// Pixels are decoded into this window and handed on from there line by line.
+// It keeps the recent output, so a code's string is copied from where it was
+// put before rather than gathered pixel by pixel down its prefix chain.
+inline constexpr std::int32_t outputWindowSize = 256 * 1024;
+// In front of the window: every single-pixel code's pixel, to copy from like
+// any other string.
+inline constexpr std::int32_t pixelCodeCount = 512;
+inline constexpr int blockBytesSize = 255;  // one data sub-block
+
+inline constexpr std::int32_t notInWindow = INT32_MIN;
+
+// Where the string of a code lies, relative to the start of the output
+// window, and how many pixels it has.
+struct StringCopy {
+  std::int32_t start;   // notInWindow: it has to be gathered down the prefix chain
+  std::int32_t length;  // 0: it depends on entries not made yet, so it may change
+};
+
 // The decoder's fixed storage: nothing is allocated while decoding. The
 // string tables keep their contents from one image to the next, which only
-// codes beyond nextFreeSlot can reach. Value-initialise it before first use.
+// codes beyond nextFreeSlot can reach; they start cleared. The output needs
+// no clearing, so a decoder that is not value-initialised starts fast.
 struct LzwDecoder {
-  std::int32_t codeWidth;  // bits per code: minCodeSize + 1 up to 12
-  std::int32_t topSlot;    // 2^codeWidth: the width grows when nextFreeSlot reaches it
+  StringCopy copies[lzwTableSize];  // for the single pixels and the table codes
+  std::int32_t codeWidth;           // bits per code: minCodeSize + 1 up to 12
+  std::int32_t topSlot;             // 2^codeWidth: the width grows when nextFreeSlot reaches it
   std::int32_t clearCode;
   std::int32_t endCode;
   std::int32_t firstFreeSlot;
   std::int32_t nextFreeSlot;
-  std::uint16_t prefix[lzwTableSize];      // the code whose string a table code extends
-  std::uint8_t suffix[lzwTableSize];       // the last pixel of a table code's string
-  std::uint8_t decodeStack[lzwTableSize];  // one string's pixels, last pixel first
-  std::int32_t stackDepth;
-  std::int32_t bitsLeft;   // high bits of currentByte not taken yet
-  std::int32_t bytesLeft;  // bytes of the current sub-block not taken yet
-  std::uint8_t currentByte;
-  std::uint8_t blockBuffer[255];
-  std::int32_t blockPos;
-  std::uint8_t lineBuffer[maxLineWidth];
+  std::uint16_t prefix[lzwTableSize] = {};  // the code whose string a table code extends
+  std::uint8_t suffix[lzwTableSize] = {};   // the last pixel of a table code's string
+  std::uint8_t decodeStack[lzwTableSize];   // one gathered string, last pixel first
+  std::uint8_t blockBytes[blockBytesSize];
+  std::uint8_t output[pixelCodeCount + outputWindowSize];  // the pixel codes, then the window
 };
 
 // Decodes one image's data, from its minimum code size byte on, into lines of

@@ -22,6 +22,15 @@ int nextDataByte(DecodeState& state) {
   return source->data[source->pos++];
 }
 
+std::int32_t takeDataBytes(DecodeState& state, std::uint8_t* into, std::int32_t count) {
+  PayloadBuffer* source = state.decodeSource;
+  if (count <= 0 || source == nullptr || source->pos >= source->size) return 0;
+  const std::int32_t taken = std::min(count, source->size - source->pos);
+  std::memcpy(into, source->data + source->pos, static_cast<std::size_t>(taken));
+  source->pos += taken;
+  return taken;
+}
+
 int emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {
   IndexedBitmap* target = state.decodeTarget;
   if (target == nullptr || state.decodeRow >= target->height) return 0;

@@ -22,6 +22,10 @@ struct DecodeState {
 // (pos then stays where it is).
 int nextDataByte(DecodeState& state);
 
+// Takes up to `count` bytes into `into` exactly as `count` calls of
+// nextDataByte would, stopping where one would give -1; the number taken.
+std::int32_t takeDataBytes(DecodeState& state, std::uint8_t* into, std::int32_t count);
+
 // Stores up to the target's width of `count` pixels as image row decodeRow,
 // moves on to the next row and detaches the source after the last one.
 // Always 0: the sink never asks the decoder to stop.

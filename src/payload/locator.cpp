@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "payload/head_search.h"
+
 namespace tamrivo {
 
 namespace {
@@ -16,24 +18,62 @@ bool refill(Locator& locator) {
   return delivered > 0;
 }
 
-// Consumes bytes up to and including the next "*"; false at the end of the
-// file. Jumping with memchr consumes exactly what a byte-by-byte search would.
-bool skipToStar(Locator& locator) {
-  for (;;) {
-    if (locator.scanAvailable == 0 && !refill(locator)) return false;
-    const auto* star = static_cast<const char*>(
-        std::memchr(locator.scanCursor, '*', static_cast<std::size_t>(locator.scanAvailable)));
-    if (star == nullptr) {
-      locator.scanOffset += static_cast<std::uint32_t>(locator.scanAvailable);
-      locator.scanAvailable = 0;
-      continue;
+enum class BufferScan { exhausted, headFound, headAtEdge };
+
+// Where the run of "*" that ends at `candidate` begins, not before `from`.
+// The scan is between heads there: every earlier "*" since `from` is
+// followed by something other than the name's first letter, which it
+// consumes at once, so only a "*" right before the candidate can consume it.
+const char* starRunStart(const char* from, const char* candidate) {
+  const char* start = candidate;
+  while (start > from && start[-1] == '*') --start;
+  return start;
+}
+
+// Looks for a complete head within the bytes already read, as the byte rules
+// do: from each "*" it matches the name and the ":", and a byte that differs
+// is consumed. Only the stretches around a "*" that a head could start at
+// are taken byte by byte. Ends at a head, at the end of the bytes, or at a
+// "*" whose match runs past them; that "*" is consumed, the bytes after it
+// are not.
+BufferScan scanReadBytes(Locator& locator, const char* name, std::size_t nameLength) {
+  const char* next = locator.scanCursor;
+  const char* const end = next + locator.scanAvailable;
+  BufferScan outcome = BufferScan::exhausted;
+  while (outcome == BufferScan::exhausted) {
+    const char* candidate = findHeadCandidate(next, end, name[0]);
+    if (candidate == end) {
+      next = end;
+      break;
     }
-    const auto taken = static_cast<std::int32_t>(star - locator.scanCursor) + 1;
-    locator.scanOffset += static_cast<std::uint32_t>(taken);
-    locator.scanAvailable -= taken;
-    locator.scanCursor = star + 1;
-    return true;
+    // The run of "*" up to the candidate, by the byte rules.
+    for (next = starRunStart(next, candidate); next <= candidate;) {
+      const auto* star =
+          static_cast<const char*>(std::memchr(next, '*', static_cast<std::size_t>(end - next)));
+      const char* byte = star + 1;
+      std::size_t matched = 0;
+      while (byte < end && matched < nameLength && *byte == name[matched]) {
+        ++byte;
+        ++matched;
+      }
+      if (byte < end && matched == nameLength && *byte == ':') {
+        next = byte + 1;
+        outcome = BufferScan::headFound;
+        break;
+      }
+      if (byte == end) {
+        next = star + 1;
+        outcome = BufferScan::headAtEdge;
+        break;
+      }
+      next = byte + 1;
+    }
   }
+  const auto taken = static_cast<std::int32_t>(next - locator.scanCursor);
+  locator.scanOffset += static_cast<std::uint32_t>(taken);
+  locator.scanAvailable -= taken;
+  locator.scanCursor = next;
+  return outcome;
 }
 
 // Matches the marker's name and the ":" after a "*". A byte that differs is
@@ -73,9 +113,20 @@ std::int32_t findPayload(Locator& locator, const char* path, const char* marker)
   if (locator.sourceFile == platform::noFile) return 0;
 
   const char* name = marker + markerPrefixLength;
-  do {
-    if (!skipToStar(locator)) return 0;
-  } while (!matchRestOfHead(locator, name));
+  const std::size_t nameLength = std::strlen(name);
+  for (bool found = false; !found;) {
+    switch (scanReadBytes(locator, name, nameLength)) {
+      case BufferScan::headFound:
+        found = true;
+        break;
+      case BufferScan::headAtEdge:
+        found = matchRestOfHead(locator, name);
+        break;
+      case BufferScan::exhausted:
+        if (!refill(locator)) return 0;
+        break;
+    }
+  }
 
   // The read-ahead took the file's own position past the head.
   if (!platform::seekFile(locator.sourceFile, locator.scanOffset)) return -1;

@@ -176,5 +176,33 @@ TEST_F(RowSink, DetachedSourceGivesMinusOneAlthoughBytesRemain) {
   EXPECT_EQ(source.pos, 0);
 }
 
+// takeDataBytes is nextDataByte called `count` times: the bytes it takes,
+// where it stops, and where it leaves pos.
+TEST_F(RowSink, TakingBytesAtOnceMatchesTakingThemOneByOne) {
+  const struct {
+    const char* what;
+    std::int32_t count;
+    bool detached;
+    Bytes taken;
+  } cases[] = {
+      {"fewer than there are", 2, false, {1, 2}},   {"exactly all", 3, false, {1, 2, 3}},
+      {"more than there are", 5, false, {1, 2, 3}}, {"none", 0, false, {}},
+      {"from a detached source", 2, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BytesBuffer fresh{Bytes{1, 2, 3}};
+    DecodeState from{c.detached ? nullptr : &fresh, nullptr, 0, 0};
+    Bytes into(8, 0xEE);
+    const std::int32_t taken = takeDataBytes(from, into.data(), c.count);
+    EXPECT_EQ(Bytes(into.begin(), into.begin() + taken), c.taken);
+    EXPECT_EQ(into[static_cast<std::size_t>(taken)], 0xEE) << "nothing written past what was taken";
+    EXPECT_EQ(fresh.pos, static_cast<std::int32_t>(c.taken.size()));
+    // The source holds 1, 2, 3: the next byte is one more than the bytes taken.
+    const int next = c.detached || c.taken.size() == 3 ? -1 : static_cast<int>(c.taken.size()) + 1;
+    EXPECT_EQ(nextDataByte(from), next);
+  }
+}
+
 }  // namespace
 }  // namespace tamrivo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,55 @@ TEST(Lookup, HeadAcrossTheReadAheadBoundaryIsFound) {
     PayloadBuffer buffer(2);
     EXPECT_EQ(readPayload(locator, buffer), 1);
     EXPECT_EQ(std::string(buffer.data, buffer.data + 2), "ok");
+    closeSourceFile(locator);
+  }
+}
+
+// The byte rules taken literally over the whole file: where the length of
+// the first head that they find begins.
+std::optional<std::size_t> headEndByTheByteRules(const Bytes& file, const std::string& name) {
+  std::size_t at = 0;
+  while (at < file.size()) {
+    if (file[at++] != '*') continue;
+    std::size_t matched = 0;
+    while (matched < name.size() && at < file.size() && file[at++] == name[matched]) ++matched;
+    if (matched < name.size()) continue;  // the byte that differed is consumed
+    if (at < file.size() && file[at++] == ':') return at;
+  }
+  return std::nullopt;
+}
+
+// Files made of the letters of the head, so that stars, partial names and
+// hidden heads crowd each other, also across the 4096-byte reads.
+TEST(Lookup, FindsWhatTheByteRulesFindInCrowdedFiles) {
+  const std::string name = "GIF_BEGINS_HERE";
+  const std::string letters = "***GGIF_BEGINS_HERE::x";
+  std::mt19937 random(7);
+  testing::TempDir dir;
+  for (int i = 0; i < 300; ++i) {
+    Bytes file(std::uniform_int_distribution<std::size_t>(0, 13000)(random));
+    for (auto& byte : file) {
+      byte = static_cast<unsigned char>(letters[random() % letters.size()]);
+    }
+    // A planted head, sometimes right behind stars or a partial name.
+    const std::size_t plant = file.empty() ? 0 : random() % file.size();
+    const Bytes planted = text(std::string(random() % 3, '*') + name.substr(0, random() % 4)) +
+                          head + le32(1 + random() % 4);
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(plant), planted.begin(), planted.end());
+    const std::string path = dir.write("p" + std::to_string(i) + ".exe", file);
+    const std::optional<std::size_t> headEnd = headEndByTheByteRules(file, name);
+    std::int32_t expected = 0;
+    if (headEnd && *headEnd + 4 > file.size()) {
+      expected = -1;
+    } else if (headEnd) {
+      expected = file[*headEnd] | file[*headEnd + 1] << 8 | file[*headEnd + 2] << 16 |
+                 file[*headEnd + 3] << 24;
+    }
+    Locator locator;
+    EXPECT_EQ(findPayload(locator, path.c_str(), gifMarker), expected) << "file " << i;
+    if (expected > 0) {
+      EXPECT_EQ(locator.scanOffset, *headEnd) << "file " << i;
+    }
     closeSourceFile(locator);
   }
 }

@@ -1,0 +1,131 @@
+#include "gif_bench.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gif/animation.h"
+#include "gif/gif_parser.h"
+#include "payload/payload_buffer.h"
+#include "support/giflib_gifs.h"
+#include "timing.h"
+
+namespace tamrivo::bench {
+
+namespace {
+
+constexpr double secondsPerMeasurement = 0.025;
+
+struct MemoryReader {
+  const Bytes* bytes;
+  std::size_t pos;
+};
+
+int readFromMemory(GifFileType* file, GifByteType* into, int length) {
+  auto* reader = static_cast<MemoryReader*>(file->UserData);
+  const std::size_t count =
+      std::min(static_cast<std::size_t>(length), reader->bytes->size() - reader->pos);
+  std::memcpy(into, reader->bytes->data() + reader->pos, count);
+  reader->pos += count;
+  return static_cast<int>(count);
+}
+
+// The whole stream read by giflib into memory; null when it refuses it.
+GifFileType* slurpWithGiflib(const Bytes& gif) {
+  MemoryReader reader{&gif, 0};
+  int error = 0;
+  GifFileType* file = DGifOpen(&reader, readFromMemory, &error);
+  if (file == nullptr) return nullptr;
+  if (DGifSlurp(file) != GIF_OK) {
+    DGifCloseFile(file, &error);
+    return nullptr;
+  }
+  file->UserData = nullptr;  // the reader goes out of scope
+  return file;
+}
+
+void closeGiflib(GifFileType* file) {
+  int error = 0;
+  if (file != nullptr) DGifCloseFile(file, &error);
+}
+
+// Our parse of the whole stream; the caller releases the frames.
+Animation parseWithTamrivo(PayloadBuffer& buffer) {
+  Animation animation{};
+  buffer.pos = 0;
+  parseGif(animation, buffer);
+  return animation;
+}
+
+double framePixels(const Animation& animation) {
+  double pixels = 0;
+  for (std::int32_t i = 0; i < animation.frameCount; ++i) {
+    pixels += static_cast<double>(animation.frames[i]->width) * animation.frames[i]->height;
+  }
+  return pixels;
+}
+
+bool sameAsGiflib(const Animation& ours, const Bytes& gif) {
+  const testing::GiflibResult theirs = testing::decodeWithGiflib(gif);
+  if (!theirs.read || static_cast<std::size_t>(ours.frameCount) != theirs.frames.size()) {
+    return false;
+  }
+  for (std::int32_t i = 0; i < ours.frameCount; ++i) {
+    const AnimationFrame& frame = *ours.frames[i];
+    const testing::GiflibFrame& expected = theirs.frames[static_cast<std::size_t>(i)];
+    if (frame.left != expected.left || frame.top != expected.top || frame.width != expected.width ||
+        frame.height != expected.height ||
+        testing::pixelsTopDown(frame.bitmap) != expected.pixels) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// How often to repeat `decode` so that one measurement lasts long enough to
+// be read off the clock.
+template <typename Decode>
+int repetitionsFor(Decode&& decode) {
+  const double once = secondsFor(decode);
+  return std::max(1, static_cast<int>(std::ceil(secondsPerMeasurement / std::max(once, 1e-9))));
+}
+
+template <typename Decode>
+double secondsPerDecode(Decode&& decode, int repetitions) {
+  return secondsFor([&] {
+           for (int i = 0; i < repetitions; ++i) decode();
+         }) /
+         repetitions;
+}
+
+}  // namespace
+
+GifBenchResult benchGif(const Bytes& gif, int rounds) {
+  PayloadBuffer buffer(static_cast<std::int32_t>(gif.size()));
+  std::copy(gif.begin(), gif.end(), buffer.data);
+
+  Animation first = parseWithTamrivo(buffer);
+  GifBenchResult result{first.frameCount, framePixels(first) / 1e6, 0, 0, sameAsGiflib(first, gif)};
+  releaseFrames(first);
+
+  const auto tamrivo = [&] {
+    Animation animation = parseWithTamrivo(buffer);
+    releaseFrames(animation);
+  };
+  const auto giflib = [&] { closeGiflib(slurpWithGiflib(gif)); };
+  const int tamrivoRepetitions = repetitionsFor(tamrivo);
+  const int giflibRepetitions = repetitionsFor(giflib);
+  std::vector<double> tamrivoSpeeds;
+  std::vector<double> giflibSpeeds;
+  for (int round = 0; round < rounds; ++round) {
+    tamrivoSpeeds.push_back(result.megapixels / secondsPerDecode(tamrivo, tamrivoRepetitions));
+    giflibSpeeds.push_back(result.megapixels / secondsPerDecode(giflib, giflibRepetitions));
+  }
+  result.tamrivoMBps = median(tamrivoSpeeds);
+  result.giflibMBps = median(giflibSpeeds);
+  return result;
+}
+
+}  // namespace tamrivo::bench
