@@ -1,22 +1,30 @@
 // The `tamrivo` command line: one subcommand per task.
 #include <CLI/CLI.hpp>
+#include <iostream>
 
+#include "tools/console.h"
+#include "tools/demo_command.h"
 #include "tools/dump_command.h"
-
-namespace {
-constexpr int usageExitCode = 2;
-}
+#include "tools/extract_command.h"
+#include "tools/info_command.h"
+#include "tools/pack_command.h"
 
 int main(int argc, char** argv) {
+  using namespace tamrivo::tool;
+  const Console console{std::cout, std::cerr};
   CLI::App app{"Makes Tamrivo animation players and shows what they hold."};
   app.require_subcommand(1);
-  int exitCode = 0;
-  tamrivo::tool::addDumpCommand(app, exitCode);
+  int exitCode = exitSuccess;
+  addPackCommand(app, console, exitCode);
+  addInfoCommand(app, console, exitCode);
+  addExtractCommand(app, console, exitCode);
+  addDumpCommand(app, exitCode);
+  addDemoCommand(app, console, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // --help arrives here too, and is no usage error.
-    return app.exit(error) == 0 ? 0 : usageExitCode;
+    return app.exit(error) == 0 ? exitSuccess : exitUsage;
   }
   return exitCode;
 }

@@ -1,0 +1,60 @@
+// The demo player as the main job makes it, `tamrivo demo` with the x86_64
+// stub, played under Wine: its window, its animation, its ending.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "e2e/wine_session.h"
+#include "support/temp_dir.h"
+
+namespace tamrivo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char playerTitle[] = "Quenlor Animation Player";
+constexpr int demoHeight = 120;
+
+// Colours and places of the demo scene (tools/demo_content.cpp).
+constexpr Rgb sun{255, 214, 64};
+constexpr Rgb ball{220, 40, 60};
+constexpr Rgb lowSky{120, 175, 235};
+constexpr int sunX = 128, sunY = 26;
+// On the ball's path: the ball passes, the sky shows between.
+constexpr int pathX = 80, pathY = 60;
+
+TEST(DemoEndToEnd, TheToolsDemoPlayerAnimatesInItsWindowAndEndsWithExitCodeZero) {
+  if (const std::string missing = missingTools(); !missing.empty()) {
+    GTEST_SKIP() << "end-to-end tests need wine64, xvfb-run, xdotool and ImageMagick; missing:"
+                 << missing;
+  }
+  if (!fs::exists(TAMRIVO_WIN64_PLAYER)) {
+    GTEST_SKIP() << "no x86_64 player at " << TAMRIVO_WIN64_PLAYER
+                 << "; build the win64 preset first";
+  }
+  testing::TempDir dir;
+  const fs::path player = dir.path() / "demo.exe";
+  const std::string command = std::string("'") + TAMRIVO_TOOL + "' demo -o '" + player.string() +
+                              "' --stub '" + TAMRIVO_WIN64_PLAYER + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  PlayerRun run(player);
+  const std::string window = run.waitForWindow(playerTitle, 60s);
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
+  const Geometry g = run.geometry(window);
+  const int left = g.x;
+  const int top = g.y + g.height - demoHeight;  // the client area is at the bottom
+
+  EXPECT_TRUE(run.waitForPixel(left + sunX, top + sunY, sun, 10s));
+  EXPECT_TRUE(run.waitForPixel(left + pathX, top + pathY, ball, 10s)) << "the ball comes by";
+  EXPECT_TRUE(run.waitForPixel(left + pathX, top + pathY, lowSky, 10s)) << "and goes on";
+
+  run.typeKeys(window, "alt+F4");
+  EXPECT_EQ(run.waitForExit(30s), 0);
+}
+
+}  // namespace
+}  // namespace tamrivo::e2e

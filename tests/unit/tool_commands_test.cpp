@@ -1,0 +1,378 @@
+// The tool's commands end to end, through the functions the command line
+// calls: files in, files and messages out, exit codes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "support/decoded_frames.h"
+#include "support/gif_bytes.h"
+#include "support/player_file.h"
+#include "support/temp_dir.h"
+#include "tools/built_in_stub.h"
+#include "tools/demo_command.h"
+#include "tools/demo_content.h"
+#include "tools/extract_command.h"
+#include "tools/info_command.h"
+#include "tools/min_delay.h"
+#include "tools/pack_command.h"
+#include "tools/player_lookup.h"
+
+namespace tamrivo::tool {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tamrivo::testing;
+
+// Two frames: the first with a delay of 0, the second without a control.
+const Bytes animationGif =
+    encodeGif({8,
+               6,
+               {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}},
+               {{0, 0, 8, 6, Bytes(48, 1), 0}, {2, 2, 4, 2, Bytes(8, 2), std::nullopt}},
+               true,
+               ""});
+const Bytes sound = demoSound();
+const Bytes tune = demoTune();
+const Bytes fakeStub = bytesOf("MZ tiny stub");
+
+class ToolCommand : public ::testing::Test {
+ protected:
+  fs::path put(const std::string& name, const Bytes& bytes) const { return dir.write(name, bytes); }
+  // Every file in the folder, by name.
+  std::vector<std::string> listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  PackOptions fullPack() const {
+    return {put("anim.gif", animationGif), put("boing.wav", sound),   put("tune.mid", tune),
+            dir.path() / "player.exe",     put("stub.exe", fakeStub), std::nullopt};
+  }
+
+  TempDir dir;
+  std::ostringstream out, err;
+  const Console console{out, err};
+};
+
+TEST_F(ToolCommand, PackThenExtractGivesBackTheSameBytes) {
+  const PackOptions pack = fullPack();
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  EXPECT_EQ(out.str(), "wrote " + pack.out.string() + ": the stub (12 bytes), then GIF " +
+                           std::to_string(animationGif.size()) + " bytes, WAV " +
+                           std::to_string(sound.size()) + " bytes, MIDI " +
+                           std::to_string(tune.size()) + " bytes\n");
+  EXPECT_EQ(err.str(),
+            "warning: frames with a delay of 0 or 1 last 10 ms in the player and 100 "
+            "ms in browsers; --min-delay 10 gives browser timing (2 frames, the first "
+            "is frame 1)\n");
+
+  out.str("");
+  ASSERT_EQ(runExtract(pack.out, dir.path() / "back", console), exitSuccess) << err.str();
+  EXPECT_EQ(readAll(dir.path() / "back" / "animation.gif"), animationGif);
+  EXPECT_EQ(readAll(dir.path() / "back" / "sound.wav"), sound);
+  EXPECT_EQ(readAll(dir.path() / "back" / "tune.mid"), tune);
+  const std::string back = (dir.path() / "back").string();
+  EXPECT_EQ(out.str(), "GIF: wrote " + back + "/animation.gif (" +
+                           std::to_string(animationGif.size()) + " bytes)\nWAV: wrote " + back +
+                           "/sound.wav (" + std::to_string(sound.size()) + " bytes)\nMIDI: wrote " +
+                           back + "/tune.mid (" + std::to_string(tune.size()) + " bytes)\n");
+}
+
+TEST_F(ToolCommand, InfoReportsTheRecordsThatWerePackedAndTheGif) {
+  const PackOptions pack = fullPack();
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  out.str("");
+  err.str("");
+  ASSERT_EQ(runInfo(pack.out, console), exitSuccess) << err.str();
+  // The records follow the stub in the order GIF, WAV, MIDI, each after its head and length.
+  const std::size_t gifAt = fakeStub.size() + 17 + 4;
+  const std::size_t waveAt = gifAt + animationGif.size() + 18 + 4;
+  const std::size_t midiAt = waveAt + sound.size() + 18 + 4;
+  EXPECT_EQ(out.str(), pack.out.string() +
+                           ": the player's lookups find\n"
+                           "  MIDI_BEGINS_HERE  data at offset " +
+                           std::to_string(midiAt) + ", " + std::to_string(tune.size()) +
+                           " bytes\n"
+                           "  WAVE_BEGINS_HERE  data at offset " +
+                           std::to_string(waveAt) + ", " + std::to_string(sound.size()) +
+                           " bytes\n"
+                           "  GIF_BEGINS_HERE   data at offset " +
+                           std::to_string(gifAt) + ", " + std::to_string(animationGif.size()) +
+                           " bytes\n"
+                           "GIF: 8x6 logical screen, 4 colours, 2 frames, 20 ms per loop\n"
+                           "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n");
+}
+
+// Real payloads that would hide or fake a record head where they stand.
+TEST_F(ToolCommand, PackPlacesAwkwardPayloadsWhereThePlayerFindsThem) {
+  struct Case {
+    const char* name;
+    Bytes gif, wave;
+  } cases[] = {
+      // The MIDI head after it needs a padding byte.
+      {"WaveEndingInStar", animationGif, sound + bytesOf("*")},
+      // The WAV must come first, or its lookup would stop inside the GIF.
+      {"GifCommentHoldingAWaveHead",
+       encodeGif({8,
+                  6,
+                  {{0, 0, 0}, {255, 0, 0}},
+                  {{0, 0, 8, 6, Bytes(48, 1), 10}},
+                  false,
+                  "see *WAVE_BEGINS_HERE:\x05 for the sound"}),
+       sound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackOptions pack = fullPack();
+    pack.gif = put("awkward.gif", c.gif);
+    pack.wave = put("awkward.wav", c.wave);
+    ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+    ASSERT_EQ(runExtract(pack.out, dir.path() / c.name, console), exitSuccess) << err.str();
+    EXPECT_EQ(readAll(dir.path() / c.name / "animation.gif"), c.gif);
+    EXPECT_EQ(readAll(dir.path() / c.name / "sound.wav"), c.wave);
+    EXPECT_EQ(readAll(dir.path() / c.name / "tune.mid"), tune);
+  }
+}
+
+TEST_F(ToolCommand, PackWithMinDelayRaisesTheDelaysOfThePackedGif) {
+  PackOptions pack = fullPack();
+  pack.minDelay = 10;
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  EXPECT_EQ(err.str(), "") << "the raised delays leave nothing to warn about";
+  std::string problem;
+  const auto packed = readFoundPayload(pack.out, gifKind, problem);
+  ASSERT_TRUE(packed) << problem;
+  EXPECT_EQ(packed, raiseDelays(animationGif, 10, problem));
+  auto expected = parsedFrames(animationGif);
+  for (auto& frame : expected) frame.delay = 10;
+  EXPECT_EQ(parsedFrames(*packed), expected);
+}
+
+TEST_F(ToolCommand, PackWritesBesideTheGifByDefaultAndMakesThePlayerExecutable) {
+  PackOptions pack{put("anim.gif", animationGif), {},          {}, {},
+                   put("stub.exe", fakeStub),     std::nullopt};
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  const fs::path player = dir.path() / "anim.exe";
+  ASSERT_TRUE(fs::exists(player));
+  const fs::perms perms = fs::status(player).permissions();
+  EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"anim.exe", "anim.gif", "stub.exe"}))
+      << "no temporary file is left";
+}
+
+TEST_F(ToolCommand, PackCarriesTheBuilt32BitStubUnlessToldOtherwise) {
+  const Bytes built = readAll(TAMRIVO_WIN32_PLAYER);
+  ASSERT_FALSE(built.empty()) << TAMRIVO_WIN32_PLAYER;
+  EXPECT_TRUE(std::equal(built.begin(), built.end(), builtInStub().begin(), builtInStub().end()))
+      << "the tool carries " << TAMRIVO_WIN32_PLAYER << " as it is now";
+
+  PackOptions pack{put("anim.gif", animationGif), {}, {}, dir.path() / "p.exe", {}, std::nullopt};
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  const Bytes player = readAll(pack.out);
+  ASSERT_GT(player.size(), built.size());
+  EXPECT_TRUE(std::equal(built.begin(), built.end(), player.begin()));
+  std::string problem;
+  EXPECT_EQ(readFoundPayload(pack.out, gifKind, problem), animationGif) << problem;
+}
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(PackOptions&, const TempDir&)> change;
+  std::string message;  // after "error: "; $DIR stands for the folder
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class PackRefusal : public ToolCommand, public ::testing::WithParamInterface<RefusalCase> {};
+
+// Also: whatever stood at the output before is still there, and no
+// temporary file is left beside it.
+TEST_P(PackRefusal, ExitsWithOneAndALineSayingWhyAndLeavesTheOutputAlone) {
+  PackOptions pack = fullPack();
+  const Bytes oldPlayer = bytesOf("an older player");
+  put("player.exe", oldPlayer);
+  GetParam().change(pack, dir);
+  const auto before = listing();
+  std::map<std::string, Bytes> contents;
+  for (const auto& name : before) contents[name] = readAll(dir.path() / name);
+
+  EXPECT_EQ(runPack(pack, console), exitRefused);
+  std::string message = GetParam().message;
+  const std::string dirMark = "$DIR";
+  if (const auto at = message.find(dirMark); at != std::string::npos) {
+    message.replace(at, dirMark.size(), dir.path().string());
+  }
+  EXPECT_EQ(err.str(), "error: " + message + "\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(listing(), before);
+  for (const auto& [name, bytes] : contents) EXPECT_EQ(readAll(dir.path() / name), bytes) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, PackRefusal,
+    ::testing::Values(
+        RefusalCase{"GifWithoutGlobalColourTable",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.gif =
+                          d.write("plain.gif", gifHeader(4, 2, 0) + image(0, 0, 4, 2) + trailer);
+                    },
+                    "the GIF has no global colour table; the player would show nothing"},
+        RefusalCase{"GifWithoutFrames",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);
+                    },
+                    "the GIF has no frames; the player would show nothing"},
+        RefusalCase{"TextForAGif",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.gif = d.write("notes.txt", bytesOf("hello"));
+                    },
+                    "the GIF has no global colour table; the player would show nothing"},
+        RefusalCase{"EmptyGif",
+                    [](PackOptions& p, const TempDir& d) { p.gif = d.write("zero.gif", {}); },
+                    "the GIF is empty"},
+        RefusalCase{"WaveThatIsNotRiff", [](PackOptions& p, const TempDir&) { p.wave = p.midi; },
+                    "not a WAV sound: it does not start with a RIFF/WAVE header"},
+        RefusalCase{"MidiThatIsNotMidi", [](PackOptions& p, const TempDir&) { p.midi = p.wave; },
+                    "not a MIDI tune: it does not start with \"MThd\""},
+        RefusalCase{"OutputIsTheGif",
+                    [](PackOptions& p, const TempDir& d) { p.out = d.path() / "." / "anim.gif"; },
+                    "refusing to overwrite the input $DIR/anim.gif"},
+        RefusalCase{"OutputIsTheStub", [](PackOptions& p, const TempDir&) { p.out = p.stub; },
+                    "refusing to overwrite the input $DIR/stub.exe"},
+        RefusalCase{"MinDelayOnACutGif",
+                    [](PackOptions& p, const TempDir& d) {
+                      Bytes cut = animationGif;
+                      cut.resize(cut.size() - 3);
+                      p.gif = d.write("cut.gif", cut);
+                      p.minDelay = 10;
+                    },
+                    "cannot raise the delays: the GIF ends inside a block that starts at offset "
+                    "71"},
+        // Found only when the written file is looked at with the player's lookup.
+        RefusalCase{"StubThatAlreadyHoldsAGifRecord",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.stub = d.write("player-as-stub.exe",
+                                       bytesOf("MZ*GIF_BEGINS_HERE:") + Bytes{1, 0, 0, 0, 'x'});
+                      p.gif = d.write("slow.gif", gifHeader(4, 2) + graphicControl(10) +
+                                                      image(0, 0, 4, 2) + trailer);
+                      p.wave.clear();
+                      p.midi.clear();
+                    },
+                    "the player's GIF lookup stops at a \"*GIF_BEGINS_HERE:\" head inside the "
+                    "stub (offset 2)"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ToolCommand, PackIntoAMissingFolderFailsWithoutLeavingAnything) {
+  PackOptions pack = fullPack();
+  pack.out = dir.path() / "missing" / "player.exe";
+  EXPECT_EQ(runPack(pack, console), exitRefused);
+  EXPECT_THAT(err.str(), ::testing::EndsWith("error: cannot write " + pack.out.string() +
+                                             ": No such file or directory\n"));
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+TEST_F(ToolCommand, DemoWritesAPlayerOfTheBuiltInContent) {
+  const fs::path player = dir.path() / "demo.exe";
+  ASSERT_EQ(runDemo({player, put("stub.exe", fakeStub)}, console), exitSuccess) << err.str();
+  EXPECT_EQ(err.str(), "") << "the demo needs no warning";
+  std::string problem;
+  EXPECT_EQ(readFoundPayload(player, gifKind, problem), encodeGif(demoAnimation()));
+  EXPECT_EQ(readFoundPayload(player, waveKind, problem), demoSound());
+  EXPECT_EQ(readFoundPayload(player, midiKind, problem), demoTune());
+  EXPECT_NE(fs::status(player).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(ToolCommand, InfoOnABareGifGivesItsSummary) {
+  const fs::path gif = put("anim.gif", animationGif);
+  EXPECT_EQ(runInfo(gif, console), exitSuccess);
+  EXPECT_EQ(out.str(), gif.string() +
+                           ": a GIF\n"
+                           "GIF: 8x6 logical screen, 4 colours, 2 frames, 20 ms per loop\n"
+                           "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n");
+}
+
+struct InfoCase {
+  const char* name;
+  Bytes file;
+  int exitCode;
+  std::string err;
+};
+
+void PrintTo(const InfoCase& c, std::ostream* out) { *out << c.name; }
+
+class InfoVerdict : public ToolCommand, public ::testing::WithParamInterface<InfoCase> {};
+
+TEST_P(InfoVerdict, SaysWhetherThePlayerWouldShowAWindow) {
+  EXPECT_EQ(runInfo(put("file", GetParam().file), console), GetParam().exitCode);
+  EXPECT_EQ(err.str(), GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, InfoVerdict,
+    ::testing::Values(
+        InfoCase{
+            "PlayerWithAGif", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif),
+            exitSuccess,
+            "warning: frames with a delay of 0 or 1 last 10 ms in the player and 100 ms in "
+            "browsers; --min-delay 10 gives browser timing (2 frames, the first is frame 1)\n"},
+        InfoCase{"StubWithoutRecords", fakeStub, exitRefused,
+                 "error: no GIF record: the player would quit at once\n"},
+        InfoCase{"PlayerWhoseGifHasNoColourTable",
+                 fakeStub + payloadRecord("GIF_BEGINS_HERE",
+                                          gifHeader(4, 2, 0) + image(0, 0, 4, 2) + trailer),
+                 exitRefused,
+                 "error: the GIF has no global colour table: the player would quit at once\n"},
+        InfoCase{"BareGifWithoutColourTable", gifHeader(4, 2, 0) + image(0, 0, 4, 2) + trailer,
+                 exitRefused,
+                 "error: the GIF has no global colour table: the player would quit at once\n"},
+        // The window opens and stays empty.
+        InfoCase{"GifWithoutFrames", gifHeader(4, 2) + trailer, exitSuccess,
+                 "warning: the GIF has no frames: the window would stay empty\n"},
+        InfoCase{"RecordLongerThanTheFile",
+                 fakeStub + payloadRecord("GIF_BEGINS_HERE", 255, animationGif), exitRefused,
+                 "error: the GIF record claims 255 bytes, more than the file holds: the player "
+                 "would quit at once\n"},
+        InfoCase{"SoundRecordsThePlayerCannotPlay",
+                 fakeStub + payloadRecord("WAVE_BEGINS_HERE", bytesOf("not a wave")) +
+                     payloadRecord("MIDI_BEGINS_HERE", bytesOf("not a tune")) +
+                     payloadRecord("GIF_BEGINS_HERE", gifHeader(4, 2) + graphicControl(10) +
+                                                          image(0, 0, 4, 2) + trailer),
+                 exitSuccess,
+                 "warning: not a MIDI tune: it does not start with \"MThd\"; the player plays "
+                 "nothing for it\n"
+                 "warning: not a WAV sound: it does not start with a RIFF/WAVE header; the player "
+                 "plays nothing for it\n"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ToolCommand, ExtractSaysWhichRecordsAreAbsent) {
+  const fs::path player = put("p.exe", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif));
+  ASSERT_EQ(runExtract(player, dir.path() / "x", console), exitSuccess) << err.str();
+  const std::string x = (dir.path() / "x").string();
+  EXPECT_EQ(out.str(), "GIF: wrote " + x + "/animation.gif (" +
+                           std::to_string(animationGif.size()) +
+                           " bytes)\nWAV: absent (no WAV record)\nMIDI: absent (no MIDI record)\n");
+  EXPECT_EQ(readAll(dir.path() / "x" / "animation.gif"), animationGif);
+  EXPECT_FALSE(fs::exists(dir.path() / "x" / "sound.wav"));
+}
+
+TEST_F(ToolCommand, ExtractFromAFileWithoutRecordsFails) {
+  EXPECT_EQ(runExtract(put("p.exe", fakeStub), dir.path(), console), exitRefused);
+  EXPECT_EQ(err.str(), "error: " + (dir.path() / "p.exe").string() +
+                           " holds no record that the player would find\n");
+}
+
+TEST_F(ToolCommand, ExtractRefusesToOverwriteItsInput) {
+  const fs::path player =
+      put("animation.gif", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif));
+  const Bytes before = readAll(player);
+  EXPECT_EQ(runExtract(player, dir.path(), console), exitRefused);
+  EXPECT_EQ(err.str(), "error: refusing to overwrite the input " + player.string() + "\n");
+  EXPECT_EQ(readAll(player), before);
+}
+
+}  // namespace
+}  // namespace tamrivo::tool

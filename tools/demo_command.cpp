@@ -1,0 +1,43 @@
+#include "tools/demo_command.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "tools/built_in_stub.h"
+#include "tools/demo_content.h"
+#include "tools/pack_command.h"
+
+namespace tamrivo::tool {
+
+int runDemo(const DemoOptions& options, const Console& console) {
+  std::string problem;
+  std::optional<Bytes> stubFile;
+  if (!options.stub.empty()) {
+    if (sameFile(options.stub, options.out)) {
+      console.error("refusing to overwrite the input " + options.stub.string());
+      return exitRefused;
+    }
+    stubFile = readWholeFile(options.stub, problem);
+    if (!stubFile) {
+      console.error(problem);
+      return exitRefused;
+    }
+  }
+  PlayerContents contents{encodeGif(demoAnimation()), demoSound(), demoTune(),
+                          stubFile ? std::span(*stubFile) : builtInStub(), std::nullopt};
+  return packPlayer(std::move(contents), options.out, console);
+}
+
+void addDemoCommand(CLI::App& tool, const Console& console, int& exitCode) {
+  auto options = std::make_shared<DemoOptions>();
+  CLI::App* demo = tool.add_subcommand(
+      "demo", "Write a player of the built-in demo: a bouncing ball, its sound and a tune");
+  demo->add_option("-o,--output", options->out, "The player to write")->capture_default_str();
+  demo->add_option(
+          "--stub", options->stub,
+          "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
+      ->check(CLI::ExistingFile);
+  demo->callback([options, &console, &exitCode] { exitCode = runDemo(*options, console); });
+}
+
+}  // namespace tamrivo::tool

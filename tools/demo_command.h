@@ -1,0 +1,22 @@
+#pragma once
+// tamrivo demo: a player of the built-in demo animation, sound and tune.
+#include <filesystem>
+
+#include "tools/console.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tamrivo::tool {
+
+struct DemoOptions {
+  std::filesystem::path out = "tamrivo-demo.exe";
+  std::filesystem::path stub;  // empty: the built-in 32-bit stub
+};
+
+int runDemo(const DemoOptions& options, const Console& console);
+
+void addDemoCommand(CLI::App& tool, const Console& console, int& exitCode);
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,20 @@
+#pragma once
+// tamrivo extract: the payloads that the player would find, written to files.
+#include <filesystem>
+
+#include "tools/console.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tamrivo::tool {
+
+// Writes DIR/animation.gif, DIR/sound.wav and DIR/tune.mid for the records
+// found; exit code 1 when there is none.
+int runExtract(const std::filesystem::path& file, const std::filesystem::path& directory,
+               const Console& console);
+
+void addExtractCommand(CLI::App& tool, const Console& console, int& exitCode);
+
+}  // namespace tamrivo::tool

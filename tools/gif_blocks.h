@@ -1,0 +1,42 @@
+#pragma once
+// The block layout of a GIF stream, for the tool's checks and rewrites. It
+// decodes nothing: pixels and frame data come from the player's parser.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tamrivo::tool {
+
+enum class GifBlockKind {
+  graphicControl,  // a well-formed graphic control extension (block size 4)
+  extension,       // any other extension
+  image,           // descriptor, local colour table, image data
+};
+
+struct GifBlock {
+  GifBlockKind kind;
+  std::size_t offset;  // of its first byte (0x21 or 0x2C)
+  std::size_t size;
+};
+
+struct GifLayout {
+  std::size_t headerSize = 0;  // header and global colour table
+  std::vector<GifBlock> blocks;
+  std::size_t end = 0;  // where the blocks stop: the trailer, or the first unknown byte
+  std::string problem;  // empty when the stream holds complete blocks up to `end`
+};
+
+GifLayout walkGifBlocks(std::span<const std::uint8_t> gif);
+
+// Fields of a graphic control extension block.
+inline constexpr std::size_t controlPackedAt = 3;
+inline constexpr std::size_t controlDelayAt = 4;
+inline constexpr std::uint8_t controlTransparencyFlag = 0x01;
+inline constexpr int controlDisposalShift = 2;
+// The packed field of an image block's descriptor.
+inline constexpr std::size_t imagePackedAt = 9;
+inline constexpr std::uint8_t localColorTableFlag = 0x80;
+
+}  // namespace tamrivo::tool

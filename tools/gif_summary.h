@@ -1,0 +1,40 @@
+#pragma once
+// What the player makes of a GIF, told through the player's own parser.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gif/animation.h"
+
+namespace tamrivo::tool {
+
+// A GIF parsed by the player's parser, its frames released on destruction.
+struct ParsedGif {
+  Animation animation{};
+  explicit ParsedGif(std::span<const std::uint8_t> gif);
+  ~ParsedGif();
+  ParsedGif(const ParsedGif&) = delete;
+  ParsedGif& operator=(const ParsedGif&) = delete;
+};
+
+struct GifSummary {
+  std::int32_t screenWidth = 0;
+  std::int32_t screenHeight = 0;
+  std::int32_t colorCount = 0;
+  std::int32_t frameCount = 0;
+  std::int64_t loopMilliseconds = 0;  // one pass through the frames, as the player times them
+  std::uint64_t frameBytes = 0;       // decoded frames
+  std::uint64_t canvasBytes = 0;
+  std::vector<std::string> warnings;  // what the player shows differently from a browser
+};
+
+GifSummary summarizeGif(std::span<const std::uint8_t> gif);
+
+// Why the player would show no animation at all; empty when it shows one.
+std::string gifRefusal(const GifSummary& summary);
+
+// The summary as lines of text, warnings excluded.
+std::vector<std::string> describeGif(const GifSummary& summary);
+
+}  // namespace tamrivo::tool

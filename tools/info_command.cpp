@@ -1,0 +1,94 @@
+#include "tools/info_command.h"
+
+#include <CLI/CLI.hpp>
+#include <iomanip>
+#include <memory>
+#include <string_view>
+
+#include "tools/gif_summary.h"
+#include "tools/payload_checks.h"
+#include "tools/player_lookup.h"
+
+namespace tamrivo::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isBareGif(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view gif87 = "GIF87a", gif89 = "GIF89a";
+  const std::string_view start(reinterpret_cast<const char*>(bytes.data()),
+                               std::min<std::size_t>(bytes.size(), 6));
+  return start == gif87 || start == gif89;
+}
+
+// Prints the GIF's summary and warnings; the exit code.
+int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
+  const GifSummary summary = summarizeGif(gif);
+  for (const std::string& line : describeGif(summary)) console.out << "GIF: " << line << '\n';
+  for (const std::string& warning : summary.warnings) console.warning(warning);
+  if (summary.colorCount == 0) {
+    console.error("the GIF has no global colour table: the player would quit at once");
+    return exitRefused;
+  }
+  if (summary.frameCount == 0)
+    console.warning("the GIF has no frames: the window would stay empty");
+  return exitSuccess;
+}
+
+void listRecords(const fs::path& file, const Console& console) {
+  console.out << file.string() << ": the player's lookups find\n";
+  for (const PayloadKind* kind : lookupOrder) {
+    const FoundRecord found = lookUp(file, *kind);
+    console.out << "  " << std::left << std::setw(18) << kind->name();
+    if (found.present()) {
+      console.out << "data at offset " << found.dataOffset << ", " << found.length << " bytes\n";
+    } else {
+      console.out << "absent\n";
+    }
+  }
+}
+
+// The sound records are optional; one that is there but unusable is worth a word.
+void checkSound(const fs::path& file, const PayloadKind& kind,
+                std::string (*problemOf)(std::span<const std::uint8_t>), const Console& console) {
+  std::string problem;
+  if (!lookUp(file, kind).present()) return;
+  const auto payload = readFoundPayload(file, kind, problem);
+  if (payload) problem = problemOf(*payload);
+  if (!problem.empty()) console.warning(problem + "; the player plays nothing for it");
+}
+
+}  // namespace
+
+int runInfo(const fs::path& file, const Console& console) {
+  std::string problem;
+  const auto bytes = readWholeFile(file, problem);
+  if (!bytes) {
+    console.error(problem);
+    return exitRefused;
+  }
+  if (isBareGif(*bytes)) {
+    console.out << file.string() << ": a GIF\n";
+    return reportGif(*bytes, console);
+  }
+  listRecords(file, console);
+  checkSound(file, midiKind, midiProblem, console);
+  checkSound(file, waveKind, waveProblem, console);
+  const auto gif = readFoundPayload(file, gifKind, problem);
+  if (!gif) {
+    console.error(problem + ": the player would quit at once");
+    return exitRefused;
+  }
+  return reportGif(*gif, console);
+}
+
+void addInfoCommand(CLI::App& tool, const Console& console, int& exitCode) {
+  auto file = std::make_shared<fs::path>();
+  CLI::App* info = tool.add_subcommand(
+      "info", "Show the records a player holds and what it makes of its GIF (or of a bare GIF)");
+  info->add_option("FILE", *file, "A player or a GIF")->required()->check(CLI::ExistingFile);
+  info->callback([file, &console, &exitCode] { exitCode = runInfo(*file, console); });
+}
+
+}  // namespace tamrivo::tool

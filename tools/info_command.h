@@ -1,0 +1,18 @@
+#pragma once
+// tamrivo info: what a player (or a bare GIF) holds, as the player sees it.
+#include <filesystem>
+
+#include "tools/console.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tamrivo::tool {
+
+// Exit code 0 when the player would show a window, 1 when it would quit at once.
+int runInfo(const std::filesystem::path& file, const Console& console);
+
+void addInfoCommand(CLI::App& tool, const Console& console, int& exitCode);
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,136 @@
+#include "tools/pack_command.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <vector>
+
+#include "tools/built_in_stub.h"
+#include "tools/gif_summary.h"
+#include "tools/min_delay.h"
+#include "tools/payload_checks.h"
+#include "tools/record_placement.h"
+
+namespace tamrivo::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int refuse(const Console& console, const std::string& problem) {
+  console.error(problem);
+  return exitRefused;
+}
+
+std::vector<Payload> payloadsOf(const PlayerContents& contents) {
+  std::vector<Payload> payloads{{&gifKind, contents.gif}};
+  if (contents.wave) payloads.push_back({&waveKind, *contents.wave});
+  if (contents.midi) payloads.push_back({&midiKind, *contents.midi});
+  return payloads;
+}
+
+// Why the player could not use the payloads; empty when it can.
+std::string contentProblem(const PlayerContents& contents, const GifSummary& gif) {
+  for (const Payload& payload : payloadsOf(contents)) {
+    std::string problem = recordLengthProblem(*payload.kind, payload.data.size());
+    if (!problem.empty()) return problem;
+  }
+  if (std::string refusal = gifRefusal(gif); !refusal.empty()) {
+    return refusal + "; the player would show nothing";
+  }
+  if (contents.wave) {
+    if (std::string problem = waveProblem(*contents.wave); !problem.empty()) return problem;
+  }
+  if (contents.midi) return midiProblem(*contents.midi);
+  return "";
+}
+
+std::string recordList(const PlayerContents& contents) {
+  std::string list;
+  for (const Payload& payload : payloadsOf(contents)) {
+    list += (list.empty() ? "" : ", ") + std::string(payload.kind->label) + " " +
+            std::to_string(payload.data.size()) + " bytes";
+  }
+  return list;
+}
+
+// The first input that `out` would overwrite, or none.
+std::optional<fs::path> overwrittenInput(const PackOptions& options, const fs::path& out) {
+  for (const fs::path* input : {&options.gif, &options.wave, &options.midi, &options.stub}) {
+    if (!input->empty() && sameFile(*input, out)) return *input;
+  }
+  return std::nullopt;
+}
+
+// Reads `file` into `into` when it is named; false with `problem` on failure.
+bool readNamed(const fs::path& file, std::optional<Bytes>& into, std::string& problem) {
+  if (file.empty()) return true;
+  into = readWholeFile(file, problem);
+  return into.has_value();
+}
+
+}  // namespace
+
+int packPlayer(PlayerContents contents, const fs::path& out, const Console& console) {
+  std::string problem;
+  if (contents.minDelay) {
+    std::optional<Bytes> raised = raiseDelays(contents.gif, *contents.minDelay, problem);
+    if (!raised) return refuse(console, problem);
+    contents.gif = std::move(*raised);
+  }
+  const GifSummary gif = summarizeGif(contents.gif);
+  if (problem = contentProblem(contents, gif); !problem.empty()) return refuse(console, problem);
+  for (const std::string& warning : gif.warnings) console.warning(warning);
+
+  PendingFile pending(out);
+  if (!writeVerifiedPlayer(pending, contents.stub, payloadsOf(contents), problem) ||
+      !pending.commit(true, problem)) {
+    return refuse(console, problem);
+  }
+  console.out << "wrote " << out.string() << ": the stub (" << contents.stub.size()
+              << " bytes), then " << recordList(contents) << '\n';
+  return exitSuccess;
+}
+
+int runPack(const PackOptions& options, const Console& console) {
+  fs::path out = options.out;
+  if (out.empty()) out = fs::path(options.gif).replace_extension(".exe");
+  if (const auto input = overwrittenInput(options, out)) {
+    return refuse(console, "refusing to overwrite the input " + input->string());
+  }
+  std::string problem;
+  std::optional<Bytes> gif, wave, midi, stubFile;
+  if (!readNamed(options.gif, gif, problem) || !readNamed(options.wave, wave, problem) ||
+      !readNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {
+    return refuse(console, problem);
+  }
+  const std::span<const std::uint8_t> stub = stubFile ? std::span(*stubFile) : builtInStub();
+  return packPlayer({std::move(*gif), std::move(wave), std::move(midi), stub, options.minDelay},
+                    out, console);
+}
+
+void addPackCommand(CLI::App& tool, const Console& console, int& exitCode) {
+  auto options = std::make_shared<PackOptions>();
+  CLI::App* pack = tool.add_subcommand(
+      "pack", "Make a player: the stub followed by the GIF and, if given, the WAV and MIDI");
+  pack->add_option("GIF", options->gif, "The animation (needs a global colour table)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  pack->add_option("--wav", options->wave, "A WAV sound, played whenever the animation starts over")
+      ->check(CLI::ExistingFile);
+  pack->add_option("--midi", options->midi, "A MIDI tune, played in a loop")
+      ->check(CLI::ExistingFile);
+  pack->add_option("-o,--output", options->out,
+                   "The player to write (default: GIF's name with .exe)");
+  pack->add_option(
+          "--stub", options->stub,
+          "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
+      ->check(CLI::ExistingFile);
+  pack->add_option(
+          "--min-delay", options->minDelay,
+          "Raise every frame delay below CS hundredths of a second to CS (browsers use 10)")
+      ->option_text("CS")
+      ->check(CLI::Range(1, 65535));
+  pack->callback([options, &console, &exitCode] { exitCode = runPack(*options, console); });
+}
+
+}  // namespace tamrivo::tool

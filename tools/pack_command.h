@@ -1,0 +1,44 @@
+#pragma once
+// tamrivo pack: a player made of the stub and a GIF, with an optional WAV
+// sound and MIDI tune.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "tools/console.h"
+#include "tools/tool_files.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tamrivo::tool {
+
+// What goes into a player, already in memory.
+struct PlayerContents {
+  Bytes gif;
+  std::optional<Bytes> wave;
+  std::optional<Bytes> midi;
+  std::span<const std::uint8_t> stub;
+  std::optional<std::uint16_t> minDelay;  // hundredths of a second
+};
+
+// Checks the contents, writes the player to `out` safely and reports; the
+// exit code. Shared by pack and demo.
+int packPlayer(PlayerContents contents, const std::filesystem::path& out, const Console& console);
+
+struct PackOptions {
+  std::filesystem::path gif;
+  std::filesystem::path wave;  // empty when not given, as are the others
+  std::filesystem::path midi;
+  std::filesystem::path out;
+  std::filesystem::path stub;
+  std::optional<std::uint16_t> minDelay;
+};
+
+int runPack(const PackOptions& options, const Console& console);
+
+void addPackCommand(CLI::App& tool, const Console& console, int& exitCode);
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,160 @@
+#include "tools/record_placement.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "tools/byte_order.h"
+
+namespace tamrivo::tool {
+
+namespace {
+
+constexpr std::uint8_t paddingByte = 0;
+constexpr std::size_t lengthFieldSize = 4;
+
+// The order tried first; the others follow as permutations of it.
+constexpr const PayloadKind* preferredOrder[] = {&gifKind, &waveKind, &midiKind};
+
+std::ptrdiff_t preferredRank(const Payload& payload) {
+  return std::find(std::begin(preferredOrder), std::end(preferredOrder), payload.kind) -
+         std::begin(preferredOrder);
+}
+
+bool preferredFirst(const Payload& a, const Payload& b) {
+  return preferredRank(a) < preferredRank(b);
+}
+
+// Padding byte, "*", the longest name, ":" and the length field.
+constexpr std::size_t longestRecordHead = 1 + 1 + 16 + 1 + lengthFieldSize;
+
+// The scan is inside a partial match of `name` when the bytes so far end in
+// "*" and a prefix of the name (possibly all of it, still missing its ":").
+// A head's own "*" would then be consumed as that match's mismatch.
+bool wouldHideHead(std::span<const std::uint8_t> before, const char* name) {
+  const std::size_t nameLength = std::strlen(name);
+  const std::size_t window = std::min(before.size(), nameLength + 1);
+  const auto tail = before.last(window);
+  const auto star = std::find(tail.rbegin(), tail.rend(), '*');
+  if (star == tail.rend()) return false;
+  const auto afterStar = tail.last(static_cast<std::size_t>(star - tail.rbegin()));
+  return std::equal(afterStar.begin(), afterStar.end(), name);
+}
+
+void append(Bytes& bytes, std::span<const std::uint8_t> more) {
+  bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+void appendRecord(ComposedPlayer& player, const Payload& payload) {
+  Bytes& bytes = player.bytes;
+  const char* name = payload.kind->name();
+  if (wouldHideHead(bytes, name)) bytes.push_back(paddingByte);
+  const auto headOffset = static_cast<std::uint32_t>(bytes.size());
+  bytes.push_back('*');
+  bytes.insert(bytes.end(), name, name + std::strlen(name));
+  bytes.push_back(':');
+  const auto length = static_cast<std::uint32_t>(payload.data.size());
+  putLittleEndian(bytes, length, 4);
+  player.records.push_back(
+      {payload.kind, headOffset, static_cast<std::uint32_t>(bytes.size()), length});
+  append(bytes, payload.data);
+}
+
+std::string describePlace(const ComposedPlayer& player, std::uint32_t offset) {
+  const std::string at = " (offset " + std::to_string(offset) + ")";
+  if (offset < player.stubSize) return "inside the stub" + at;
+  for (const PlacedRecord& record : player.records) {
+    if (offset >= record.dataOffset && offset - record.dataOffset < record.length) {
+      return std::string("inside the ") + record.kind->label + " data" + at;
+    }
+  }
+  return "between the records" + at;
+}
+
+std::uint32_t headOffsetOf(const FoundRecord& found, const PayloadKind& kind) {
+  return found.dataOffset -
+         static_cast<std::uint32_t>(lengthFieldSize + std::strlen(kind.name()) + 2);
+}
+
+const PlacedRecord* recordOf(const ComposedPlayer& player, const PayloadKind& kind) {
+  for (const PlacedRecord& record : player.records) {
+    if (record.kind == &kind) return &record;
+  }
+  return nullptr;
+}
+
+std::string lookupProblem(const ComposedPlayer& player, const PayloadKind& kind,
+                          const FoundRecord& found) {
+  const PlacedRecord* written = recordOf(player, kind);
+  const std::string head = std::string("\"*") + kind.name() + ":\"";
+  if (written == nullptr) {
+    if (!found.present()) return "";
+    return "there is a " + head + " head " + describePlace(player, headOffsetOf(found, kind)) +
+           ", which the player would take for a " + kind.label + " record";
+  }
+  if (found.present() && found.dataOffset == written->dataOffset &&
+      static_cast<std::uint32_t>(found.length) == written->length) {
+    return "";
+  }
+  if (!found.present()) {
+    return std::string("the player's ") + kind.label +
+           " lookup misses the record written at offset " + std::to_string(written->headOffset);
+  }
+  return std::string("the player's ") + kind.label + " lookup stops at a " + head + " head " +
+         describePlace(player, headOffsetOf(found, kind));
+}
+
+std::string orderName(std::span<const Payload> order) {
+  std::string names;
+  for (const Payload& payload : order)
+    names += (names.empty() ? "" : ", ") + std::string(payload.kind->label);
+  return names;
+}
+
+}  // namespace
+
+ComposedPlayer composePlayer(std::span<const std::uint8_t> stub, std::span<const Payload> order) {
+  ComposedPlayer player;
+  append(player.bytes, stub);
+  player.stubSize = static_cast<std::uint32_t>(stub.size());
+  for (const Payload& payload : order) appendRecord(player, payload);
+  return player;
+}
+
+std::string placementProblem(const std::filesystem::path& file, const ComposedPlayer& player) {
+  for (const PayloadKind* kind : lookupOrder) {
+    std::string problem = lookupProblem(player, *kind, lookUp(file, *kind));
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
+bool writeVerifiedPlayer(PendingFile& pending, std::span<const std::uint8_t> stub,
+                         std::vector<Payload> payloads, std::string& problem) {
+  std::uint64_t total = stub.size();
+  for (const Payload& payload : payloads) total += payload.data.size() + longestRecordHead;
+  if (total > std::numeric_limits<std::uint32_t>::max()) {
+    problem = "the player would exceed 4 GiB; its lookup counts offsets in 32 bits";
+    return false;
+  }
+  std::sort(payloads.begin(), payloads.end(), preferredFirst);
+  std::string firstProblem;
+  std::string firstOrder;
+  do {
+    const ComposedPlayer player = composePlayer(stub, payloads);
+    if (!pending.write(player.bytes, problem)) return false;
+    const std::string placement = placementProblem(pending.temporaryPath(), player);
+    if (placement.empty()) return true;
+    if (firstProblem.empty()) {
+      firstProblem = placement;
+      firstOrder = orderName(payloads);
+    }
+  } while (std::next_permutation(payloads.begin(), payloads.end(), preferredFirst));
+  problem = payloads.size() > 1
+                ? "no record order lets the player find each payload; in the order " + firstOrder +
+                      ", " + firstProblem
+                : firstProblem;
+  return false;
+}
+
+}  // namespace tamrivo::tool

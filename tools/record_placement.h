@@ -1,0 +1,47 @@
+#pragma once
+// Writing payload records after the player stub so that the player's own
+// lookup finds each one, checked by running that lookup on the written file.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/player_lookup.h"
+#include "tools/tool_files.h"
+
+namespace tamrivo::tool {
+
+struct Payload {
+  const PayloadKind* kind;
+  std::span<const std::uint8_t> data;
+};
+
+struct PlacedRecord {
+  const PayloadKind* kind;
+  std::uint32_t headOffset;
+  std::uint32_t dataOffset;
+  std::uint32_t length;
+};
+
+struct ComposedPlayer {
+  Bytes bytes;
+  std::uint32_t stubSize = 0;
+  std::vector<PlacedRecord> records;
+};
+
+// The stub, then one record per payload in the order given, with a padding
+// byte before any head that the bytes before it would hide from the scan.
+ComposedPlayer composePlayer(std::span<const std::uint8_t> stub, std::span<const Payload> order);
+
+// Empty when the player's lookups in `file` (the composed player, written
+// out) find exactly the records written and no other; else what goes wrong.
+std::string placementProblem(const std::filesystem::path& file, const ComposedPlayer& player);
+
+// Writes the stub and the payloads into `pending` in the first record order
+// that the player's lookup reads back correctly; false with `problem` when
+// no order works or the file cannot be written.
+bool writeVerifiedPlayer(PendingFile& pending, std::span<const std::uint8_t> stub,
+                         std::vector<Payload> payloads, std::string& problem);
+
+}  // namespace tamrivo::tool

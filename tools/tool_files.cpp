@@ -1,0 +1,106 @@
+#include "tools/tool_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace tamrivo::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string systemReason() { return std::strerror(errno); }
+
+fs::path temporaryNameBeside(const fs::path& target) {
+  std::random_device random;
+  const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  for (;;) {
+    fs::path candidate =
+        directory / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
+    if (!fs::exists(candidate)) return candidate;
+  }
+}
+
+// Execute permission for whoever may read the file, as chmod +x does under
+// the usual umask.
+fs::perms executableFor(const fs::path& file) {
+  const fs::perms current = fs::status(file).permissions();
+  fs::perms exec = fs::perms::none;
+  if ((current & fs::perms::owner_read) != fs::perms::none) exec |= fs::perms::owner_exec;
+  if ((current & fs::perms::group_read) != fs::perms::none) exec |= fs::perms::group_exec;
+  if ((current & fs::perms::others_read) != fs::perms::none) exec |= fs::perms::others_exec;
+  return exec;
+}
+
+}  // namespace
+
+std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
+  std::error_code error;
+  if (fs::is_directory(file, error)) {
+    problem = "cannot read " + file.string() + ": it is a directory";
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    problem = "cannot read " + file.string() + ": " + systemReason();
+    return std::nullopt;
+  }
+  Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    problem = "cannot read " + file.string() + ": " + systemReason();
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+PendingFile::PendingFile(fs::path target)
+    : target_(std::move(target)), temporary_(temporaryNameBeside(target_)) {}
+
+PendingFile::~PendingFile() {
+  std::error_code ignored;
+  fs::remove(temporary_, ignored);
+}
+
+bool PendingFile::write(std::span<const std::uint8_t> bytes, std::string& problem) {
+  written_ = false;
+  std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    problem = "cannot write " + target_.string() + ": " + systemReason();
+    return false;
+  }
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    problem = "cannot write " + target_.string() + ": " + systemReason();
+    return false;
+  }
+  written_ = true;
+  return true;
+}
+
+bool PendingFile::commit(bool executable, std::string& problem) {
+  if (!written_) {
+    problem = "nothing was written for " + target_.string();
+    return false;
+  }
+  std::error_code error;
+  if (executable)
+    fs::permissions(temporary_, executableFor(temporary_), fs::perm_options::add, error);
+  if (!error) fs::rename(temporary_, target_, error);
+  if (error) {
+    problem = "cannot write " + target_.string() + ": " + error.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tamrivo::tool

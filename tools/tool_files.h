@@ -1,0 +1,42 @@
+#pragma once
+// Whole-file reads and writes that never leave a half-written output.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tamrivo::tool {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The file's bytes, or nothing with `problem` saying why.
+std::optional<Bytes> readWholeFile(const std::filesystem::path& file, std::string& problem);
+
+// True when both names lead to one existing file (also through links).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// A file written beside its target under a temporary name and renamed into
+// place by commit(); until then the target is untouched, and the temporary
+// file goes away with this object.
+class PendingFile {
+ public:
+  explicit PendingFile(std::filesystem::path target);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Replaces the temporary file's contents; false with `problem` on failure.
+  bool write(std::span<const std::uint8_t> bytes, std::string& problem);
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
+  // Renames the written file onto the target, executable when asked.
+  bool commit(bool executable, std::string& problem);
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  bool written_ = false;
+};
+
+}  // namespace tamrivo::tool
