@@ -37,7 +37,7 @@ std::string writeFileWithoutRecord() {
 
 std::uint64_t readInPieces(const std::string& path) {
   const platform::FileHandle file = platform::openForReading(path.c_str());
-  char piece[scanBufferSize];
+  alignas(scanBufferSize) char piece[scanBufferSize];  // like the lookup's own buffer
   std::uint64_t total = 0;
   std::uint32_t delivered = 0;
   while (platform::readFile(file, piece, sizeof piece, delivered) && delivered > 0) {
