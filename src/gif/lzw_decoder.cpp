@@ -50,10 +50,11 @@ struct Decoding {
   // oldCode's string cannot change before the next clear code: so the entry
   // that extends it can be copied from where oldCode's string was put.
   bool oldCodeFixed = true;
-  bool afterClear = false;
+  // Data that does not begin with a clear code is read as if it did, as
+  // other decoders do: the first code only puts its pixel.
+  bool afterClear = true;
 
-  // Set-up behaves as if oldCode 0 had just put its pixel 0 in front of the
-  // first line.
+  // The window's first byte stays unused.
   std::int32_t lastStart = 0;  // where the last string was put: oldCode's, unless the table is full
   std::int32_t pos = 1;        // where the next string goes
   std::int32_t lineStart = 1;  // of the first line not handed on yet
@@ -403,7 +404,6 @@ int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWi
              .codeWidth = minCodeSize + 1,
              .topSlot = 1 << (minCodeSize + 1),
              .nextFreeSlot = decoder.firstFreeSlot};
-  windowOf(decoder)[0] = 0;
   for (;;) {
     if (d.pos > roomLimit && !deliverLines(d)) break;
     decodeCopiedRun(d);

@@ -159,7 +159,7 @@ int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWi
   initDecoder(decoder, minCodeSize);
   Line line{lineWidth, 0};
   Previous previous{0, 0};
-  bool afterClear = false;
+  bool afterClear = true;  // data without a leading clear code starts as if it had one
   for (;;) {
     const int code = nextCode(decoder, state);
     if (code == decoder.endCode) return finishAtEndCode(decoder, state, line);

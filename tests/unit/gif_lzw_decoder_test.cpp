@@ -116,6 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"ClearClearEnd", {0x02, 0x02, 0x64, 0x01, 0x00}, 4, {}, 0, 4},
         // 1 and 1 at 3 bits with no clear code first, then the end code at 4 bits.
         StreamCase{"NoClearCodeFirst", {0x02, 0x02, 0x49, 0x01, 0x00}, 4, {{1, 1}}, 0, 4},
+        // 1, then 6 and the end code at 3 bits with no clear code first: the
+        // first code makes no entry, so 6 is 1 followed by its first pixel.
+        StreamCase{
+            "NoClearCodeFirstThenTableCode", {0x02, 0x02, 0x71, 0x01, 0x00}, 3, {{1, 1, 1}}, 0, 4},
         StreamCase{"MinCodeSizeOne", {0x01, 0x02, 0x84, 0x51, 0x00}, 2, {}, badMinCodeSize, 1},
         StreamCase{"MinCodeSizeTen", {0x0A, 0x02, 0x84, 0x51, 0x00}, 2, {}, badMinCodeSize, 1},
         StreamCase{"EmptyStream", {}, 2, {}, -1, 0},
