@@ -1,7 +1,8 @@
 #include "tools/gif_encoder.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <array>
+#include <cstring>
 
 #include "tools/byte_order.h"
 
@@ -13,13 +14,14 @@ constexpr int maximumCodeBits = 12;
 constexpr int tableLimit = 1 << maximumCodeBits;
 constexpr std::size_t subBlockLimit = 255;
 
-// Packs codes least significant bit first into data sub-blocks.
+// Packs codes least significant bit first into data sub-blocks, written
+// straight into the output behind a length byte that is filled in later.
 class CodeWriter {
  public:
-  explicit CodeWriter(Bytes& out) : out_(out) {}
+  explicit CodeWriter(Bytes& out) : out_(out) { openBlock(); }
 
   void put(int code, int bits) {
-    pending_ |= static_cast<std::uint32_t>(code) << pendingBits_;
+    pending_ |= static_cast<std::uint64_t>(code) << pendingBits_;
     pendingBits_ += bits;
     while (pendingBits_ >= 8) {
       putByte(static_cast<std::uint8_t>(pending_));
@@ -30,30 +32,41 @@ class CodeWriter {
 
   void finish() {
     if (pendingBits_ > 0) putByte(static_cast<std::uint8_t>(pending_));
-    flushBlock();
+    closeBlock();
     out_.push_back(0);
   }
 
  private:
-  void putByte(std::uint8_t byte) {
-    block_.push_back(byte);
-    if (block_.size() == subBlockLimit) flushBlock();
+  void openBlock() {
+    lengthAt_ = out_.size();
+    out_.push_back(0);
   }
 
-  void flushBlock() {
-    if (block_.empty()) return;
-    out_.push_back(static_cast<std::uint8_t>(block_.size()));
-    out_.insert(out_.end(), block_.begin(), block_.end());
-    block_.clear();
+  void closeBlock() {
+    const std::size_t length = out_.size() - lengthAt_ - 1;
+    if (length == 0) {
+      out_.pop_back();
+    } else {
+      out_[lengthAt_] = static_cast<std::uint8_t>(length);
+    }
+  }
+
+  void putByte(std::uint8_t byte) {
+    out_.push_back(byte);
+    if (out_.size() - lengthAt_ - 1 == subBlockLimit) {
+      closeBlock();
+      openBlock();
+    }
   }
 
   Bytes& out_;
-  Bytes block_;
-  std::uint32_t pending_ = 0;
+  std::size_t lengthAt_ = 0;
+  std::uint64_t pending_ = 0;
   int pendingBits_ = 0;
 };
 
-// The string table as (prefix code, next pixel) -> code.
+// The string table as an open-addressing hash from (prefix code, next pixel)
+// to code, sized like giflib's so a clear costs little.
 class LzwCompressor {
  public:
   LzwCompressor(CodeWriter& writer, int minimumCodeSize)
@@ -65,46 +78,53 @@ class LzwCompressor {
 
   void compress(std::span<const std::uint8_t> pixels) {
     restart();
-    int prefix = -1;
-    for (const std::uint8_t pixel : pixels) {
-      if (prefix < 0) {
-        prefix = pixel;
-        continue;
-      }
-      const auto known = table_.find(key(prefix, pixel));
-      if (known != table_.end()) {
-        prefix = known->second;
+    if (pixels.empty()) {
+      writer_.put(endCode_, codeBits_);
+      return;
+    }
+    int prefix = pixels[0];
+    for (std::size_t i = 1; i < pixels.size(); ++i) {
+      const std::uint8_t pixel = pixels[i];
+      const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | pixel;
+      std::size_t slot = slotOf(key);
+      while (keys_[slot] != emptyKey && keys_[slot] != key) slot = (slot + 1) & (slotCount - 1);
+      if (keys_[slot] == key) {
+        prefix = codes_[slot];
         continue;
       }
       writer_.put(prefix, codeBits_);
-      grow(prefix, pixel);
+      grow(slot, key);
       prefix = pixel;
     }
-    if (prefix >= 0) writer_.put(prefix, codeBits_);
+    writer_.put(prefix, codeBits_);
     writer_.put(endCode_, codeBits_);
   }
 
  private:
-  static std::uint32_t key(int prefix, std::uint8_t pixel) {
-    return static_cast<std::uint32_t>(prefix) << 8 | pixel;
+  static constexpr std::size_t slotCount = 8192;
+  static constexpr std::uint32_t emptyKey = 0xFFFFFFFFu;
+
+  static std::size_t slotOf(std::uint32_t key) {
+    return (key * 2654435761u) >> (32 - 13) & (slotCount - 1);
   }
 
   // The clear code goes out at the width in use, then everything starts over.
   void restart() {
     writer_.put(clearCode_, codeBits_);
-    table_.clear();
+    keys_.fill(emptyKey);
     codeBits_ = minimumCodeSize_ + 1;
     nextCode_ = endCode_ + 1;
   }
 
   // A decoder adds each entry one code later than we do, so the code width
   // grows once the next free code passes the current width's range.
-  void grow(int prefix, std::uint8_t pixel) {
+  void grow(std::size_t slot, std::uint32_t key) {
     if (nextCode_ == tableLimit) {
       restart();
       return;
     }
-    table_.emplace(key(prefix, pixel), nextCode_++);
+    keys_[slot] = key;
+    codes_[slot] = static_cast<std::uint16_t>(nextCode_++);
     if (nextCode_ > (1 << codeBits_) && codeBits_ < maximumCodeBits) ++codeBits_;
   }
 
@@ -114,7 +134,8 @@ class LzwCompressor {
   const int endCode_;
   int codeBits_;
   int nextCode_ = 0;
-  std::unordered_map<std::uint32_t, int> table_;
+  std::array<std::uint32_t, slotCount> keys_;
+  std::array<std::uint16_t, slotCount> codes_;
 };
 
 // log2 of the colour table size, at least 1 (a table holds 2 entries or more).
@@ -124,72 +145,91 @@ int colorTableBits(std::size_t entries) {
   return bits;
 }
 
-// The logical screen descriptor and the global colour table.
-void putScreen(Bytes& out, const GifPicture& picture, int tableBits) {
-  putLittleEndian(out, static_cast<std::uint32_t>(picture.width), 2);
-  putLittleEndian(out, static_cast<std::uint32_t>(picture.height), 2);
-  out.push_back(static_cast<std::uint8_t>(0x80 | (tableBits - 1) << 4 | (tableBits - 1)));
-  out.push_back(0);  // background colour index
-  out.push_back(0);  // pixel aspect ratio: not given
-  for (std::size_t i = 0; i < (std::size_t{1} << tableBits); ++i) {
-    const Rgb colour = i < picture.palette.size() ? picture.palette[i] : Rgb{0, 0, 0};
-    out.insert(out.end(), {colour.red, colour.green, colour.blue});
-  }
-}
-
-void putLoopForever(Bytes& out) {
-  const char application[] = "NETSCAPE2.0";
-  out.insert(out.end(), {0x21, 0xFF, 11});
-  out.insert(out.end(), application, application + 11);
-  out.insert(out.end(), {3, 1, 0, 0, 0});  // sub-block 1: loop count 0, forever
-}
-
-void putComment(Bytes& out, const std::string& comment) {
-  out.insert(out.end(), {0x21, 0xFE});
-  for (std::size_t at = 0; at < comment.size(); at += subBlockLimit) {
-    const std::size_t length = std::min(subBlockLimit, comment.size() - at);
-    out.push_back(static_cast<std::uint8_t>(length));
-    out.insert(out.end(), comment.begin() + static_cast<std::ptrdiff_t>(at),
-               comment.begin() + static_cast<std::ptrdiff_t>(at + length));
-  }
-  out.push_back(0);
-}
-
-void putFrame(Bytes& out, const GifFrame& frame, int tableBits) {
-  if (frame.delay) {
-    out.insert(out.end(), {0x21, 0xF9, 4, 0});
-    putLittleEndian(out, static_cast<std::uint32_t>(*frame.delay), 2);
-    out.insert(out.end(), {0, 0});
-  }
-  out.push_back(0x2C);
-  putLittleEndian(out, static_cast<std::uint32_t>(frame.left), 2);
-  putLittleEndian(out, static_cast<std::uint32_t>(frame.top), 2);
-  putLittleEndian(out, static_cast<std::uint32_t>(frame.width), 2);
-  putLittleEndian(out, static_cast<std::uint32_t>(frame.height), 2);
-  out.push_back(0);  // no local colour table, not interlaced
-  const Bytes data = compressImageData(frame.pixels, std::max(2, tableBits));
-  out.insert(out.end(), data.begin(), data.end());
-}
-
 }  // namespace
 
-Bytes compressImageData(std::span<const std::uint8_t> pixels, int minimumCodeSize) {
-  Bytes out{static_cast<std::uint8_t>(minimumCodeSize)};
+void appendImageData(Bytes& out, std::span<const std::uint8_t> pixels, int minimumCodeSize) {
+  out.push_back(static_cast<std::uint8_t>(minimumCodeSize));
   CodeWriter writer(out);
   LzwCompressor(writer, minimumCodeSize).compress(pixels);
   writer.finish();
+}
+
+Bytes compressImageData(std::span<const std::uint8_t> pixels, int minimumCodeSize) {
+  Bytes out;
+  appendImageData(out, pixels, minimumCodeSize);
   return out;
 }
 
+GifWriter::GifWriter(int width, int height, std::span<const Rgb> palette,
+                     std::optional<int> loopCount)
+    : out_{'G', 'I', 'F', '8', '9', 'a'}, tableBits_(colorTableBits(palette.size())) {
+  putLittleEndian(out_, static_cast<std::uint32_t>(width), 2);
+  putLittleEndian(out_, static_cast<std::uint32_t>(height), 2);
+  out_.push_back(static_cast<std::uint8_t>(0x80 | (tableBits_ - 1) << 4 | (tableBits_ - 1)));
+  out_.push_back(0);  // background colour index
+  out_.push_back(0);  // pixel aspect ratio: not given
+  for (std::size_t i = 0; i < (std::size_t{1} << tableBits_); ++i) {
+    const Rgb colour = i < palette.size() ? palette[i] : Rgb{0, 0, 0};
+    out_.insert(out_.end(), {colour.red, colour.green, colour.blue});
+  }
+  if (!loopCount) return;
+  const char application[] = "NETSCAPE2.0";
+  out_.insert(out_.end(), {0x21, 0xFF, 11});
+  out_.insert(out_.end(), application, application + 11);
+  out_.insert(out_.end(), {3, 1});
+  putLittleEndian(out_, static_cast<std::uint32_t>(*loopCount), 2);
+  out_.push_back(0);
+}
+
+void GifWriter::putComment(const std::string& comment) {
+  out_.insert(out_.end(), {0x21, 0xFE});
+  for (std::size_t at = 0; at < comment.size(); at += subBlockLimit) {
+    const std::size_t length = std::min(subBlockLimit, comment.size() - at);
+    out_.push_back(static_cast<std::uint8_t>(length));
+    out_.insert(out_.end(), comment.begin() + static_cast<std::ptrdiff_t>(at),
+                comment.begin() + static_cast<std::ptrdiff_t>(at + length));
+  }
+  out_.push_back(0);
+}
+
+void GifWriter::putImage(const ImageBox& box, std::span<const std::uint8_t> pixels,
+                         std::optional<std::uint16_t> delay) {
+  if (delay) {
+    out_.insert(out_.end(), {0x21, 0xF9, 4, 0});
+    lastDelayAt_ = out_.size();
+    putLittleEndian(out_, *delay, 2);
+    out_.insert(out_.end(), {0, 0});
+  }
+  out_.push_back(0x2C);
+  for (const int field : {box.left, box.top, box.width, box.height}) {
+    putLittleEndian(out_, static_cast<std::uint32_t>(field), 2);
+  }
+  out_.push_back(0);  // no local colour table, not interlaced
+  appendImageData(out_, pixels, std::max(2, tableBits_));
+}
+
+std::uint16_t GifWriter::lastDelay() const {
+  return static_cast<std::uint16_t>(out_[lastDelayAt_] | out_[lastDelayAt_ + 1] << 8);
+}
+
+void GifWriter::setLastDelay(std::uint16_t delay) {
+  out_[lastDelayAt_] = static_cast<std::uint8_t>(delay);
+  out_[lastDelayAt_ + 1] = static_cast<std::uint8_t>(delay >> 8);
+}
+
+Bytes GifWriter::finish() {
+  out_.push_back(0x3B);
+  return std::move(out_);
+}
+
 Bytes encodeGif(const GifPicture& picture) {
-  const int tableBits = colorTableBits(picture.palette.size());
-  Bytes out{'G', 'I', 'F', '8', '9', 'a'};
-  putScreen(out, picture, tableBits);
-  if (picture.loops) putLoopForever(out);
-  if (!picture.comment.empty()) putComment(out, picture.comment);
-  for (const GifFrame& frame : picture.frames) putFrame(out, frame, tableBits);
-  out.push_back(0x3B);
-  return out;
+  GifWriter writer(picture.width, picture.height, picture.palette,
+                   picture.loops ? std::optional<int>(0) : std::nullopt);
+  if (!picture.comment.empty()) writer.putComment(picture.comment);
+  for (const GifFrame& frame : picture.frames) {
+    writer.putImage({frame.left, frame.top, frame.width, frame.height}, frame.pixels, frame.delay);
+  }
+  return writer.finish();
 }
 
 }  // namespace tamrivo::tool

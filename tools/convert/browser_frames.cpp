@@ -1,0 +1,85 @@
+#include "tools/convert/browser_frames.h"
+
+#include <algorithm>
+
+namespace tamrivo::tool {
+
+namespace {
+
+constexpr int shortestBrowserDelay = 2;
+constexpr int browserDefaultDelay = 10;
+
+std::string frameName(int number) { return "frame " + std::to_string(number); }
+
+}  // namespace
+
+int browserDelay(int delay) { return delay < shortestBrowserDelay ? browserDefaultDelay : delay; }
+
+BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour background)
+    : reader_(gif), background_(background), problem_(reader_.problem()) {
+  if (!problem_.empty()) return;
+  const GifScreen& screen = reader_.screen();
+  if (screen.width == 0 || screen.height == 0) {
+    problem_ = "the GIF's logical screen is empty (" + std::to_string(screen.width) + "x" +
+               std::to_string(screen.height) + ")";
+    return;
+  }
+  canvas_.emplace(screen.width, screen.height);
+  picture_.assign(static_cast<std::size_t>(screen.width) * screen.height, background);
+}
+
+bool BrowserFrames::next() {
+  if (!problem_.empty() || stopped_) return false;
+  if (!reader_.next(image_)) {
+    if (reader_.end() == StreamEnd::unknownBlock) {
+      streamWarnings_.push_back("the GIF holds data that is no GIF block after " +
+                                frameName(frameNumber_) +
+                                "; a browser stops there, and so does the player's GIF");
+    }
+    stopped_ = true;
+    return false;
+  }
+  ++frameNumber_;
+  const ColourTable* table =
+      image_.localTable ? &*image_.localTable
+                        : (reader_.screen().globalTable ? &*reader_.screen().globalTable : nullptr);
+  canvas_->draw(image_, table);
+  showBackground(canvas_->changed());
+  noteImageState();
+  return true;
+}
+
+void BrowserFrames::showBackground(const ScreenRect& rect) {
+  const std::span<const Colour> canvas = canvas_->pixels();
+  const auto width = static_cast<std::size_t>(canvas_->width());
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    for (std::size_t at = y * width + rect.left, end = y * width + rect.right; at < end; ++at) {
+      picture_[at] = canvas[at] == transparentPixel ? background_ : canvas[at];
+    }
+  }
+}
+
+void BrowserFrames::noteImageState() {
+  const std::string frame = frameName(frameNumber_);
+  switch (image_.state) {
+    case ImageDataState::complete:
+      return;
+    case ImageDataState::endedEarly:
+      streamWarnings_.push_back(frame +
+                                "'s image data ends before its last pixel; the rest of it shows "
+                                "what was there before, as in a browser");
+      return;
+    case ImageDataState::corrupt:
+      streamWarnings_.push_back(frame +
+                                "'s image data is corrupt; the animation ends with what could be "
+                                "decoded of it, where a browser stops too");
+      break;
+    case ImageDataState::cut:
+      streamWarnings_.push_back("the GIF ends early, inside " + frame +
+                                "; the animation ends there, as in a browser");
+      break;
+  }
+  stopped_ = true;
+}
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,56 @@
+#pragma once
+// The frames of a GIF as a browser shows them, one at a time: each picture
+// with the background colour behind what is still transparent, how long a
+// browser shows it, and where a browser would stop.
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/convert/browser_canvas.h"
+#include "tools/convert/gif_reader.h"
+
+namespace tamrivo::tool {
+
+// Browsers show frames with a delay of 0 or 1 hundredths for 10 hundredths.
+int browserDelay(int delay);
+
+class BrowserFrames {
+ public:
+  BrowserFrames(std::span<const std::uint8_t> gif, Colour background);
+
+  // Empty when the GIF can be shown at all.
+  const std::string& problem() const { return problem_; }
+  const GifScreen& screen() const { return reader_.screen(); }
+
+  // Shows the next frame; false when there is none, or a browser stops.
+  bool next();
+  int frameNumber() const { return frameNumber_; }  // from 1
+  const GifImage& image() const { return image_; }
+  std::span<const Colour> picture() const { return picture_; }
+  // Where the picture may differ from the previous one.
+  const ScreenRect& changed() const { return canvas_->changed(); }
+  int delay() const { return browserDelay(image_.delay); }
+
+  // Said once the frames are done: where the stream made a browser stop
+  // early, and what the player would show of it.
+  const std::vector<std::string>& streamWarnings() const { return streamWarnings_; }
+  std::optional<int> loopCount() const { return reader_.loopCount(); }
+  bool irregular() const { return reader_.irregular(); }
+
+ private:
+  void showBackground(const ScreenRect& rect);
+  void noteImageState();
+
+  GifReader reader_;
+  Colour background_;
+  std::string problem_;
+  std::optional<BrowserCanvas> canvas_;
+  std::vector<Colour> picture_;
+  GifImage image_;
+  int frameNumber_ = 0;
+  bool stopped_ = false;
+  std::vector<std::string> streamWarnings_;
+};
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,86 @@
+#include "tools/convert/code_stream_check.h"
+
+#include <array>
+
+namespace tamrivo::tool {
+
+namespace {
+
+constexpr int maxCodeWidth = 12;
+constexpr int tableSize = 1 << maxCodeWidth;
+
+// Codes least significant bit first from the data sub-blocks.
+class CodeReader {
+ public:
+  explicit CodeReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+  // The next code, or -1 when the sub-blocks end first.
+  int next(int width) {
+    while (bitCount_ < width) {
+      if (blockLeft_ == 0) {
+        if (at_ >= data_.size() || data_[at_] == 0) return -1;
+        blockLeft_ = data_[at_++];
+      }
+      if (at_ >= data_.size()) return -1;
+      bits_ |= static_cast<std::uint32_t>(data_[at_++]) << bitCount_;
+      bitCount_ += 8;
+      --blockLeft_;
+    }
+    const int code = static_cast<int>(bits_ & ((1u << width) - 1));
+    bits_ >>= width;
+    bitCount_ -= width;
+    return code;
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t at_ = 1;  // past the minimum code size
+  std::size_t blockLeft_ = 0;
+  std::uint32_t bits_ = 0;
+  int bitCount_ = 0;
+};
+
+}  // namespace
+
+CodeStreamExtent checkCodeStream(std::span<const std::uint8_t> data, std::int64_t pixelLimit) {
+  CodeStreamExtent extent;
+  if (data.empty()) return extent;
+  const int minCodeSize = data[0];
+  if (minCodeSize < 2 || minCodeSize > 8) return {0, CodeStreamEnd::invalidCode};
+  const int clearCode = 1 << minCodeSize;
+  const int endCode = clearCode + 1;
+  std::array<std::int32_t, tableSize> lengths;  // of each code's string
+  lengths.fill(1);
+  int width = minCodeSize + 1;
+  int nextFree = clearCode + 2;
+  int previous = -1;  // none after a clear code
+  CodeReader reader(data);
+  while (extent.pixels < pixelLimit) {
+    const int code = reader.next(width);
+    if (code < 0) return extent;
+    if (code == endCode) return {extent.pixels, CodeStreamEnd::endCode};
+    if (code == clearCode) {
+      width = minCodeSize + 1;
+      nextFree = clearCode + 2;
+      previous = -1;
+      continue;
+    }
+    if (previous < 0) {
+      if (code > clearCode) return {extent.pixels, CodeStreamEnd::invalidCode};
+      extent.pixels += 1;
+      previous = code;
+      continue;
+    }
+    if (code > nextFree) return {extent.pixels, CodeStreamEnd::invalidCode};
+    const std::int32_t length = code < nextFree ? lengths[code] : lengths[previous] + 1;
+    if (nextFree < tableSize) {
+      lengths[nextFree++] = lengths[previous] + 1;
+      if (nextFree == 1 << width && width < maxCodeWidth) ++width;
+    }
+    extent.pixels += length;
+    previous = code;
+  }
+  return {extent.pixels, CodeStreamEnd::endCode};
+}
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,30 @@
+#pragma once
+// Colours of the rewrite's pictures: 0x00RRGGBB, with one value outside that
+// range for a pixel that no image has covered yet.
+#include <cstdint>
+#include <vector>
+
+namespace tamrivo::tool {
+
+using Colour = std::uint32_t;
+using ColourTable = std::vector<Colour>;
+
+inline constexpr Colour transparentPixel = 0xFF000000u;
+
+constexpr Colour rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return red << 16 | green << 8 | blue;
+}
+constexpr int redOf(Colour colour) { return static_cast<int>(colour >> 16 & 0xFF); }
+constexpr int greenOf(Colour colour) { return static_cast<int>(colour >> 8 & 0xFF); }
+constexpr int blueOf(Colour colour) { return static_cast<int>(colour & 0xFF); }
+
+// Squared distance with more weight on green and red, where the eye sees
+// differences best.
+constexpr std::int32_t perceptualDistance(Colour a, Colour b) {
+  const int red = redOf(a) - redOf(b);
+  const int green = greenOf(a) - greenOf(b);
+  const int blue = blueOf(a) - blueOf(b);
+  return 2 * red * red + 4 * green * green + 3 * blue * blue;
+}
+
+}  // namespace tamrivo::tool

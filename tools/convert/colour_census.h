@@ -1,0 +1,50 @@
+#pragma once
+// Counts the colours of every picture of an animation: exactly while there
+// are at most 256 of them, then in a histogram for the quantiser.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "tools/convert/colour.h"
+
+namespace tamrivo::tool {
+
+// A colour of the histogram: the mean of the pixels it stands for.
+struct WeightedColour {
+  double red, green, blue;
+  double weight;  // pixels
+};
+
+class ColourCensus {
+ public:
+  ColourCensus();
+  ~ColourCensus();
+  ColourCensus(const ColourCensus&) = delete;
+  ColourCensus& operator=(const ColourCensus&) = delete;
+
+  void add(std::span<const Colour> pixels);
+  bool exact() const { return histogram_ == nullptr; }
+  // The colours counted so far, most used first; only while exact().
+  ColourTable exactColours() const;
+  // Every counted colour, merged into bins of nearby colours.
+  std::vector<WeightedColour> weightedColours() const;
+
+ private:
+  struct Counted {
+    Colour colour;
+    std::uint64_t count;
+  };
+  struct Bin;
+
+  void addRun(Colour colour, std::uint64_t count);
+  void addToHistogram(Colour colour, std::uint64_t count);
+  void startHistogram();
+
+  static constexpr std::size_t exactSlots = 512;  // twice the most colours kept exactly
+  std::vector<Counted> exact_;  // open addressing, empty slots hold transparentPixel
+  std::size_t exactCount_ = 0;
+  std::unique_ptr<Bin[]> histogram_;
+};
+
+}  // namespace tamrivo::tool

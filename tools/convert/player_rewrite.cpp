@@ -1,0 +1,304 @@
+#include "tools/convert/player_rewrite.h"
+
+#include <algorithm>
+
+#include "tools/convert/browser_frames.h"
+#include "tools/convert/change_rects.h"
+#include "tools/convert/colour_census.h"
+#include "tools/convert/colour_mapper.h"
+#include "tools/convert/quantizer.h"
+#include "tools/gif_blocks.h"
+#include "tools/gif_encoder.h"
+
+namespace tamrivo::tool {
+
+namespace {
+
+constexpr int paletteSize = 256;
+constexpr int longestDelay = 65535;
+// The player shows delays below this for 10 ms, browsers for 100 ms.
+constexpr int playerShortestDelay = 2;
+constexpr int disposalToBackground = 2;
+
+std::string frameName(int number) { return "frame " + std::to_string(number); }
+
+ScreenRect imageRect(const GifImage& image, const GifScreen& screen) {
+  return {std::min(image.left, screen.width), std::min(image.top, screen.height),
+          std::min(image.left + image.width, screen.width),
+          std::min(image.top + image.height, screen.height)};
+}
+
+int imageCount(std::span<const std::uint8_t> gif) {
+  const auto blocks = walkGifBlocks(gif).blocks;
+  return static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [](const GifBlock& block) {
+    return block.kind == GifBlockKind::image;
+  }));
+}
+
+// The player's picture: indices into the global colour table, every image
+// copied over a canvas of index 0 as it is, clipped to the logical screen.
+class PlayerPicture {
+ public:
+  explicit PlayerPicture(const GifScreen& screen)
+      : screen_(screen), indices_(static_cast<std::size_t>(screen.width) * screen.height, 0) {}
+
+  void draw(const GifImage& image) {
+    const ScreenRect rect = imageRect(image, screen_);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y - image.top) * image.width +
+                      (rect.left - image.left),
+                  rect.width(), indices_.begin() + row(y) + rect.left);
+    }
+  }
+
+  // How many pixels of `rect` show another colour than `picture`.
+  std::int64_t differences(std::span<const Colour> picture, const ScreenRect& rect) const {
+    const ColourTable& table = *screen_.globalTable;
+    std::int64_t count = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      for (std::size_t at = row(y) + rect.left, end = row(y) + rect.right; at < end; ++at) {
+        const std::uint8_t index = indices_[at];
+        if (index >= table.size() || table[index] != picture[at]) ++count;
+      }
+    }
+    return count;
+  }
+
+ private:
+  std::size_t row(int y) const { return static_cast<std::size_t>(y) * screen_.width; }
+
+  const GifScreen& screen_;
+  std::vector<std::uint8_t> indices_;
+};
+
+// What in a frame makes the player's picture differ.
+std::string causesOf(const GifImage& image, int previousDisposal, int frameNumber,
+                     const GifScreen& screen) {
+  std::vector<std::string> causes;
+  if (image.state != ImageDataState::complete) causes.push_back("its image data is incomplete");
+  if (image.transparentIndex >= 0) causes.push_back("transparency");
+  if (image.localTable && image.localTable != screen.globalTable) {
+    causes.push_back("a local colour table");
+  }
+  if (previousDisposal >= disposalToBackground) causes.push_back("the previous frame's disposal");
+  if (image.left + image.width > screen.width || image.top + image.height > screen.height) {
+    causes.push_back("the image reaches outside the logical screen");
+  }
+  if (frameNumber == 1 && !(image.left == 0 && image.top == 0 && image.width >= screen.width &&
+                            image.height >= screen.height)) {
+    causes.push_back("the first image does not cover the logical screen");
+  }
+  std::string text;
+  for (const std::string& cause : causes) text += (text.empty() ? "" : ", ") + cause;
+  return text.empty() ? "colour indices beyond the global colour table" : text;
+}
+
+// Frames with a delay that the player times differently.
+struct ShortDelays {
+  int count = 0;
+  int first = 0;
+};
+
+std::vector<std::string> loopWarnings(std::optional<int> loopCount, int frames) {
+  if (frames < 2) return {};
+  if (!loopCount) return {"the GIF plays once in a browser; the player loops it forever"};
+  if (*loopCount == 0) return {};
+  return {"the GIF asks to stop after " + std::to_string(*loopCount) +
+          " repeats; the player loops it forever"};
+}
+
+// Shows every frame as a browser does and as the player would, comparing the
+// two; counts the colours when a census is given.
+PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& options,
+                 const ProgressReport& progress, ColourCensus* census) {
+  PlayerFit fit;
+  BrowserFrames frames(gif, options.background);
+  if (fit.problem = frames.problem(); !fit.problem.empty()) return fit;
+  const GifScreen& screen = frames.screen();
+  const int total = imageCount(gif);
+  std::optional<PlayerPicture> player;
+  if (screen.globalTable) {
+    player.emplace(screen);
+  } else {
+    fit.differences.push_back("it has no global colour table, which the player needs");
+  }
+  ShortDelays shortDelays;
+  int previousDisposal = 0;
+  while (frames.next()) {
+    const GifImage& image = frames.image();
+    const int number = frames.frameNumber();
+    if (census) census->add(frames.picture());
+    if (player) {
+      player->draw(image);
+      const ScreenRect rect = number == 1 ? ScreenRect{0, 0, screen.width, screen.height}
+                                          : unite(frames.changed(), imageRect(image, screen));
+      std::int64_t differing = player->differences(frames.picture(), rect);
+      if (image.state != ImageDataState::complete) differing = std::max<std::int64_t>(differing, 1);
+      if (differing > 0) {
+        fit.differences.push_back(frameName(number) + " shows " + std::to_string(differing) +
+                                  " pixels otherwise in the player (" +
+                                  causesOf(image, previousDisposal, number, screen) + ")");
+        player.reset();
+      }
+    }
+    if (image.delay < playerShortestDelay && shortDelays.count++ == 0) shortDelays.first = number;
+    previousDisposal = image.disposal;
+    if (progress) progress("reading", number, total);
+  }
+  fit.frames = frames.frameNumber();
+  if (fit.frames == 0) {
+    fit.problem = "the GIF has no frames";
+    return fit;
+  }
+  if (fit.frames > 1 && shortDelays.count > 0) {
+    fit.differences.push_back(
+        std::to_string(shortDelays.count) + " frames with a delay of 0 or 1 (the first is " +
+        frameName(shortDelays.first) + ") last 10 ms in the player and 100 ms in a browser");
+  }
+  if (frames.irregular()) {
+    fit.differences.push_back("it has blocks that the player reads otherwise than a browser");
+  }
+  fit.showsAsBrowser = fit.differences.empty();
+  fit.warnings = frames.streamWarnings();
+  for (std::string& warning : loopWarnings(frames.loopCount(), fit.frames)) {
+    fit.warnings.push_back(std::move(warning));
+  }
+  return fit;
+}
+
+std::vector<Rgb> rgbPalette(const ColourTable& palette) {
+  std::vector<Rgb> colours;
+  for (const Colour colour : palette) {
+    colours.push_back({static_cast<std::uint8_t>(redOf(colour)),
+                       static_cast<std::uint8_t>(greenOf(colour)),
+                       static_cast<std::uint8_t>(blueOf(colour))});
+  }
+  return colours;
+}
+
+// Writes the browser's pictures as the player shows them: the first as an
+// image over the whole screen, each later one as the changes since the
+// previous picture.
+class PlayerGifWriter {
+ public:
+  PlayerGifWriter(const GifScreen& screen, const ColourTable& palette, std::optional<int> loopCount)
+      : width_(screen.width),
+        height_(screen.height),
+        writer_(screen.width, screen.height, rgbPalette(palette), loopCount),
+        shown_(static_cast<std::size_t>(width_) * height_, 0),
+        next_(shown_.size(), 0) {}
+
+  std::span<std::uint8_t> next() { return next_; }
+  ScreenRect screen() const { return {0, 0, width_, height_}; }
+
+  // Writes what changed from the shown picture to the next one within
+  // `region`, to be shown for `delay` hundredths.
+  void show(const ScreenRect& region, int delay, bool first) {
+    if (first) {
+      put(screen(), delay);
+    } else {
+      const std::vector<ScreenRect> rects = findChanges(shown_, next_, width_, region, delay);
+      putChanges(rects, delay);
+    }
+    copyRect(region, next_, shown_);
+  }
+
+  int images() const { return images_; }
+  Bytes finish() { return writer_.finish(); }
+
+ private:
+  void putChanges(const std::vector<ScreenRect>& rects, int delay) {
+    if (rects.empty() && writer_.lastDelay() + delay <= longestDelay) {
+      writer_.setLastDelay(static_cast<std::uint16_t>(writer_.lastDelay() + delay));
+      return;
+    }
+    if (rects.empty()) return put({0, 0, 1, 1}, delay);
+    const int count = static_cast<int>(rects.size());
+    for (int i = 0; i < count; ++i) {
+      put(rects[static_cast<std::size_t>(i)], i + 1 < count ? 1 : delay - (count - 1));
+    }
+  }
+
+  void put(const ScreenRect& rect, int delay) {
+    scratch_.resize(static_cast<std::size_t>(rect.width()) * rect.height());
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      std::copy_n(next_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + rect.left, rect.width(),
+                  scratch_.begin() + static_cast<std::ptrdiff_t>(y - rect.top) * rect.width());
+    }
+    writer_.putImage({rect.left, rect.top, rect.width(), rect.height()}, scratch_,
+                     static_cast<std::uint16_t>(delay));
+    ++images_;
+  }
+
+  void copyRect(const ScreenRect& rect, const std::vector<std::uint8_t>& from,
+                std::vector<std::uint8_t>& to) const {
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      const auto start = static_cast<std::ptrdiff_t>(y) * width_ + rect.left;
+      std::copy_n(from.begin() + start, rect.width(), to.begin() + start);
+    }
+  }
+
+  int width_;
+  int height_;
+  GifWriter writer_;
+  std::vector<std::uint8_t> shown_;
+  std::vector<std::uint8_t> next_;
+  std::vector<std::uint8_t> scratch_;
+  int images_ = 0;
+};
+
+void mapRegion(std::span<const Colour> picture, int width, const ScreenRect& region,
+               ColourMapper& mapper, std::span<std::uint8_t> indices) {
+  for (int y = region.top; y < region.bottom; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (std::size_t at = row + region.left, end = row + region.right; at < end; ++at) {
+      indices[at] = mapper.indexOf(picture[at]);
+    }
+  }
+}
+
+Bytes writeForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
+                     const ColourTable& palette, bool dither, int total,
+                     const ProgressReport& progress, int& images) {
+  BrowserFrames frames(gif, options.background);
+  const GifScreen& screen = frames.screen();
+  PlayerGifWriter writer(screen, palette, frames.loopCount());
+  ColourMapper mapper(palette);
+  while (frames.next()) {
+    const bool first = frames.frameNumber() == 1;
+    const ScreenRect region = first || dither ? writer.screen() : frames.changed();
+    if (dither) {
+      mapDithered(frames.picture(), screen.width, mapper, writer.next());
+    } else {
+      mapRegion(frames.picture(), screen.width, region, mapper, writer.next());
+    }
+    writer.show(region, frames.delay(), first);
+    if (progress) progress("writing", frames.frameNumber(), total);
+  }
+  images = writer.images();
+  return writer.finish();
+}
+
+}  // namespace
+
+PlayerFit assessForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
+                          const ProgressReport& progress) {
+  return survey(gif, options, progress, nullptr);
+}
+
+PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
+                               const ProgressReport& progress) {
+  PlayerRewrite rewrite;
+  ColourCensus census;
+  rewrite.fit = survey(gif, options, progress, &census);
+  if (!rewrite.fit.problem.empty() || rewrite.fit.showsAsBrowser) return rewrite;
+  rewrite.exactColours = census.exact();
+  const ColourTable palette =
+      census.exact() ? census.exactColours() : choosePalette(census.weightedColours(), paletteSize);
+  rewrite.colours = static_cast<int>(palette.size());
+  rewrite.gif = writeForPlayer(gif, options, palette, options.dither && !census.exact(),
+                               rewrite.fit.frames, progress, rewrite.imagesWritten);
+  return rewrite;
+}
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,49 @@
+#pragma once
+// Turns any GIF into one that the player, with its fixed rules (one palette,
+// opaque images, no transparency or disposal, short delays shown for 10 ms),
+// shows exactly as a browser does.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/convert/colour.h"
+#include "tools/tool_files.h"
+
+namespace tamrivo::tool {
+
+struct RewriteOptions {
+  Colour background = rgb(255, 255, 255);  // behind what a browser leaves transparent
+  bool dither = false;                     // error diffusion when colours are quantised
+};
+
+// The stage of the work ("reading", "writing"), frames done so far and of how many.
+using ProgressReport = std::function<void(const char* stage, int done, int total)>;
+
+// How the player shows a GIF, compared with a browser.
+struct PlayerFit {
+  std::string problem;  // not empty: nothing can be shown of it at all
+  bool showsAsBrowser = false;
+  std::vector<std::string> differences;  // why the player's pictures or timing differ
+  std::vector<std::string> warnings;     // what the player cannot do, however the GIF is written
+  int frames = 0;
+};
+
+struct PlayerRewrite {
+  PlayerFit fit;
+  Bytes gif;  // the GIF for the player; empty when it is kept as it is
+  int imagesWritten = 0;
+  int colours = 0;
+  bool exactColours = true;
+};
+
+PlayerFit assessForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
+                          const ProgressReport& progress = {});
+
+// The GIF itself is kept when the player already shows it as a browser does.
+PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
+                               const ProgressReport& progress = {});
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,14 @@
+#pragma once
+// One palette for a whole animation: median cut over the counted colours,
+// then a few rounds of k-means, both weighted by how many pixels use each
+// colour and measured with the perceptual distance.
+#include <vector>
+
+#include "tools/convert/colour.h"
+#include "tools/convert/colour_census.h"
+
+namespace tamrivo::tool {
+
+ColourTable choosePalette(std::vector<WeightedColour> colours, int paletteSize);
+
+}  // namespace tamrivo::tool
