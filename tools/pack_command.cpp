@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "tools/built_in_stub.h"
+#include "tools/convert/player_rewrite.h"
 #include "tools/gif_summary.h"
 #include "tools/min_delay.h"
 #include "tools/payload_checks.h"
+#include "tools/progress_line.h"
 #include "tools/record_placement.h"
 
 namespace tamrivo::tool {
@@ -68,6 +70,44 @@ bool readNamed(const fs::path& file, std::optional<Bytes>& into, std::string& pr
   return into.has_value();
 }
 
+// What the rewrite did, in one line.
+std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
+  if (rewrite.gif.empty()) return "GIF: kept as it is: the player shows it as a browser does";
+  return "GIF: rewritten for the player: " + std::to_string(rewrite.fit.frames) + " frames in " +
+         std::to_string(rewrite.imagesWritten) + " images, " + std::to_string(rewrite.colours) +
+         " colours " + (rewrite.exactColours ? "(exact)" : "(quantised)") + ", " +
+         std::to_string(sizeBefore) + " bytes before, " + std::to_string(rewrite.gif.size()) +
+         " after";
+}
+
+// Rewrites `gif` into a GIF that the player shows as a browser does, unless
+// it already does; `report` says which. False with `problem` when nothing
+// can be shown of it.
+bool prepareGif(Bytes& gif, const PackOptions& options, const Console& console, std::string& report,
+                std::string& problem) {
+  const std::optional<Colour> background = parseColour(options.background);
+  if (!background) {
+    problem = "--background takes a colour as #rrggbb, not " + options.background;
+    return false;
+  }
+  PlayerRewrite rewrite;
+  {
+    ProgressLine progress(console.err, errorIsTerminal());
+    rewrite = rewriteForPlayer(gif, {*background, options.dither},
+                               [&progress](const char* stage, int done, int total) {
+                                 progress.report(stage, done, total);
+                               });
+  }
+  if (!rewrite.fit.problem.empty()) {
+    problem = rewrite.fit.problem + "; the player would show nothing";
+    return false;
+  }
+  for (const std::string& warning : rewrite.fit.warnings) console.warning(warning);
+  report = rewriteReport(rewrite, gif.size());
+  if (!rewrite.gif.empty()) gif = std::move(rewrite.gif);
+  return true;
+}
+
 }  // namespace
 
 int packPlayer(PlayerContents contents, const fs::path& out, const Console& console) {
@@ -79,7 +119,9 @@ int packPlayer(PlayerContents contents, const fs::path& out, const Console& cons
   }
   const GifSummary gif = summarizeGif(contents.gif);
   if (problem = contentProblem(contents, gif); !problem.empty()) return refuse(console, problem);
-  for (const std::string& warning : gif.warnings) console.warning(warning);
+  if (contents.browserWarnings) {
+    for (const std::string& warning : gif.warnings) console.warning(warning);
+  }
 
   PendingFile pending(out);
   if (!writeVerifiedPlayer(pending, contents.stub, payloadsOf(contents), problem) ||
@@ -103,16 +145,25 @@ int runPack(const PackOptions& options, const Console& console) {
       !readNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {
     return refuse(console, problem);
   }
+  std::string report;
+  if (!options.keepGif && !prepareGif(*gif, options, console, report, problem)) {
+    return refuse(console, problem);
+  }
   const std::span<const std::uint8_t> stub = stubFile ? std::span(*stubFile) : builtInStub();
-  return packPlayer({std::move(*gif), std::move(wave), std::move(midi), stub, options.minDelay},
-                    out, console);
+  const int exitCode = packPlayer(
+      {std::move(*gif), std::move(wave), std::move(midi), stub, options.minDelay, options.keepGif},
+      out, console);
+  if (exitCode == exitSuccess && !report.empty()) console.out << report << '\n';
+  return exitCode;
 }
 
 void addPackCommand(CLI::App& tool, const Console& console, int& exitCode) {
   auto options = std::make_shared<PackOptions>();
   CLI::App* pack = tool.add_subcommand(
       "pack", "Make a player: the stub followed by the GIF and, if given, the WAV and MIDI");
-  pack->add_option("GIF", options->gif, "The animation (needs a global colour table)")
+  pack->add_option("GIF", options->gif,
+                   "The animation, rewritten where the player would show it otherwise than a "
+                   "browser")
       ->required()
       ->check(CLI::ExistingFile);
   pack->add_option("--wav", options->wave, "A WAV sound, played whenever the animation starts over")
@@ -130,6 +181,18 @@ void addPackCommand(CLI::App& tool, const Console& console, int& exitCode) {
           "Raise every frame delay below CS hundredths of a second to CS (browsers use 10)")
       ->option_text("CS")
       ->check(CLI::Range(1, 65535));
+  pack->add_option("--background", options->background,
+                   "The colour behind what a browser leaves transparent (default #ffffff, white)")
+      ->option_text("COLOR")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return parseColour(text) ? std::string() : "a colour is written #rrggbb";
+          },
+          "#rrggbb"));
+  pack->add_flag("--dither", options->dither,
+                 "Error diffusion when the GIF has more than 256 colours and they are reduced");
+  pack->add_flag("--keep-gif", options->keepGif,
+                 "Pack the GIF as it is, even where the player shows it otherwise than a browser");
   pack->callback([options, &console, &exitCode] { exitCode = runPack(*options, console); });
 }
 

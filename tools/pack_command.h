@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "tools/console.h"
 #include "tools/tool_files.h"
@@ -22,6 +23,9 @@ struct PlayerContents {
   std::optional<Bytes> midi;
   std::span<const std::uint8_t> stub;
   std::optional<std::uint16_t> minDelay;  // hundredths of a second
+  // Warn about what the player shows otherwise than a browser; off for a
+  // GIF that was rewritten for the player.
+  bool browserWarnings = true;
 };
 
 // Checks the contents, writes the player to `out` safely and reports; the
@@ -35,6 +39,9 @@ struct PackOptions {
   std::filesystem::path out;
   std::filesystem::path stub;
   std::optional<std::uint16_t> minDelay;
+  std::string background = "#ffffff";  // behind what stays transparent
+  bool dither = false;
+  bool keepGif = false;  // pack the GIF as it is, however the player shows it
 };
 
 int runPack(const PackOptions& options, const Console& console);

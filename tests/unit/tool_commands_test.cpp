@@ -48,9 +48,13 @@ class ToolCommand : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // Keeps the GIF as it is, so that the records hold the bytes given.
   PackOptions fullPack() const {
-    return {put("anim.gif", animationGif), put("boing.wav", sound),   put("tune.mid", tune),
-            dir.path() / "player.exe",     put("stub.exe", fakeStub), std::nullopt};
+    PackOptions pack{put("anim.gif", animationGif), put("boing.wav", sound),
+                     put("tune.mid", tune),         dir.path() / "player.exe",
+                     put("stub.exe", fakeStub),     std::nullopt};
+    pack.keepGif = true;
+    return pack;
   }
 
   TempDir dir;
@@ -171,6 +175,7 @@ TEST_F(ToolCommand, PackCarriesTheBuilt32BitStubUnlessToldOtherwise) {
       << "the tool carries " << TAMRIVO_WIN32_PLAYER << " as it is now";
 
   PackOptions pack{put("anim.gif", animationGif), {}, {}, dir.path() / "p.exe", {}, std::nullopt};
+  pack.keepGif = true;
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   const Bytes player = readAll(pack.out);
   ASSERT_GT(player.size(), built.size());
@@ -215,12 +220,38 @@ TEST_P(PackRefusal, ExitsWithOneAndALineSayingWhyAndLeavesTheOutputAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, PackRefusal,
     ::testing::Values(
+        // Kept as it is: rewritten, it would have a global colour table.
         RefusalCase{"GifWithoutGlobalColourTable",
                     [](PackOptions& p, const TempDir& d) {
                       p.gif =
                           d.write("plain.gif", gifHeader(4, 2, 0) + image(0, 0, 4, 2) + trailer);
                     },
                     "the GIF has no global colour table; the player would show nothing"},
+        RefusalCase{"GifWithoutFramesToRewrite",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);
+                      p.keepGif = false;
+                    },
+                    "the GIF has no frames; the player would show nothing"},
+        RefusalCase{"TextForAGifToRewrite",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.gif = d.write("notes.txt", bytesOf("hello"));
+                      p.keepGif = false;
+                    },
+                    "not a GIF: it does not start with GIF87a or GIF89a; the player would show "
+                    "nothing"},
+        RefusalCase{"EmptyGifToRewrite",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.gif = d.write("zero.gif", {});
+                      p.keepGif = false;
+                    },
+                    "the GIF is empty; the player would show nothing"},
+        RefusalCase{"WaveThatIsNotRiffWithARewrittenGif",
+                    [](PackOptions& p, const TempDir&) {
+                      p.wave = p.midi;
+                      p.keepGif = false;
+                    },
+                    "not a WAV sound: it does not start with a RIFF/WAVE header"},
         RefusalCase{"GifWithoutFrames",
                     [](PackOptions& p, const TempDir& d) {
                       p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);

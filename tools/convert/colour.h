@@ -2,6 +2,8 @@
 // Colours of the rewrite's pictures: 0x00RRGGBB, with one value outside that
 // range for a pixel that no image has covered yet.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tamrivo::tool {
@@ -26,5 +28,8 @@ constexpr std::int32_t perceptualDistance(Colour a, Colour b) {
   const int blue = blueOf(a) - blueOf(b);
   return 2 * red * red + 4 * green * green + 3 * blue * blue;
 }
+
+// A colour written as #rrggbb; none when it is written otherwise.
+std::optional<Colour> parseColour(std::string_view text);
 
 }  // namespace tamrivo::tool
