@@ -1,0 +1,152 @@
+#include "support/picture_oracles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "picture/compositing.h"
+
+namespace tamrivo::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Browsers show frames of delay 0 or 1 for 10 hundredths.
+int browserDelay(int delay) { return delay < 2 ? 10 : delay; }
+
+std::uint32_t rgbOfPaletteColour(std::uint32_t bgr) {
+  return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+}
+
+RgbPicture pictureOf(const IndexedBitmap& canvas, const ColorTable& colours) {
+  RgbPicture picture;
+  for (int y = 0; y < canvas.height; ++y) {
+    const std::uint8_t* row = rowAddress(canvas, 0, canvas.height - 1 - y);
+    for (int x = 0; x < canvas.width; ++x) {
+      picture.push_back(row[x] < colours.count ? rgbOfPaletteColour(colours.colors[row[x]])
+                                               : 0xFF000000u);  // shown as no real colour
+    }
+  }
+  return picture;
+}
+
+std::string outputOf(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  pclose(pipe);
+  return output;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+}  // namespace
+
+Timeline playerTimeline(const Bytes& gif) {
+  const ParsedGif parsed(gif);
+  const Animation& animation = parsed.animation;
+  Timeline timeline{animation.screenWidth, animation.screenHeight, {}};
+  IndexedBitmap canvas{};
+  createBitmap(canvas, animation.screenWidth, animation.screenHeight);
+  for (int i = 0; i < animation.frameCount; ++i) {
+    Rect rect{};
+    const AnimationFrame& frame = *animation.frames[i];
+    if (const IndexedBitmap* bitmap = frameRect(frame, rect)) {
+      compositeFrame(canvas, *bitmap, rect, 0, 0, -1);
+    }
+    // The timer waits one tick for a delay of 0.
+    timeline.frames.push_back(
+        {pictureOf(canvas, animation.globalColors), std::max(frame.delay, 1)});
+  }
+  releaseBitmap(canvas);
+  return timeline;
+}
+
+Timeline browserTimeline(const fs::path& gif, const std::string& background) {
+  Timeline timeline;
+  std::istringstream sizes(
+      outputOf("identify -format '%W %H %T\\n' " + quoted(gif) + " 2>/dev/null"));
+  std::vector<int> delays;
+  for (int width, height, delay; sizes >> width >> height >> delay;) {
+    timeline.width = width;
+    timeline.height = height;
+    delays.push_back(browserDelay(delay));
+  }
+  const std::string rgb =
+      // ImageMagick would start the canvas in the GIF's background colour;
+      // browsers start it transparent.
+      outputOf("convert " + quoted(gif) +
+               " -alpha set -set background none -coalesce -background '" + background +
+               "' -alpha remove -alpha off -depth 8 rgb:- 2>/dev/null");
+  const std::size_t pixels = static_cast<std::size_t>(timeline.width) * timeline.height;
+  if (delays.empty() || rgb.size() != pixels * 3 * delays.size()) return {};
+  for (std::size_t f = 0; f < delays.size(); ++f) {
+    RgbPicture picture(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (f * pixels + i) * 3;
+      picture[i] = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+    }
+    timeline.frames.push_back({std::move(picture), delays[f]});
+  }
+  return timeline;
+}
+
+std::vector<RgbPicture> picturesAtFrameEnds(const Timeline& shown, const Timeline& reference) {
+  std::vector<RgbPicture> pictures;
+  long end = 0;
+  long shownEnd = 0;
+  std::size_t next = 0;
+  for (const TimedPicture& frame : reference.frames) {
+    end += frame.hundredths;
+    // The picture on screen just before `end`.
+    while (next < shown.frames.size() && shownEnd < end)
+      shownEnd += shown.frames[next++].hundredths;
+    if (shownEnd < end || next == 0) break;
+    pictures.push_back(shown.frames[next - 1].pixels);
+  }
+  return pictures;
+}
+
+int loopHundredths(const Timeline& timeline) {
+  int total = 0;
+  for (const TimedPicture& frame : timeline.frames) total += frame.hundredths;
+  return total;
+}
+
+double psnr(const RgbPicture& a, const RgbPicture& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double squares = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (const int shift : {16, 8, 0}) {
+      const double d =
+          static_cast<double>(a[i] >> shift & 0xFF) - static_cast<double>(b[i] >> shift & 0xFF);
+      squares += d * d;
+    }
+  }
+  if (squares == 0) return 999;
+  const double meanSquare = squares / (3.0 * static_cast<double>(a.size()));
+  return 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
+std::size_t differingPixels(const RgbPicture& a, const RgbPicture& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+  return count;
+}
+
+bool haveCommand(const std::string& name) { return runQuietly("command -v " + name) == 0; }
+
+int runQuietly(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace tamrivo::testing

@@ -1,0 +1,185 @@
+// The GIF rewrite checked against an independent browser model: ImageMagick's
+// -coalesce of the original, compared at the end of every frame's time with
+// what the player's own parser and compositing make of the rewritten GIF.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "support/gif_bytes.h"
+#include "support/picture_oracles.h"
+#include "support/temp_dir.h"
+#include "tools/convert/player_rewrite.h"
+
+namespace tamrivo::tool {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tamrivo::testing;
+
+// Graphic control extension with a disposal method and, when given, a
+// transparent index.
+Bytes control(std::uint16_t delay, int disposal, int transparent = -1) {
+  return {0x21,
+          0xF9,
+          4,
+          static_cast<std::uint8_t>(disposal << 2 | (transparent >= 0 ? 1 : 0)),
+          static_cast<std::uint8_t>(delay),
+          static_cast<std::uint8_t>(delay >> 8),
+          static_cast<std::uint8_t>(transparent >= 0 ? transparent : 0),
+          0};
+}
+
+// An image of one index, with a local colour table of red, green, blue and
+// yellow when asked.
+Bytes solid(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height,
+            std::uint8_t index, bool localTable = false) {
+  Bytes bytes = {0x2C,
+                 static_cast<std::uint8_t>(left),
+                 static_cast<std::uint8_t>(left >> 8),
+                 static_cast<std::uint8_t>(top),
+                 static_cast<std::uint8_t>(top >> 8),
+                 static_cast<std::uint8_t>(width),
+                 static_cast<std::uint8_t>(width >> 8),
+                 static_cast<std::uint8_t>(height),
+                 static_cast<std::uint8_t>(height >> 8),
+                 static_cast<std::uint8_t>(localTable ? 0x81 : 0)};
+  if (localTable) bytes = bytes + Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+  return bytes + compressImageData(Bytes(static_cast<std::size_t>(width) * height, index), 2);
+}
+
+// 8 × 6 with four grey levels; frame 1 covers it in grey 1.
+Bytes screenInGrey1() { return gifHeader(8, 6, 0x81) + control(10, 0) + solid(0, 0, 8, 6, 1); }
+
+// Frame 2 over the middle with `disposal`, then frame 3 in a corner.
+Bytes disposalGif(int disposal) {
+  return screenInGrey1() + control(10, disposal) + solid(2, 2, 4, 3, 2) + control(10, 0) +
+         solid(0, 0, 2, 2, 3) + trailer;
+}
+
+struct RewriteCase {
+  const char* name;
+  bool kept;  // the player already shows it as a browser does
+  // A shell command that makes the GIF at $GIF with ImageMagick, gifsicle or
+  // ffmpeg, or empty for `bytes`.
+  std::string command;
+  Bytes bytes;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
+
+// Moving shapes on white, as full frames.
+const std::string shapes =
+    "convert -size 48x32 xc:white -fill red -draw 'rectangle 2,2 12,12' "
+    "\\( -clone 0 -fill blue -draw 'rectangle 14,10 30,20' \\) "
+    "\\( -clone 1 -fill green -draw 'circle 36,20 40,24' \\) "
+    "\\( -clone 2 -fill white -draw 'rectangle 2,2 12,12' \\) -set delay 7 -loop 0 ";
+const std::string ffmpeg = "ffmpeg -nostdin -v error -f lavfi -t 0.6 -i ";
+const std::string onePalette = " -vf 'split[a][b];[a]palettegen[p];[b][p]paletteuse' -y $GIF";
+const std::string palettePerFrame =
+    " -vf 'split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1' -y $GIF";
+
+const RewriteCase rewriteCases[] = {
+    {"ImageMagickTransparencyOptimised", false, shapes + "-layers OptimizeTransparency $GIF", {}},
+    {"GifsicleO3",
+     false,
+     shapes + "/tmp/$$.gif && gifsicle -O3 /tmp/$$.gif -o $GIF; rm -f /tmp/$$.gif",
+     {}},
+    {"FfmpegTestsrc2", false, ffmpeg + "testsrc2=size=64x48:rate=10" + onePalette, {}},
+    {"FfmpegTestsrc2PalettePerFrame",
+     false,
+     ffmpeg + "testsrc2=size=64x48:rate=10" + palettePerFrame,
+     {}},
+    {"FfmpegMandelbrot", false, ffmpeg + "mandelbrot=size=64x48:rate=10" + onePalette, {}},
+    {"FfmpegLife", false, ffmpeg + "life=size=64x48:rate=10:mold=10" + onePalette, {}},
+    {"DisposalNone", true, "", disposalGif(0)},
+    {"DisposalKeep", true, "", disposalGif(1)},
+    {"DisposalToBackground", false, "", disposalGif(2)},
+    {"DisposalToPrevious", false, "", disposalGif(3)},
+    {"DisposalToPreviousTwiceOverlapping", false, "",
+     screenInGrey1() + control(10, 3) + solid(2, 2, 4, 3, 2) + control(10, 3) +
+         solid(1, 1, 3, 3, 3) + control(10, 0) + solid(6, 0, 2, 2, 0) + trailer},
+    {"DisposalToBackgroundOfTheFirstFrame", false, "",
+     gifHeader(8, 6, 0x81) + control(10, 2) + solid(1, 1, 6, 4, 1) + control(10, 0) +
+         solid(0, 0, 2, 2, 3) + trailer},
+    {"TransparentIndexKeepsWhatWasThere", false, "",
+     screenInGrey1() + control(10, 0, 2) + image(1, 1, 6, 4) + trailer},
+    {"FirstFrameSmallerThanTheScreen", false, "",
+     gifHeader(8, 6, 0x81) + control(10, 0) + solid(2, 1, 3, 3, 2) + control(10, 0) +
+         solid(0, 0, 2, 2, 3) + trailer},
+    {"FramesBeyondTheScreen", true, "",
+     screenInGrey1() + control(10, 0) + solid(6, 4, 5, 5, 2) + control(10, 0) +
+         solid(9, 7, 2, 2, 3) + trailer},
+    {"LocalColourTables", false, "",
+     screenInGrey1() + control(10, 0) + solid(1, 1, 3, 3, 2, true) + control(10, 0) +
+         solid(4, 2, 3, 3, 3, true) + trailer},
+    {"NoGlobalColourTable", false, "",
+     gifHeader(8, 6, 0) + control(10, 0) + solid(0, 0, 8, 6, 1, true) + control(10, 0) +
+         solid(2, 2, 2, 2, 3, true) + trailer},
+    {"DelaysOfZeroOneAndTwo", false, "",
+     screenInGrey1() + control(0, 0) + solid(1, 1, 2, 2, 2) + control(1, 0) + solid(3, 1, 2, 2, 3) +
+         control(2, 0) + solid(5, 1, 2, 2, 0) + trailer},
+    // Frames 2 and 3 change nothing that shows: their time goes to frame 1.
+    {"IdenticalFramesInARow", false, "",
+     screenInGrey1() + control(10, 0) + solid(1, 1, 2, 2, 1) + control(20, 0, 2) +
+         solid(3, 1, 2, 2, 2) + control(30, 0) + solid(5, 1, 2, 2, 3) + trailer},
+};
+
+class PlayerRewriteFidelity : public ::testing::TestWithParam<RewriteCase> {
+ protected:
+  void SetUp() override {
+    for (const char* command : {"convert", "identify", "gifsicle", "ffmpeg"}) {
+      if (!haveCommand(command)) GTEST_SKIP() << command << " is missing";
+    }
+  }
+
+  fs::path makeGif() {
+    const RewriteCase& c = GetParam();
+    const fs::path gif = dir.path() / "in.gif";
+    if (c.command.empty()) {
+      dir.write("in.gif", c.bytes);
+    } else {
+      std::string command = c.command;
+      for (std::size_t at; (at = command.find("$GIF")) != std::string::npos;) {
+        command.replace(at, 4, "'" + gif.string() + "'");
+      }
+      EXPECT_EQ(runQuietly(command), 0) << command;
+    }
+    return gif;
+  }
+
+  TempDir dir;
+};
+
+TEST_P(PlayerRewriteFidelity, ThePlayerShowsTheRewrittenGifAsABrowserShowsTheOriginal) {
+  const fs::path gif = makeGif();
+  const Bytes original = readAll(gif);
+  ASSERT_FALSE(original.empty());
+  const Timeline browser = browserTimeline(gif);
+  ASSERT_FALSE(browser.frames.empty()) << "ImageMagick could not read " << gif;
+
+  const PlayerRewrite rewrite = rewriteForPlayer(original, {});
+  ASSERT_EQ(rewrite.fit.problem, "");
+  EXPECT_EQ(rewrite.fit.showsAsBrowser, GetParam().kept);
+  EXPECT_EQ(rewrite.gif.empty(), GetParam().kept);
+  EXPECT_EQ(rewrite.fit.frames, static_cast<int>(browser.frames.size()));
+  EXPECT_EQ(readAll(gif), original) << "the input is never changed";
+
+  const Timeline player = playerTimeline(GetParam().kept ? original : rewrite.gif);
+  EXPECT_EQ(loopHundredths(player), loopHundredths(browser));
+  const std::vector<RgbPicture> shown = picturesAtFrameEnds(player, browser);
+  ASSERT_EQ(shown.size(), browser.frames.size());
+  for (std::size_t f = 0; f < shown.size(); ++f) {
+    if (rewrite.exactColours) {
+      EXPECT_EQ(differingPixels(shown[f], browser.frames[f].pixels), 0u) << "frame " << f + 1;
+    } else {
+      EXPECT_GE(psnr(shown[f], browser.frames[f].pixels), 30.0) << "frame " << f + 1;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gifs, PlayerRewriteFidelity, ::testing::ValuesIn(rewriteCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace tamrivo::tool
