@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "tools/convert/player_rewrite.h"
 #include "tools/gif_summary.h"
 #include "tools/payload_checks.h"
 #include "tools/player_lookup.h"
@@ -22,11 +23,25 @@ bool isBareGif(std::span<const std::uint8_t> bytes) {
   return start == gif87 || start == gif89;
 }
 
-// Prints the GIF's summary and warnings; the exit code.
+// Whether the player shows the GIF as a browser does, and if not, why.
+void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
+  const PlayerFit fit = assessForPlayer(gif, {});
+  if (!fit.problem.empty()) return;
+  if (fit.showsAsBrowser) {
+    console.out << "GIF: the player shows it as a browser does\n";
+  } else {
+    console.out << "GIF: the player shows it otherwise than a browser, and pack rewrites such a "
+                   "GIF so that it does not:\n";
+    for (const std::string& difference : fit.differences) console.out << "  " << difference << '\n';
+  }
+  for (const std::string& warning : fit.warnings) console.warning(warning);
+}
+
+// Prints the GIF's summary and how the player shows it; the exit code.
 int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
   const GifSummary summary = summarizeGif(gif);
   for (const std::string& line : describeGif(summary)) console.out << "GIF: " << line << '\n';
-  for (const std::string& warning : summary.warnings) console.warning(warning);
+  reportFit(gif, console);
   if (summary.colorCount == 0) {
     console.error("the GIF has no global colour table: the player would quit at once");
     return exitRefused;

@@ -96,19 +96,25 @@ TEST_F(ToolCommand, InfoReportsTheRecordsThatWerePackedAndTheGif) {
   const std::size_t gifAt = fakeStub.size() + 17 + 4;
   const std::size_t waveAt = gifAt + animationGif.size() + 18 + 4;
   const std::size_t midiAt = waveAt + sound.size() + 18 + 4;
-  EXPECT_EQ(out.str(), pack.out.string() +
-                           ": the player's lookups find\n"
-                           "  MIDI_BEGINS_HERE  data at offset " +
-                           std::to_string(midiAt) + ", " + std::to_string(tune.size()) +
-                           " bytes\n"
-                           "  WAVE_BEGINS_HERE  data at offset " +
-                           std::to_string(waveAt) + ", " + std::to_string(sound.size()) +
-                           " bytes\n"
-                           "  GIF_BEGINS_HERE   data at offset " +
-                           std::to_string(gifAt) + ", " + std::to_string(animationGif.size()) +
-                           " bytes\n"
-                           "GIF: 8x6 logical screen, 4 colours, 2 frames, 20 ms per loop\n"
-                           "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n");
+  EXPECT_EQ(
+      out.str(),
+      pack.out.string() +
+          ": the player's lookups find\n"
+          "  MIDI_BEGINS_HERE  data at offset " +
+          std::to_string(midiAt) + ", " + std::to_string(tune.size()) +
+          " bytes\n"
+          "  WAVE_BEGINS_HERE  data at offset " +
+          std::to_string(waveAt) + ", " + std::to_string(sound.size()) +
+          " bytes\n"
+          "  GIF_BEGINS_HERE   data at offset " +
+          std::to_string(gifAt) + ", " + std::to_string(animationGif.size()) +
+          " bytes\n"
+          "GIF: 8x6 logical screen, 4 colours, 2 frames, 20 ms per loop\n"
+          "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n"
+          "GIF: the player shows it otherwise than a browser, and pack rewrites such a GIF so "
+          "that it does not:\n"
+          "  2 frames with a delay of 0 or 1 (the first is frame 1) last 10 ms in "
+          "the player and 100 ms in a browser\n");
 }
 
 // Real payloads that would hide or fake a record head where they stand.
@@ -320,10 +326,16 @@ TEST_F(ToolCommand, DemoWritesAPlayerOfTheBuiltInContent) {
 TEST_F(ToolCommand, InfoOnABareGifGivesItsSummary) {
   const fs::path gif = put("anim.gif", animationGif);
   EXPECT_EQ(runInfo(gif, console), exitSuccess);
-  EXPECT_EQ(out.str(), gif.string() +
-                           ": a GIF\n"
-                           "GIF: 8x6 logical screen, 4 colours, 2 frames, 20 ms per loop\n"
-                           "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n");
+  EXPECT_EQ(
+      out.str(),
+      gif.string() +
+          ": a GIF\n"
+          "GIF: 8x6 logical screen, 4 colours, 2 frames, 20 ms per loop\n"
+          "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n"
+          "GIF: the player shows it otherwise than a browser, and pack rewrites such a GIF so "
+          "that it does not:\n"
+          "  2 frames with a delay of 0 or 1 (the first is frame 1) last 10 ms in "
+          "the player and 100 ms in a browser\n");
 }
 
 struct InfoCase {
@@ -345,11 +357,9 @@ TEST_P(InfoVerdict, SaysWhetherThePlayerWouldShowAWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Files, InfoVerdict,
     ::testing::Values(
-        InfoCase{
-            "PlayerWithAGif", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif),
-            exitSuccess,
-            "warning: frames with a delay of 0 or 1 last 10 ms in the player and 100 ms in "
-            "browsers; --min-delay 10 gives browser timing (2 frames, the first is frame 1)\n"},
+        InfoCase{// The GIF loops, as the player does: nothing to warn about.
+                 "PlayerWithAGif", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif),
+                 exitSuccess, ""},
         InfoCase{"StubWithoutRecords", fakeStub, exitRefused,
                  "error: no GIF record: the player would quit at once\n"},
         InfoCase{"PlayerWhoseGifHasNoColourTable",

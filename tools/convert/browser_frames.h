@@ -35,6 +35,7 @@ class BrowserFrames {
   // Said once the frames are done: where the stream made a browser stop
   // early, and what the player would show of it.
   const std::vector<std::string>& streamWarnings() const { return streamWarnings_; }
+  // Known once the frames are done: the extension may come after any of them.
   std::optional<int> loopCount() const { return reader_.loopCount(); }
   bool irregular() const { return reader_.irregular(); }
 

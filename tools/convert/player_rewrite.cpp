@@ -160,7 +160,8 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
   }
   fit.showsAsBrowser = fit.differences.empty();
   fit.warnings = frames.streamWarnings();
-  for (std::string& warning : loopWarnings(frames.loopCount(), fit.frames)) {
+  fit.loopCount = frames.loopCount();
+  for (std::string& warning : loopWarnings(fit.loopCount, fit.frames)) {
     fit.warnings.push_back(std::move(warning));
   }
   return fit;
@@ -258,11 +259,11 @@ void mapRegion(std::span<const Colour> picture, int width, const ScreenRect& reg
 }
 
 Bytes writeForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
-                     const ColourTable& palette, bool dither, int total,
+                     const PlayerFit& fit, const ColourTable& palette, bool dither,
                      const ProgressReport& progress, int& images) {
   BrowserFrames frames(gif, options.background);
   const GifScreen& screen = frames.screen();
-  PlayerGifWriter writer(screen, palette, frames.loopCount());
+  PlayerGifWriter writer(screen, palette, fit.loopCount);
   ColourMapper mapper(palette);
   while (frames.next()) {
     const bool first = frames.frameNumber() == 1;
@@ -273,7 +274,7 @@ Bytes writeForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& op
       mapRegion(frames.picture(), screen.width, region, mapper, writer.next());
     }
     writer.show(region, frames.delay(), first);
-    if (progress) progress("writing", frames.frameNumber(), total);
+    if (progress) progress("writing", frames.frameNumber(), fit.frames);
   }
   images = writer.images();
   return writer.finish();
@@ -296,8 +297,8 @@ PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteO
   const ColourTable palette =
       census.exact() ? census.exactColours() : choosePalette(census.weightedColours(), paletteSize);
   rewrite.colours = static_cast<int>(palette.size());
-  rewrite.gif = writeForPlayer(gif, options, palette, options.dither && !census.exact(),
-                               rewrite.fit.frames, progress, rewrite.imagesWritten);
+  rewrite.gif = writeForPlayer(gif, options, rewrite.fit, palette,
+                               options.dither && !census.exact(), progress, rewrite.imagesWritten);
   return rewrite;
 }
 

@@ -29,6 +29,7 @@ struct PlayerFit {
   std::vector<std::string> differences;  // why the player's pictures or timing differ
   std::vector<std::string> warnings;     // what the player cannot do, however the GIF is written
   int frames = 0;
+  std::optional<int> loopCount;  // the NETSCAPE loop count, kept by a rewrite
 };
 
 struct PlayerRewrite {
