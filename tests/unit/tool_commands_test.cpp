@@ -11,6 +11,7 @@
 #include "support/player_file.h"
 #include "support/temp_dir.h"
 #include "tools/built_in_stub.h"
+#include "tools/convert/player_rewrite.h"
 #include "tools/demo_command.h"
 #include "tools/demo_content.h"
 #include "tools/extract_command.h"
@@ -188,6 +189,53 @@ TEST_F(ToolCommand, PackCarriesTheBuilt32BitStubUnlessToldOtherwise) {
   EXPECT_TRUE(std::equal(built.begin(), built.end(), player.begin()));
   std::string problem;
   EXPECT_EQ(readFoundPayload(pack.out, gifKind, problem), animationGif) << problem;
+}
+
+// A GIF that the player shows as a browser does: full frames, long delays.
+const Bytes playerReadyGif =
+    encodeGif({8,
+               6,
+               {{0, 0, 0}, {255, 0, 0}},
+               {{0, 0, 8, 6, Bytes(48, 1), 10}, {0, 0, 8, 6, Bytes(48, 0), 10}},
+               true,
+               ""});
+
+TEST_F(ToolCommand, PackKeepsAGifThatThePlayerShowsAsABrowserDoesByteForByte) {
+  PackOptions pack = fullPack();
+  pack.keepGif = false;
+  pack.gif = put("ready.gif", playerReadyGif);
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  EXPECT_THAT(out.str(),
+              ::testing::EndsWith("GIF: kept as it is: the player shows it as a browser does\n"));
+  EXPECT_EQ(err.str(), "");
+  std::string problem;
+  EXPECT_EQ(readFoundPayload(pack.out, gifKind, problem), playerReadyGif) << problem;
+}
+
+TEST_F(ToolCommand, PackRewritesWhatThePlayerShowsOtherwiseAndExtractGivesTheRewrite) {
+  PackOptions pack = fullPack();
+  pack.keepGif = false;
+  pack.background = "#102030";
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  const Bytes expected = rewriteForPlayer(animationGif, {.background = 0x102030}).gif;
+  ASSERT_FALSE(expected.empty());
+  EXPECT_THAT(out.str(),
+              ::testing::EndsWith("GIF: rewritten for the player: 2 frames in 2 images, "
+                                  "2 colours (exact), " +
+                                  std::to_string(animationGif.size()) + " bytes before, " +
+                                  std::to_string(expected.size()) + " after\n"));
+  EXPECT_EQ(err.str(), "") << "nothing is left that the player shows otherwise";
+  EXPECT_EQ(readAll(pack.gif), animationGif) << "the input is never changed";
+
+  ASSERT_EQ(runExtract(pack.out, dir.path() / "back", console), exitSuccess) << err.str();
+  EXPECT_EQ(readAll(dir.path() / "back" / "animation.gif"), expected) << "what the player plays";
+}
+
+TEST_F(ToolCommand, PackKeepGifPacksAsItIsWithTheWarningsOfWhatThePlayerShowsOtherwise) {
+  const PackOptions pack = fullPack();
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  EXPECT_THAT(out.str(), ::testing::Not(::testing::HasSubstr("GIF: ")));
+  EXPECT_THAT(err.str(), ::testing::HasSubstr("warning: frames with a delay of 0 or 1"));
 }
 
 struct RefusalCase {

@@ -8,6 +8,7 @@
 
 #include "support/gif_bytes.h"
 #include "support/picture_oracles.h"
+#include "support/player_file.h"
 #include "support/temp_dir.h"
 #include "tools/convert/player_rewrite.h"
 
@@ -180,6 +181,145 @@ TEST_P(PlayerRewriteFidelity, ThePlayerShowsTheRewrittenGifAsABrowserShowsTheOri
 
 INSTANTIATE_TEST_SUITE_P(Gifs, PlayerRewriteFidelity, ::testing::ValuesIn(rewriteCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// More than 256 colours in all: one palette is chosen, close to every frame
+// with error diffusion or without.
+TEST(PlayerRewriteColours, QuantisedPicturesStayCloseToTheBrowsers) {
+  for (const char* command : {"convert", "identify", "ffmpeg"}) {
+    if (!haveCommand(command)) GTEST_SKIP() << command << " is missing";
+  }
+  const TempDir dir;
+  const fs::path gif = dir.path() / "many-colours.gif";
+  ASSERT_EQ(runQuietly(ffmpeg + "mandelbrot=size=64x48:rate=10" + palettePerFrame + "'" +
+                       gif.string() + "'"),
+            0);
+  const Bytes original = readAll(gif);
+  const Timeline browser = browserTimeline(gif);
+  ASSERT_FALSE(browser.frames.empty());
+  for (const bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "dithered" : "not dithered");
+    const PlayerRewrite rewrite = rewriteForPlayer(original, {.dither = dither});
+    EXPECT_FALSE(rewrite.exactColours);
+    EXPECT_EQ(rewrite.colours, 256);
+    const std::vector<RgbPicture> shown = picturesAtFrameEnds(playerTimeline(rewrite.gif), browser);
+    ASSERT_EQ(shown.size(), browser.frames.size());
+    for (std::size_t f = 0; f < shown.size(); ++f) {
+      EXPECT_GE(psnr(shown[f], browser.frames[f].pixels), 30.0) << "frame " << f + 1;
+    }
+  }
+}
+
+Bytes loopExtension(std::uint16_t count) {
+  const std::string name = "NETSCAPE2.0";
+  return Bytes{0x21, 0xFF, 11} + Bytes(name.begin(), name.end()) +
+         Bytes{3, 1, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8), 0};
+}
+
+// An image of width × height whose LZW data is given as it stands.
+Bytes imageWithData(std::uint16_t width, std::uint16_t height, const Bytes& data) {
+  return Bytes{0x2C, 0,
+               0,    0,
+               0,    static_cast<std::uint8_t>(width),
+               0,    static_cast<std::uint8_t>(height),
+               0,    0} +
+         data;
+}
+
+struct StreamCase {
+  const char* name;
+  Bytes gif;
+  int frames;  // that a browser shows
+  std::vector<std::string> warnings;
+  std::optional<int> loopCount;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
+class PlayerRewriteStream : public ::testing::TestWithParam<StreamCase> {};
+
+// Each GIF has something the player shows otherwise (transparency), so that
+// it is rewritten; the rewrite shows the same frames and keeps the loop count.
+TEST_P(PlayerRewriteStream, EndsWhereABrowserEndsAndSaysWhy) {
+  const StreamCase& c = GetParam();
+  const PlayerRewrite rewrite = rewriteForPlayer(c.gif, {});
+  ASSERT_EQ(rewrite.fit.problem, "");
+  EXPECT_EQ(rewrite.fit.frames, c.frames);
+  EXPECT_EQ(rewrite.fit.warnings, c.warnings);
+  ASSERT_FALSE(rewrite.gif.empty());
+  const PlayerFit again = assessForPlayer(rewrite.gif, {});
+  EXPECT_TRUE(again.showsAsBrowser) << ::testing::PrintToString(again.differences);
+  EXPECT_EQ(again.loopCount, c.loopCount);
+  EXPECT_EQ(again.warnings.empty(), c.loopCount == 0) << "only the loop count is left to say";
+}
+
+// Codes at 3 bits: clear, 1, then 7, which no table holds yet.
+const Bytes codeBeyondTheTable = {0x02, 0x02, 0xCC, 0x01, 0x00};
+// Clear, 1, then the end code: one pixel of four.
+const Bytes endCodeAfterOnePixel = {0x02, 0x02, 0x4C, 0x01, 0x00};
+const Bytes transparentFrame = control(10, 0, 2) + image(1, 1, 4, 2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PlayerRewriteStream,
+    ::testing::Values(
+        StreamCase{
+            "Complete", screenInGrey1() + loopExtension(0) + transparentFrame + trailer, 2, {}, 0},
+        StreamCase{"CutInsideTheSecondImage",
+                   prefix(screenInGrey1() + loopExtension(0) + transparentFrame,
+                          screenInGrey1().size() + loopExtension(0).size() + 8 + 10 + 3),
+                   2,
+                   {"the GIF ends early, inside frame 2; the animation ends there, as in a "
+                    "browser"},
+                   0},
+        StreamCase{"CorruptCodeInTheSecondImage",
+                   screenInGrey1() + loopExtension(0) + control(10, 0) +
+                       imageWithData(2, 1, codeBeyondTheTable) + transparentFrame + trailer,
+                   2,
+                   {"frame 2's image data is corrupt; the animation ends with what could be "
+                    "decoded of it, where a browser stops too"},
+                   0},
+        StreamCase{"EndCodeBeforeTheLastPixel",
+                   screenInGrey1() + loopExtension(0) + control(10, 0) +
+                       imageWithData(2, 2, endCodeAfterOnePixel) + transparentFrame + trailer,
+                   3,
+                   {"frame 2's image data ends before its last pixel; the rest of it shows what "
+                    "was there before, as in a browser"},
+                   0},
+        StreamCase{"NoBlockWhereOneShouldStart",
+                   screenInGrey1() + loopExtension(0) + transparentFrame + Bytes{0x99} +
+                       transparentFrame + trailer,
+                   2,
+                   {"the GIF holds data that is no GIF block after frame 2; a browser stops "
+                    "there, and so does the player's GIF"},
+                   0},
+        StreamCase{"LoopCountThree",
+                   screenInGrey1() + loopExtension(3) + transparentFrame + trailer,
+                   2,
+                   {"the GIF asks to stop after 3 repeats; the player loops it forever"},
+                   3},
+        StreamCase{"NoLoopExtension",
+                   screenInGrey1() + transparentFrame + trailer,
+                   2,
+                   {"the GIF plays once in a browser; the player loops it forever"},
+                   std::nullopt}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(PlayerRewriteRefusal, SaysWhyNothingCanBeShown) {
+  const struct {
+    Bytes gif;
+    std::string problem;
+  } cases[] = {
+      {{}, "the GIF is empty"},
+      {bytesOf("GIF87"), "not a GIF: it does not start with GIF87a or GIF89a"},
+      {prefix(gifHeader(8, 6), 10), "the GIF ends inside its logical screen descriptor"},
+      {prefix(gifHeader(8, 6, 0x81), 20), "the GIF ends inside its global colour table"},
+      {gifHeader(0, 6) + control(10, 0) + solid(0, 0, 2, 2, 1) + trailer,
+       "the GIF's logical screen is empty (0x6)"},
+      {gifHeader(8, 6) + trailer, "the GIF has no frames"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rewriteForPlayer(c.gif, {}).fit.problem, c.problem);
+  }
+}
 
 }  // namespace
 }  // namespace tamrivo::tool
