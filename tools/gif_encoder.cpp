@@ -117,9 +117,11 @@ class LzwCompressor {
   }
 
   // A decoder adds each entry one code later than we do, so the code width
-  // grows once the next free code passes the current width's range.
+  // grows once the next free code passes the current width's range. The
+  // table starts over one entry short of full, as giflib's does: on data
+  // that fills it fast, the shorter run of 12-bit codes is smaller.
   void grow(std::size_t slot, std::uint32_t key) {
-    if (nextCode_ == tableLimit) {
+    if (nextCode_ == tableLimit - 1) {
       restart();
       return;
     }

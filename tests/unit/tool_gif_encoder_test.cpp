@@ -3,6 +3,7 @@
 
 #include "support/decoded_frames.h"
 #include "support/giflib_gifs.h"
+#include "tools/gif_blocks.h"
 #include "tools/gif_encoder.h"
 
 namespace tamrivo::tool {
@@ -52,6 +53,28 @@ TEST_P(Encoding, DecodesToTheSamePixelsInBothReaders) {
   const auto theirs = giflibFrames(gif);
   ASSERT_EQ(theirs.size(), 1u);
   EXPECT_EQ(theirs[0], expected);
+}
+
+// The bytes of a GIF's images: descriptors and compressed data.
+std::size_t imageBytes(const Bytes& gif) {
+  std::size_t total = 0;
+  for (const GifBlock& block : walkGifBlocks(gif).blocks) {
+    if (block.kind == GifBlockKind::image) total += block.size;
+  }
+  return total;
+}
+
+TEST_P(Encoding, CompressesAtLeastAsWellAsGiflib) {
+  const EncodingCase& c = GetParam();
+  const Bytes pixels = c.pixels(c.width, c.height, c.colours);
+  const Bytes ours = encodeGif(
+      {c.width, c.height, greys(c.colours), {{0, 0, c.width, c.height, pixels, 5}}, true, ""});
+  int tableSize = 2;
+  while (tableSize < c.colours) tableSize *= 2;
+  testing::GifImage image{0, 0, c.width, c.height, false, 5, 0, false, false, pixels};
+  const Bytes giflibs = testing::encodeWithGiflib({c.width, c.height, tableSize, true, {image}});
+  EXPECT_LE(imageBytes(ours), imageBytes(giflibs));
+  EXPECT_GT(imageBytes(ours), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Encoding,

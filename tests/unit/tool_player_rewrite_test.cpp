@@ -284,6 +284,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"frame 2's image data ends before its last pixel; the rest of it shows what "
                     "was there before, as in a browser"},
                    0},
+        // A 43-byte image claiming 65535 × 65535 pixels is not decoded.
+        StreamCase{"ImageTooLargeForAPlayer",
+                   screenInGrey1() + loopExtension(0) + control(10, 0) +
+                       Bytes{0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0} + endCodeAfterOnePixel +
+                       transparentFrame + trailer,
+                   2,
+                   {"frame 2's image of 65535x65535 is larger than 67108864 pixels, more than a "
+                    "player can show; the animation ends there"},
+                   0},
         StreamCase{"NoBlockWhereOneShouldStart",
                    screenInGrey1() + loopExtension(0) + transparentFrame + Bytes{0x99} +
                        transparentFrame + trailer,
@@ -315,6 +324,9 @@ TEST(PlayerRewriteRefusal, SaysWhyNothingCanBeShown) {
       {gifHeader(0, 6) + control(10, 0) + solid(0, 0, 2, 2, 1) + trailer,
        "the GIF's logical screen is empty (0x6)"},
       {gifHeader(8, 6) + trailer, "the GIF has no frames"},
+      {gifHeader(65535, 65535) + control(10, 0) + solid(0, 0, 2, 2, 1) + trailer,
+       "the GIF's logical screen of 65535x65535 is larger than 67108864 pixels, more than a "
+       "player can show"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(rewriteForPlayer(c.gif, {}).fit.problem, c.problem);

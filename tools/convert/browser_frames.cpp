@@ -24,6 +24,12 @@ BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour backgroun
                std::to_string(screen.height) + ")";
     return;
   }
+  if (static_cast<std::int64_t>(screen.width) * screen.height > largestPicture) {
+    problem_ = "the GIF's logical screen of " + std::to_string(screen.width) + "x" +
+               std::to_string(screen.height) + " is larger than " + std::to_string(largestPicture) +
+               " pixels, more than a player can show";
+    return;
+  }
   canvas_.emplace(screen.width, screen.height);
   picture_.assign(static_cast<std::size_t>(screen.width) * screen.height, background);
 }
@@ -73,6 +79,12 @@ void BrowserFrames::noteImageState() {
       streamWarnings_.push_back(frame +
                                 "'s image data is corrupt; the animation ends with what could be "
                                 "decoded of it, where a browser stops too");
+      break;
+    case ImageDataState::tooLarge:
+      streamWarnings_.push_back(frame + "'s image of " + std::to_string(image_.width) + "x" +
+                                std::to_string(image_.height) + " is larger than " +
+                                std::to_string(largestPicture) +
+                                " pixels, more than a player can show; the animation ends there");
       break;
     case ImageDataState::cut:
       streamWarnings_.push_back("the GIF ends early, inside " + frame +

@@ -173,6 +173,12 @@ void GifReader::decode(GifImage& image, bool interlaced) {
   const bool dataComplete = has(1) && (++at_, skipSubBlocks());
   const auto data = gif_.subspan(dataStart, at_ - dataStart);
   const auto area = static_cast<std::int64_t>(image.width) * image.height;
+  if (area > largestPicture) {
+    image.pixels.clear();
+    image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
+    image.state = ImageDataState::tooLarge;
+    return;
+  }
   const CodeStreamExtent extent = checkCodeStream(data, area);
 
   image.pixels.assign(static_cast<std::size_t>(area), 0);

@@ -17,6 +17,10 @@ struct LzwDecoder;
 
 namespace tamrivo::tool {
 
+// Screens and images beyond this many pixels are not decoded: a 32-bit
+// player could not hold them, and hostile files must not exhaust memory.
+inline constexpr std::int64_t largestPicture = std::int64_t{1} << 26;
+
 struct GifScreen {
   int width = 0;
   int height = 0;
@@ -27,6 +31,7 @@ enum class ImageDataState {
   complete,
   endedEarly,  // the end code or the terminator came before the last pixel
   corrupt,     // a code that no table holds: a browser stops the animation here
+  tooLarge,    // more than largestPicture pixels: not decoded, the animation stops
   cut,         // the file ends inside the image data
 };
 

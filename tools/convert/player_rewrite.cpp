@@ -93,6 +93,17 @@ std::string causesOf(const GifImage& image, int previousDisposal, int frameNumbe
   return text.empty() ? "colour indices beyond the global colour table" : text;
 }
 
+// Counts the colours of what changed, so that the work follows the changes
+// rather than the number of frames times the screen.
+void countColours(ColourCensus& census, std::span<const Colour> picture, int width,
+                  const ScreenRect& changed) {
+  for (int y = changed.top; y < changed.bottom; ++y) {
+    census.add(picture.subspan(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(changed.left),
+                               static_cast<std::size_t>(changed.width())));
+  }
+}
+
 // Frames with a delay that the player times differently.
 struct ShortDelays {
   int count = 0;
@@ -127,13 +138,18 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
   while (frames.next()) {
     const GifImage& image = frames.image();
     const int number = frames.frameNumber();
-    if (census) census->add(frames.picture());
+    const ScreenRect whole{0, 0, screen.width, screen.height};
+    const ScreenRect changed = number == 1 ? whole : frames.changed();
+    if (census) countColours(*census, frames.picture(), screen.width, changed);
     if (player) {
-      player->draw(image);
-      const ScreenRect rect = number == 1 ? ScreenRect{0, 0, screen.width, screen.height}
-                                          : unite(frames.changed(), imageRect(image, screen));
-      std::int64_t differing = player->differences(frames.picture(), rect);
-      if (image.state != ImageDataState::complete) differing = std::max<std::int64_t>(differing, 1);
+      // The player draws what its own decoder makes of incomplete data.
+      std::int64_t differing = 1;
+      if (image.state == ImageDataState::complete) {
+        player->draw(image);
+        const ScreenRect rect = number == 1 ? ScreenRect{0, 0, screen.width, screen.height}
+                                            : unite(frames.changed(), imageRect(image, screen));
+        differing = player->differences(frames.picture(), rect);
+      }
       if (differing > 0) {
         fit.differences.push_back(frameName(number) + " shows " + std::to_string(differing) +
                                   " pixels otherwise in the player (" +
