@@ -1,13 +1,19 @@
 // Any bytes as a GIF for pack: the rewrite either refuses it with a reason or
-// writes a GIF that the player shows as a browser shows the input.
+// writes a GIF whose pictures, as the player shows them, are the browser's at
+// the end of every frame's time (when its colours are exact).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include "support/picture_oracles.h"
+#include "tools/convert/browser_frames.h"
 #include "tools/convert/player_rewrite.h"
 
 namespace {
+
+using namespace tamrivo;
+
 // Screen-size canvases are the rewrite's memory; past this the fuzzer would
 // spend its time clearing them.
 constexpr long largestScreen = 1 << 20;
@@ -16,15 +22,31 @@ long screenArea(std::span<const std::uint8_t> gif) {
   if (gif.size() < 10) return 0;
   return static_cast<long>(gif[6] | gif[7] << 8) * (gif[8] | gif[9] << 8);
 }
+
+testing::Timeline browserPictures(std::span<const std::uint8_t> gif) {
+  tool::BrowserFrames frames(gif, tool::rgb(255, 255, 255));
+  testing::Timeline timeline{frames.screen().width, frames.screen().height, {}};
+  while (frames.next()) {
+    const auto picture = frames.picture();
+    timeline.frames.push_back({{picture.begin(), picture.end()}, frames.delay()});
+  }
+  return timeline;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace tamrivo::tool;
   const std::span<const std::uint8_t> gif(data, size);
   if (screenArea(gif) > largestScreen) return 0;
-  const PlayerRewrite rewrite = rewriteForPlayer(gif, {});
-  if (!rewrite.fit.problem.empty() || rewrite.gif.empty()) return 0;
-  const PlayerFit again = assessForPlayer(rewrite.gif, {});
-  if (!again.showsAsBrowser || again.frames == 0) std::abort();
+  const tool::PlayerRewrite rewrite = tool::rewriteForPlayer(gif, {});
+  if (!rewrite.fit.problem.empty() || rewrite.gif.empty() || !rewrite.exactColours) return 0;
+  const testing::Timeline browser = browserPictures(gif);
+  const testing::Timeline player = testing::playerTimeline(rewrite.gif);
+  if (testing::loopHundredths(player) != testing::loopHundredths(browser)) std::abort();
+  const auto shown = testing::picturesAtFrameEnds(player, browser);
+  if (shown.size() != browser.frames.size()) std::abort();
+  for (std::size_t f = 0; f < shown.size(); ++f) {
+    if (shown[f] != browser.frames[f].pixels) std::abort();
+  }
   return 0;
 }
