@@ -54,9 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 1, 3, 3}, {30, 25, 38, 28}},
                    1,
                    {{1, 1, 38, 28}}},
-        // One line between them costs less than another image.
+        // Carrying one line between them costs less than another image.
         ChangeCase{"CloseLines", {{4, 4, 20, 6}, {4, 7, 20, 9}}, 5, {{4, 4, 20, 9}}},
-        ChangeCase{"SameLinesFarApart", {{0, 10, 2, 12}, {36, 10, 40, 12}}, 5, {{0, 10, 40, 12}}},
+        ChangeCase{"SameLinesFarApart",
+                   {{0, 5, 4, 25}, {30, 5, 40, 25}},
+                   5,
+                   {{0, 5, 4, 25}, {30, 5, 40, 25}}},
+        // Cutting off a few pixels saves less than another image costs.
+        ChangeCase{"SmallGap", {{0, 10, 2, 12}, {36, 10, 40, 12}}, 5, {{0, 10, 40, 12}}},
         // Three bands, room for two: the two nearest are joined.
         ChangeCase{"ThreeBandsRoomForTwo",
                    {{0, 0, 40, 2}, {0, 14, 40, 16}, {0, 18, 40, 20}},

@@ -1,8 +1,8 @@
 #pragma once
 // The rectangles that carry one picture to the next. One rectangle around
-// every change carries unchanged pixels between far-apart changes; bands of
-// changed lines, merged where the gap between them is cheaper to carry than
-// another image, carry fewer.
+// every change carries unchanged pixels between far-apart changes; cutting
+// it across lines or columns where that saves more pixels than another image
+// costs carries fewer.
 #include <cstdint>
 #include <span>
 #include <vector>
