@@ -14,9 +14,10 @@ namespace {
 
 using namespace tamrivo;
 
-// Screen-size canvases are the rewrite's memory; past this the fuzzer would
-// spend its time clearing them.
+// Screen-size canvases are the rewrite's memory, and the check keeps every
+// picture; past these the fuzzer would spend its time on big seeds.
 constexpr long largestScreen = 1 << 20;
+constexpr std::size_t largestInput = 1 << 16;
 
 long screenArea(std::span<const std::uint8_t> gif) {
   if (gif.size() < 10) return 0;
@@ -37,7 +38,7 @@ testing::Timeline browserPictures(std::span<const std::uint8_t> gif) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> gif(data, size);
-  if (screenArea(gif) > largestScreen) return 0;
+  if (size > largestInput || screenArea(gif) > largestScreen) return 0;
   const tool::PlayerRewrite rewrite = tool::rewriteForPlayer(gif, {});
   if (!rewrite.fit.problem.empty() || rewrite.gif.empty() || !rewrite.exactColours) return 0;
   const testing::Timeline browser = browserPictures(gif);

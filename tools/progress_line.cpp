@@ -8,7 +8,6 @@ namespace tamrivo::tool {
 
 namespace {
 
-constexpr auto quietFor = std::chrono::seconds(1);
 constexpr auto refreshEvery = std::chrono::milliseconds(100);
 constexpr int lineWidth = 60;
 
@@ -16,7 +15,8 @@ constexpr int lineWidth = 60;
 
 bool errorIsTerminal() { return isatty(2) != 0; }
 
-ProgressLine::ProgressLine(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+ProgressLine::ProgressLine(std::ostream& err, bool terminal, std::chrono::milliseconds quietFor)
+    : err_(err), terminal_(terminal), quietFor_(quietFor) {}
 
 ProgressLine::~ProgressLine() {
   if (shown_) err_ << '\r' << std::string(lineWidth, ' ') << '\r' << std::flush;
@@ -25,7 +25,7 @@ ProgressLine::~ProgressLine() {
 void ProgressLine::report(const char* stage, int done, int total) {
   if (!terminal_) return;
   const Clock::time_point now = Clock::now();
-  if (now - start_ < quietFor || now - lastShown_ < refreshEvery) return;
+  if (now - start_ < quietFor_ || now - lastShown_ < refreshEvery) return;
   lastShown_ = now;
   shown_ = true;
   err_ << '\r' << stage << " frame " << done << " of " << total << "   " << std::flush;

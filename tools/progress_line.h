@@ -8,7 +8,8 @@ namespace tamrivo::tool {
 
 class ProgressLine {
  public:
-  ProgressLine(std::ostream& err, bool terminal);
+  ProgressLine(std::ostream& err, bool terminal,
+               std::chrono::milliseconds quietFor = std::chrono::seconds(1));
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -20,6 +21,7 @@ class ProgressLine {
 
   std::ostream& err_;
   bool terminal_;
+  std::chrono::milliseconds quietFor_;
   Clock::time_point start_ = Clock::now();
   Clock::time_point lastShown_{};
   bool shown_ = false;

@@ -1,0 +1,36 @@
+// Progress of long work: one line on a terminal, nothing elsewhere.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/progress_line.h"
+
+namespace tamrivo::tool {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ProgressLine, OnATerminalShowsTheFrameAndClearsTheLineAtTheEnd) {
+  std::ostringstream err;
+  {
+    ProgressLine progress(err, true, 0ms);
+    progress.report("writing", 3, 10);
+  }
+  const std::string shown = err.str();
+  EXPECT_EQ(shown.find("\rwriting frame 3 of 10"), 0u) << shown;
+  EXPECT_EQ(shown.back(), '\r') << "the line is blanked for what follows";
+}
+
+TEST(ProgressLine, StaysQuietElsewhereAndForShortWork) {
+  for (const bool terminal : {false, true}) {
+    std::ostringstream err;
+    {
+      ProgressLine progress(err, terminal, terminal ? 1h : 0ms);
+      progress.report("reading", 1, 2);
+    }
+    EXPECT_EQ(err.str(), "") << (terminal ? "short work on a terminal" : "not a terminal");
+  }
+}
+
+}  // namespace
+}  // namespace tamrivo::tool
