@@ -52,26 +52,34 @@ inline Bytes comment(std::initializer_list<std::uint8_t> text) {
   return bytes;
 }
 
+// An image descriptor at (left, top) with `packed` flags, then `table` (a
+// local colour table, when packed says so) and the compressed `pixels`.
+inline Bytes imageOf(std::uint16_t left, std::uint16_t top, std::uint16_t width,
+                     std::uint16_t height, std::uint8_t packed, const Bytes& table,
+                     const std::vector<std::uint8_t>& pixels) {
+  const Bytes descriptor = {0x2C,
+                            static_cast<std::uint8_t>(left),
+                            static_cast<std::uint8_t>(left >> 8),
+                            static_cast<std::uint8_t>(top),
+                            static_cast<std::uint8_t>(top >> 8),
+                            static_cast<std::uint8_t>(width),
+                            static_cast<std::uint8_t>(width >> 8),
+                            static_cast<std::uint8_t>(height),
+                            static_cast<std::uint8_t>(height >> 8),
+                            packed};
+  return descriptor + table + tool::compressImageData(pixels, 2);
+}
+
 // An image of width × height pixels cycling through the colours 0 to 3 from
 // `firstColour` on, at (left, top). With
 // `localTable`, packed bit 0x80 and a two-entry local colour table.
 inline Bytes image(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height,
                    std::uint8_t firstColour = 1, bool localTable = false) {
-  Bytes bytes = {0x2C,
-                 static_cast<std::uint8_t>(left),
-                 static_cast<std::uint8_t>(left >> 8),
-                 static_cast<std::uint8_t>(top),
-                 static_cast<std::uint8_t>(top >> 8),
-                 static_cast<std::uint8_t>(width),
-                 static_cast<std::uint8_t>(width >> 8),
-                 static_cast<std::uint8_t>(height),
-                 static_cast<std::uint8_t>(height >> 8),
-                 static_cast<std::uint8_t>(localTable ? 0x80 : 0)};
-  if (localTable) bytes.insert(bytes.end(), {255, 0, 0, 0, 0, 255});
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
   for (std::size_t i = 0; i < pixels.size(); ++i)
     pixels[i] = static_cast<std::uint8_t>((firstColour + i) % 4);
-  return bytes + tool::compressImageData(pixels, 2);
+  return imageOf(left, top, width, height, localTable ? 0x80 : 0,
+                 localTable ? Bytes{255, 0, 0, 0, 0, 255} : Bytes{}, pixels);
 }
 
 inline const Bytes trailer = {0x3B};

@@ -34,6 +34,14 @@ const Bytes animationGif =
                {{0, 0, 8, 6, Bytes(48, 1), 0}, {2, 2, 4, 2, Bytes(8, 2), std::nullopt}},
                true,
                ""});
+// What info says of animationGif.
+const std::string animationGifReport =
+    "GIF: 8x6 logical screen, 4 colours, 2 frames, 20 ms per loop\n"
+    "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n"
+    "GIF: the player shows it otherwise than a browser, and pack rewrites such a GIF so that it "
+    "does not:\n"
+    "  2 frames with a delay of 0 or 1 (the first is frame 1) last 10 ms in the player and 100 "
+    "ms in a browser\n";
 const Bytes sound = demoSound();
 const Bytes tune = demoTune();
 const Bytes fakeStub = bytesOf("MZ tiny stub");
@@ -97,25 +105,17 @@ TEST_F(ToolCommand, InfoReportsTheRecordsThatWerePackedAndTheGif) {
   const std::size_t gifAt = fakeStub.size() + 17 + 4;
   const std::size_t waveAt = gifAt + animationGif.size() + 18 + 4;
   const std::size_t midiAt = waveAt + sound.size() + 18 + 4;
-  EXPECT_EQ(
-      out.str(),
-      pack.out.string() +
-          ": the player's lookups find\n"
-          "  MIDI_BEGINS_HERE  data at offset " +
-          std::to_string(midiAt) + ", " + std::to_string(tune.size()) +
-          " bytes\n"
-          "  WAVE_BEGINS_HERE  data at offset " +
-          std::to_string(waveAt) + ", " + std::to_string(sound.size()) +
-          " bytes\n"
-          "  GIF_BEGINS_HERE   data at offset " +
-          std::to_string(gifAt) + ", " + std::to_string(animationGif.size()) +
-          " bytes\n"
-          "GIF: 8x6 logical screen, 4 colours, 2 frames, 20 ms per loop\n"
-          "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n"
-          "GIF: the player shows it otherwise than a browser, and pack rewrites such a GIF so "
-          "that it does not:\n"
-          "  2 frames with a delay of 0 or 1 (the first is frame 1) last 10 ms in "
-          "the player and 100 ms in a browser\n");
+  EXPECT_EQ(out.str(), pack.out.string() +
+                           ": the player's lookups find\n"
+                           "  MIDI_BEGINS_HERE  data at offset " +
+                           std::to_string(midiAt) + ", " + std::to_string(tune.size()) +
+                           " bytes\n"
+                           "  WAVE_BEGINS_HERE  data at offset " +
+                           std::to_string(waveAt) + ", " + std::to_string(sound.size()) +
+                           " bytes\n"
+                           "  GIF_BEGINS_HERE   data at offset " +
+                           std::to_string(gifAt) + ", " + std::to_string(animationGif.size()) +
+                           " bytes\n" + animationGifReport);
 }
 
 // Real payloads that would hide or fake a record head where they stand.
@@ -374,16 +374,7 @@ TEST_F(ToolCommand, DemoWritesAPlayerOfTheBuiltInContent) {
 TEST_F(ToolCommand, InfoOnABareGifGivesItsSummary) {
   const fs::path gif = put("anim.gif", animationGif);
   EXPECT_EQ(runInfo(gif, console), exitSuccess);
-  EXPECT_EQ(
-      out.str(),
-      gif.string() +
-          ": a GIF\n"
-          "GIF: 8x6 logical screen, 4 colours, 2 frames, 20 ms per loop\n"
-          "GIF: memory for decoded frames and canvas: 104 bytes (56 + 48)\n"
-          "GIF: the player shows it otherwise than a browser, and pack rewrites such a GIF so "
-          "that it does not:\n"
-          "  2 frames with a delay of 0 or 1 (the first is frame 1) last 10 ms in "
-          "the player and 100 ms in a browser\n");
+  EXPECT_EQ(out.str(), gif.string() + ": a GIF\n" + animationGifReport);
 }
 
 struct InfoCase {

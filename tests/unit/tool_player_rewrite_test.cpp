@@ -35,18 +35,9 @@ Bytes control(std::uint16_t delay, int disposal, int transparent = -1) {
 // yellow when asked.
 Bytes solid(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height,
             std::uint8_t index, bool localTable = false) {
-  Bytes bytes = {0x2C,
-                 static_cast<std::uint8_t>(left),
-                 static_cast<std::uint8_t>(left >> 8),
-                 static_cast<std::uint8_t>(top),
-                 static_cast<std::uint8_t>(top >> 8),
-                 static_cast<std::uint8_t>(width),
-                 static_cast<std::uint8_t>(width >> 8),
-                 static_cast<std::uint8_t>(height),
-                 static_cast<std::uint8_t>(height >> 8),
-                 static_cast<std::uint8_t>(localTable ? 0x81 : 0)};
-  if (localTable) bytes = bytes + Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
-  return bytes + compressImageData(Bytes(static_cast<std::size_t>(width) * height, index), 2);
+  return imageOf(left, top, width, height, localTable ? 0x81 : 0,
+                 localTable ? Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0} : Bytes{},
+                 Bytes(static_cast<std::size_t>(width) * height, index));
 }
 
 // 8 × 6 with four grey levels; frame 1 covers it in grey 1.

@@ -20,13 +20,18 @@ constexpr int redOf(Colour colour) { return static_cast<int>(colour >> 16 & 0xFF
 constexpr int greenOf(Colour colour) { return static_cast<int>(colour >> 8 & 0xFF); }
 constexpr int blueOf(Colour colour) { return static_cast<int>(colour & 0xFF); }
 
-// Squared distance with more weight on green and red, where the eye sees
-// differences best.
+// Weights of the channels in the perceptual distance: the eye sees
+// differences in green best, then in blue and red.
+inline constexpr int redWeight = 2;
+inline constexpr int greenWeight = 4;
+inline constexpr int blueWeight = 3;
+
+// Squared distance, each channel by its weight.
 constexpr std::int32_t perceptualDistance(Colour a, Colour b) {
   const int red = redOf(a) - redOf(b);
   const int green = greenOf(a) - greenOf(b);
   const int blue = blueOf(a) - blueOf(b);
-  return 2 * red * red + 4 * green * green + 3 * blue * blue;
+  return redWeight * red * red + greenWeight * green * green + blueWeight * blue * blue;
 }
 
 // A colour written as #rrggbb; none when it is written otherwise.

@@ -9,7 +9,7 @@ namespace tamrivo::tool {
 
 namespace {
 
-constexpr std::array<double, 3> channelWeights = {2.0, 4.0, 3.0};  // as perceptualDistance
+constexpr std::array<double, 3> channelWeights = {redWeight, greenWeight, blueWeight};
 constexpr int refinementRounds = 6;
 
 using Point = std::array<double, 3>;
