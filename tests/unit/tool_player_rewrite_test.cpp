@@ -73,6 +73,10 @@ const std::string palettePerFrame =
 
 const RewriteCase rewriteCases[] = {
     {"ImageMagickTransparencyOptimised", false, shapes + "-layers OptimizeTransparency $GIF", {}},
+    {"ImageMagickInterlaced",
+     false,
+     shapes + "-interlace GIF -layers OptimizeTransparency $GIF",
+     {}},
     {"GifsicleO3",
      false,
      shapes + "/tmp/$$.gif && gifsicle -O3 /tmp/$$.gif -o $GIF; rm -f /tmp/$$.gif",

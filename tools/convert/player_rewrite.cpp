@@ -15,7 +15,9 @@ namespace tamrivo::tool {
 namespace {
 
 constexpr int paletteSize = 256;
-constexpr int longestDelay = 65535;
+// Frames that change nothing lend their time to the one before up to this:
+// Wine's timer service refuses delays over 65,535 ms.
+constexpr int longestMergedDelay = 6553;
 // The player shows delays below this for 10 ms, browsers for 100 ms.
 constexpr int playerShortestDelay = 2;
 constexpr int disposalToBackground = 2;
@@ -225,7 +227,7 @@ class PlayerGifWriter {
 
  private:
   void putChanges(const std::vector<ScreenRect>& rects, int delay) {
-    if (rects.empty() && writer_.lastDelay() + delay <= longestDelay) {
+    if (rects.empty() && writer_.lastDelay() + delay <= longestMergedDelay) {
       writer_.setLastDelay(static_cast<std::uint16_t>(writer_.lastDelay() + delay));
       return;
     }
