@@ -31,12 +31,12 @@ std::vector<Payload> payloadsOf(const PlayerContents& contents) {
 }
 
 // Why the player could not use the payloads; empty when it can.
-std::string contentProblem(const PlayerContents& contents, const GifSummary& gif) {
+std::string contentProblem(const PlayerContents& contents, const std::optional<GifSummary>& gif) {
   for (const Payload& payload : payloadsOf(contents)) {
     std::string problem = recordLengthProblem(*payload.kind, payload.data.size());
     if (!problem.empty()) return problem;
   }
-  if (std::string refusal = gifRefusal(gif); !refusal.empty()) {
+  if (std::string refusal = gif ? gifRefusal(*gif) : ""; !refusal.empty()) {
     return refusal + "; the player would show nothing";
   }
   if (contents.wave) {
@@ -117,10 +117,11 @@ int packPlayer(PlayerContents contents, const fs::path& out, const Console& cons
     if (!raised) return refuse(console, problem);
     contents.gif = std::move(*raised);
   }
-  const GifSummary gif = summarizeGif(contents.gif);
+  std::optional<GifSummary> gif;
+  if (contents.gifAsGiven) gif = summarizeGif(contents.gif);
   if (problem = contentProblem(contents, gif); !problem.empty()) return refuse(console, problem);
-  if (contents.browserWarnings) {
-    for (const std::string& warning : gif.warnings) console.warning(warning);
+  if (gif) {
+    for (const std::string& warning : gif->warnings) console.warning(warning);
   }
 
   PendingFile pending(out);

@@ -23,9 +23,11 @@ struct PlayerContents {
   std::optional<Bytes> midi;
   std::span<const std::uint8_t> stub;
   std::optional<std::uint16_t> minDelay;  // hundredths of a second
-  // Warn about what the player shows otherwise than a browser; off for a
-  // GIF that was rewritten for the player.
-  bool browserWarnings = true;
+  // The GIF as the user gave it: checked with the player's own parser, with
+  // warnings of what the player shows otherwise than a browser. Off for a GIF
+  // that the rewrite has judged, which needs neither, so that no parse holds
+  // every decoded frame at once.
+  bool gifAsGiven = true;
 };
 
 // Checks the contents, writes the player to `out` safely and reports; the
