@@ -41,23 +41,36 @@ bool wouldHideHead(std::span<const std::uint8_t> before, const char* name) {
   return std::equal(afterStar.begin(), afterStar.end(), name);
 }
 
-void append(Bytes& bytes, std::span<const std::uint8_t> more) {
-  bytes.insert(bytes.end(), more.begin(), more.end());
+void append(ComposedPlayer& player, std::span<const std::uint8_t> piece) {
+  player.pieces.push_back(piece);
+  player.size += piece.size();
+}
+
+// The last `count` bytes composed so far, or all of them when there are fewer.
+Bytes lastBytes(const ComposedPlayer& player, std::size_t count) {
+  Bytes tail;
+  for (auto piece = player.pieces.rbegin(); piece != player.pieces.rend() && tail.size() < count;
+       ++piece) {
+    const auto taken = piece->last(std::min(piece->size(), count - tail.size()));
+    tail.insert(tail.begin(), taken.begin(), taken.end());
+  }
+  return tail;
 }
 
 void appendRecord(ComposedPlayer& player, const Payload& payload) {
-  Bytes& bytes = player.bytes;
   const char* name = payload.kind->name();
-  if (wouldHideHead(bytes, name)) bytes.push_back(paddingByte);
-  const auto headOffset = static_cast<std::uint32_t>(bytes.size());
-  bytes.push_back('*');
-  bytes.insert(bytes.end(), name, name + std::strlen(name));
-  bytes.push_back(':');
+  Bytes& head = player.heads.emplace_back();
+  if (wouldHideHead(lastBytes(player, longestRecordHead), name)) head.push_back(paddingByte);
+  const auto headOffset = static_cast<std::uint32_t>(player.size + head.size());
+  head.push_back('*');
+  head.insert(head.end(), name, name + std::strlen(name));
+  head.push_back(':');
   const auto length = static_cast<std::uint32_t>(payload.data.size());
-  putLittleEndian(bytes, length, 4);
+  putLittleEndian(head, length, 4);
+  append(player, head);
   player.records.push_back(
-      {payload.kind, headOffset, static_cast<std::uint32_t>(bytes.size()), length});
-  append(bytes, payload.data);
+      {payload.kind, headOffset, static_cast<std::uint32_t>(player.size), length});
+  append(player, payload.data);
 }
 
 std::string describePlace(const ComposedPlayer& player, std::uint32_t offset) {
@@ -115,7 +128,7 @@ std::string orderName(std::span<const Payload> order) {
 
 ComposedPlayer composePlayer(std::span<const std::uint8_t> stub, std::span<const Payload> order) {
   ComposedPlayer player;
-  append(player.bytes, stub);
+  append(player, stub);
   player.stubSize = static_cast<std::uint32_t>(stub.size());
   for (const Payload& payload : order) appendRecord(player, payload);
   return player;
@@ -142,7 +155,7 @@ bool writeVerifiedPlayer(PendingFile& pending, std::span<const std::uint8_t> stu
   std::string firstOrder;
   do {
     const ComposedPlayer player = composePlayer(stub, payloads);
-    if (!pending.write(player.bytes, problem)) return false;
+    if (!pending.write(player.pieces, problem)) return false;
     const std::string placement = placementProblem(pending.temporaryPath(), player);
     if (placement.empty()) return true;
     if (firstProblem.empty()) {

@@ -2,6 +2,7 @@
 // Writing payload records after the player stub so that the player's own
 // lookup finds each one, checked by running that lookup on the written file.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -24,8 +25,12 @@ struct PlacedRecord {
   std::uint32_t length;
 };
 
+// The player's file as pieces in order, so that the payloads are written
+// from where they are rather than copied once more.
 struct ComposedPlayer {
-  Bytes bytes;
+  std::vector<std::span<const std::uint8_t>> pieces;
+  std::deque<Bytes> heads;  // the padding bytes and record heads the pieces show
+  std::uint64_t size = 0;
   std::uint32_t stubSize = 0;
   std::vector<PlacedRecord> records;
 };

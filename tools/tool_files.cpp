@@ -70,14 +70,22 @@ PendingFile::~PendingFile() {
 }
 
 bool PendingFile::write(std::span<const std::uint8_t> bytes, std::string& problem) {
+  const std::span<const std::uint8_t> pieces[] = {bytes};
+  return write(pieces, problem);
+}
+
+bool PendingFile::write(std::span<const std::span<const std::uint8_t>> pieces,
+                        std::string& problem) {
   written_ = false;
   std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
   if (!out) {
     problem = "cannot write " + target_.string() + ": " + systemReason();
     return false;
   }
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  for (const auto& piece : pieces) {
+    out.write(reinterpret_cast<const char*>(piece.data()),
+              static_cast<std::streamsize>(piece.size()));
+  }
   out.close();
   if (!out) {
     problem = "cannot write " + target_.string() + ": " + systemReason();

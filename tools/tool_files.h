@@ -29,6 +29,8 @@ class PendingFile {
 
   // Replaces the temporary file's contents; false with `problem` on failure.
   bool write(std::span<const std::uint8_t> bytes, std::string& problem);
+  // The same with contents given as pieces, one after another.
+  bool write(std::span<const std::span<const std::uint8_t>> pieces, std::string& problem);
   const std::filesystem::path& temporaryPath() const { return temporary_; }
   // Renames the written file onto the target, executable when asked.
   bool commit(bool executable, std::string& problem);

@@ -125,7 +125,7 @@ TEST(RecordPlacement, PadsOnlyWhereTheBytesBeforeAHeadWouldHideIt) {
     ASSERT_EQ(player.records.size(), 1u);
     EXPECT_EQ(player.records[0].headOffset, stubSize + (c.padded ? 1 : 0)) << c.before;
     EXPECT_EQ(player.records[0].dataOffset, player.records[0].headOffset + gifHead.size() + 4);
-    EXPECT_EQ(player.bytes.size(), player.records[0].dataOffset + plainGif.size());
+    EXPECT_EQ(player.size, player.records[0].dataOffset + plainGif.size());
   }
 }
 
