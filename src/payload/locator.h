@@ -43,6 +43,11 @@ int nextFileByte(Locator& locator);
 // read: 1 when exactly that many arrived, else 0 (also when data is null).
 int readPayload(Locator& locator, PayloadBuffer& buffer);
 
+// Whether the file that a lookup has just found a record in holds all
+// `length` bytes that the record claims, so that no block is made for data
+// that is not there.
+bool fileHoldsPayload(const Locator& locator, std::int32_t length);
+
 // Closes sourceFile if it holds a file and leaves it empty.
 void closeSourceFile(Locator& locator);
 

@@ -53,7 +53,7 @@ void writeWholeFile(const char* path, const PayloadBuffer& payload) {
 void copyPayloadToTempFile(Locator& locator, char* pathBuffer, const char* fileName,
                            const char* path, const char* marker) {
   const std::int32_t length = findPayload(locator, path, marker);
-  if (length <= 0) return;
+  if (length <= 0 || !fileHoldsPayload(locator, length)) return;
   PayloadBuffer payload(length);
   if (readPayload(locator, payload) == 0) return;
   if (makeTempPath(pathBuffer, fileName)) writeWholeFile(pathBuffer, payload);

@@ -163,6 +163,18 @@ TEST_F(SoundExtraction, NoBlockForThePayloadMeansNoSound) {
   expectNoSound(paths.waveTempPath, "tamrivo.wav");
 }
 
+TEST_F(SoundExtraction, RecordsClaimingMoreThanTheFileGetNoBlock) {
+  const std::uint32_t twoGiBLess1 = 0x7FFFFFFF;
+  const Bytes player =
+      testing::playerFile({payloadRecord("MIDI_BEGINS_HERE", twoGiBLess1, midiData),
+                           payloadRecord("WAVE_BEGINS_HERE", twoGiBLess1, waveData)});
+  platform::testing::forgetAllocationRequests();
+  extractBoth(player);
+  EXPECT_LT(platform::testing::largestAllocationRequest(), player.size());
+  expectNoSound(paths.midiTempPath, "tamrivo.mid");
+  expectNoSound(paths.waveTempPath, "tamrivo.wav");
+}
+
 TEST_F(SoundExtraction, PlayerThatCannotBeOpenedMeansNoSound) {
   const std::string missing = (playerDir.path() / "gone.exe").string();
   extractMidiPayload(locator, paths, missing.c_str(), midiMarker);

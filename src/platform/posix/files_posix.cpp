@@ -57,6 +57,13 @@ bool seekFile(FileHandle file, std::uint32_t offset) {
   return ::lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
+bool fileSize(FileHandle file, std::uint64_t& size) {
+  struct stat status;
+  if (::fstat(static_cast<int>(file), &status) != 0) return false;
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
 void closeFile(FileHandle file) { ::close(static_cast<int>(file)); }
 
 bool deleteFile(const char* path) { return ::unlink(path) == 0; }
@@ -71,6 +78,7 @@ std::uint32_t windowsDirectory(char* into, std::uint32_t capacity) {
 }
 
 void* allocateBlock(std::size_t bytes, BlockContents contents) {
+  testing::noteAllocationRequest(bytes);
   if (testing::allocationTooLarge(bytes) || testing::allocationShouldFail()) return nullptr;
   // A zero-byte request still gives a distinct block, as GlobalAlloc does.
   const std::size_t size = bytes == 0 ? 1 : bytes;

@@ -1,5 +1,6 @@
 #include "platform/posix/testing_hooks.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tamrivo::platform::testing {
@@ -8,6 +9,7 @@ namespace {
 std::string windowsDirectoryPath = "/tmp";
 int allocationsBeforeFailure = -1;
 std::size_t largestAllocation = 0;
+std::size_t largestRequest = 0;
 }  // namespace
 
 const char* windowsDirectoryValue() { return windowsDirectoryPath.c_str(); }
@@ -27,5 +29,9 @@ void limitAllocationSize(std::size_t bytes) { largestAllocation = bytes; }
 bool allocationTooLarge(std::size_t bytes) {
   return largestAllocation != 0 && bytes > largestAllocation;
 }
+
+void noteAllocationRequest(std::size_t bytes) { largestRequest = std::max(largestRequest, bytes); }
+std::size_t largestAllocationRequest() { return largestRequest; }
+void forgetAllocationRequests() { largestRequest = 0; }
 
 }  // namespace tamrivo::platform::testing

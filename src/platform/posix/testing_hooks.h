@@ -19,4 +19,10 @@ bool allocationShouldFail();
 void limitAllocationSize(std::size_t bytes);
 bool allocationTooLarge(std::size_t bytes);
 
+// The largest block asked for since the last forgetAllocationRequests(),
+// whether or not it could be had.
+void noteAllocationRequest(std::size_t bytes);
+std::size_t largestAllocationRequest();
+void forgetAllocationRequests();
+
 }  // namespace tamrivo::platform::testing

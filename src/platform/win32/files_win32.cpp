@@ -40,6 +40,13 @@ bool seekFile(FileHandle file, std::uint32_t offset) {
          INVALID_SET_FILE_POINTER;
 }
 
+bool fileSize(FileHandle file, std::uint64_t& size) {
+  LARGE_INTEGER bytes;
+  if (GetFileSizeEx(toHandle(file), &bytes) == FALSE) return false;
+  size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return true;
+}
+
 void closeFile(FileHandle file) { CloseHandle(toHandle(file)); }
 
 bool deleteFile(const char* path) { return DeleteFileA(path) != FALSE; }
