@@ -28,7 +28,7 @@ constexpr char wavePath[] = "/temp/tamrivo.wav";
 
 // The stand-in's words for the sound and timer calls (Windows' numbers:
 // MCI_OPEN 0x803, MCI_PLAY 0x806, MCI_STOP 0x808, MCI_CLOSE 0x804).
-const std::string waveStarted = callText("PlaySoundA", wavePath, nullptr, 0x20011);
+const std::string waveStarted = callText("PlaySoundA", wavePath, nullptr, 0x20013);
 const std::string waveStopped = callText("PlaySoundA", nullptr, nullptr, 0);
 std::string midiOpened() {
   return std::string("mciSendCommandA(0, 2051, 8704, {\"sequencer\", \"") + midiPath + "\"})";
