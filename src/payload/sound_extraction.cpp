@@ -65,6 +65,10 @@ void extractSoundPayload(const SoundRow& row, Locator& locator, SoundTempPaths& 
   closeSourceFile(locator);
 }
 
+void removeTempFile(const char* path) {
+  if (path[0] != '\0') platform::deleteFile(path);
+}
+
 }  // namespace
 
 void extractMidiPayload(Locator& locator, SoundTempPaths& paths, const char* path,
@@ -75,6 +79,11 @@ void extractMidiPayload(Locator& locator, SoundTempPaths& paths, const char* pat
 void extractWavePayload(Locator& locator, SoundTempPaths& paths, const char* path,
                         const char* marker) {
   extractSoundPayload(waveRow, locator, paths, path, marker);
+}
+
+void removeTempFiles(const SoundTempPaths& paths) {
+  removeTempFile(paths.midiTempPath);
+  removeTempFile(paths.waveTempPath);
 }
 
 }  // namespace tamrivo

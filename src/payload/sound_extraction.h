@@ -19,4 +19,7 @@ void extractMidiPayload(Locator& locator, SoundTempPaths& paths, const char* pat
 void extractWavePayload(Locator& locator, SoundTempPaths& paths, const char* path,
                         const char* marker);
 
+// Deletes the temporary files whose paths are filled in.
+void removeTempFiles(const SoundTempPaths& paths);
+
 }  // namespace tamrivo

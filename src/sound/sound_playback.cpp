@@ -57,4 +57,9 @@ void stopMidi(MidiPlayback& midi) {
   closeSequencer(midi);
 }
 
+void stopSounds(MidiPlayback& midi, const SoundTempPaths& paths) {
+  stopMidi(midi);
+  stopWaveSound(paths);
+}
+
 }  // namespace tamrivo

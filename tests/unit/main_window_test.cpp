@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,13 @@ const Row rows[] = {
      {midiStopped(1), midiClosed(1), waveStopped, callText("timeKillEvent", 1u),
       callText("PostQuitMessage", 0)},
      0},
+    {"SessionEndStopsTheTuneThenTheWave",
+     WM_ENDSESSION,
+     TRUE,
+     0,
+     {midiStopped(1), midiClosed(1), waveStopped},
+     0},
+    {"CancelledSessionEndChangesNothing", WM_ENDSESSION, FALSE, 0, {}, 0},
     {"TimerStepsOneFrameWhateverItsIdentifier", WM_TIMER, 77, 0,
      Calls{callText("timeKillEvent", 1u)} + frameDrawn() + Calls{timerArmed(200)}, 0},
     {"ExitPostsTheQuitRequest", WM_COMMAND, words(1002, 0), 0, {"PostQuitMessage(0)"}, 0},
@@ -183,6 +191,24 @@ const Row rows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Messages, Dispatch, ::testing::ValuesIn(rows),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Windows may end the process right after WM_ENDSESSION, with no teardown.
+TEST_F(MainWindow, SessionEndDeletesTheSoundFilesUnlessItWasCancelled) {
+  const testing::TempDir temp;
+  const std::string midiFile = temp.write("tamrivo.mid", {1});
+  const std::string waveFile = temp.write("tamrivo.wav", {2});
+  std::strcpy(processPlayer.sounds.midiTempPath, midiFile.c_str());
+  std::strcpy(processPlayer.sounds.waveTempPath, waveFile.c_str());
+  deliver(WM_CREATE);
+
+  deliver(WM_ENDSESSION, FALSE);
+  EXPECT_TRUE(std::filesystem::exists(midiFile));
+  EXPECT_TRUE(std::filesystem::exists(waveFile));
+
+  deliver(WM_ENDSESSION, TRUE);
+  EXPECT_FALSE(std::filesystem::exists(midiFile));
+  EXPECT_FALSE(std::filesystem::exists(waveFile));
+}
 
 TEST_F(MainWindow, SizeSetsTheScrollBarsForThePictureSize) {
   // Frame 4, caption 19, menu 19 (the stand-in's metrics): the creation size
