@@ -42,12 +42,18 @@ bool makeTempPath(char* into, const char* fileName) {
   return true;
 }
 
-void writeWholeFile(const char* path, const PayloadBuffer& payload) {
+// A file that could not be written in full is removed and its path emptied:
+// a truncated sound is not played.
+void writeWholeFile(char* path, const PayloadBuffer& payload) {
   const platform::FileHandle file = platform::createForWriting(path);
   if (file == platform::noFile) return;
+  const auto size = static_cast<std::uint32_t>(payload.size);
   std::uint32_t written = 0;
-  platform::writeFile(file, payload.data, static_cast<std::uint32_t>(payload.size), written);
+  const bool complete = platform::writeFile(file, payload.data, size, written) && written == size;
   platform::closeFile(file);
+  if (complete) return;
+  platform::deleteFile(path);
+  path[0] = '\0';
 }
 
 void copyPayloadToTempFile(Locator& locator, char* pathBuffer, const char* fileName,

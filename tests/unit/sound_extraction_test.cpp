@@ -43,6 +43,7 @@ class SoundExtraction : public ::testing::Test {
     }
     platform::testing::setWindowsDirectory(savedWindowsDirectory.c_str());
     platform::testing::failAllocationsAfter(-1);
+    platform::testing::limitDiskSpace(-1);
   }
   static void setTemp(const std::string& value) { setenv("TEMP", value.c_str(), 1); }
 
@@ -173,6 +174,34 @@ TEST_F(SoundExtraction, RecordsClaimingMoreThanTheFileGetNoBlock) {
   EXPECT_LT(platform::testing::largestAllocationRequest(), player.size());
   expectNoSound(paths.midiTempPath, "tamrivo.mid");
   expectNoSound(paths.waveTempPath, "tamrivo.wav");
+}
+
+TEST_F(SoundExtraction, SoundThatDoesNotFitOnTheDiskLeavesNoFileAndNoPath) {
+  const struct {
+    const char* what;
+    long long diskSpace;
+    bool midiKept;
+  } cases[] = {
+      {"the disk is full", 0, false},
+      {"the disk fills up during the WAV", static_cast<long long>(midiData.size()) + 100, true},
+      {"the WAV misses its last byte",
+       static_cast<long long>(midiData.size() + waveData.size()) - 1, true},
+  };
+  const Bytes player = testing::playerFile(
+      {payloadRecord("MIDI_BEGINS_HERE", midiData), payloadRecord("WAVE_BEGINS_HERE", waveData)});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    paths = SoundTempPaths{};
+    std::filesystem::remove(tempDir.path() / "tamrivo.mid");
+    platform::testing::limitDiskSpace(c.diskSpace);
+    extractBoth(player);
+    if (c.midiKept) {
+      expectTempFile(paths.midiTempPath, joined(tempDir.path().string(), "tamrivo.mid"), midiData);
+    } else {
+      expectNoSound(paths.midiTempPath, "tamrivo.mid");
+    }
+    expectNoSound(paths.waveTempPath, "tamrivo.wav");
+  }
 }
 
 TEST_F(SoundExtraction, PlayerThatCannotBeOpenedMeansNoSound) {

@@ -45,12 +45,13 @@ bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& d
 bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint32_t& written) {
   written = 0;
   const auto* at = static_cast<const unsigned char*>(from);
-  while (written < count) {
-    const ssize_t put = ::write(static_cast<int>(file), at + written, count - written);
+  const std::uint32_t fitting = testing::takeDiskSpace(count);
+  while (written < fitting) {
+    const ssize_t put = ::write(static_cast<int>(file), at + written, fitting - written);
     if (put <= 0) return false;
     written += static_cast<std::uint32_t>(put);
   }
-  return true;
+  return written == count;
 }
 
 bool seekFile(FileHandle file, std::uint32_t offset) {
