@@ -72,7 +72,7 @@ BufferScan scanReadBytes(Locator& locator, const char* name, std::size_t nameLen
     }
   }
   const auto taken = static_cast<std::int32_t>(next - locator.scanCursor);
-  locator.scanOffset += static_cast<std::uint32_t>(taken);
+  locator.scanOffset += static_cast<std::uint64_t>(taken);
   locator.scanAvailable -= taken;
   locator.scanCursor = next;
   return outcome;
@@ -148,7 +148,7 @@ int readPayload(Locator& locator, PayloadBuffer& buffer) {
 bool fileHoldsPayload(const Locator& locator, std::int32_t length) {
   std::uint64_t size = 0;
   if (length < 0 || !platform::fileSize(locator.sourceFile, size)) return false;
-  const std::uint64_t dataOffset = std::uint64_t{locator.scanOffset} + lengthFieldSize;
+  const std::uint64_t dataOffset = locator.scanOffset + lengthFieldSize;
   return dataOffset <= size && static_cast<std::uint64_t>(length) <= size - dataOffset;
 }
 

@@ -25,7 +25,8 @@ struct Locator {
   alignas(scanBufferSize) char scanBuffer[scanBufferSize] = {};
   const char* scanCursor = scanBuffer;
   std::int32_t scanAvailable = 0;
-  std::uint32_t scanOffset = 0;  // file offset of the next byte delivered
+  // File offset of the next byte delivered; a record may start past 4 GiB.
+  std::uint64_t scanOffset = 0;
 };
 
 // Opens `path` into sourceFile and scans for the first complete head of

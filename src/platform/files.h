@@ -20,7 +20,7 @@ bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& d
 // One write; false when it fails. `written` gets the bytes written.
 bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint32_t& written);
 // Moves the file position to `offset` bytes from the start.
-bool seekFile(FileHandle file, std::uint32_t offset);
+bool seekFile(FileHandle file, std::uint64_t offset);
 // The size of the open file in bytes; false when it cannot be had.
 bool fileSize(FileHandle file, std::uint64_t& size);
 void closeFile(FileHandle file);

@@ -54,7 +54,7 @@ bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint
   return written == count;
 }
 
-bool seekFile(FileHandle file, std::uint32_t offset) {
+bool seekFile(FileHandle file, std::uint64_t offset) {
   return ::lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 

@@ -35,9 +35,11 @@ bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint
   return ok != FALSE;
 }
 
-bool seekFile(FileHandle file, std::uint32_t offset) {
-  return SetFilePointer(toHandle(file), static_cast<LONG>(offset), nullptr, FILE_BEGIN) !=
-         INVALID_SET_FILE_POINTER;
+// SetFilePointerEx: SetFilePointer without its high part stops short of 2 GiB.
+bool seekFile(FileHandle file, std::uint64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(toHandle(file), distance, nullptr, FILE_BEGIN) != FALSE;
 }
 
 bool fileSize(FileHandle file, std::uint64_t& size) {
