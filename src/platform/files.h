@@ -14,6 +14,16 @@ inline constexpr FileHandle noFile = -1;
 FileHandle openForReading(const char* path);
 // CreateFileA(GENERIC_WRITE, no sharing, CREATE_ALWAYS): replaces an existing file.
 FileHandle createForWriting(const char* path);
+// CreateFileA(GENERIC_WRITE, no sharing, CREATE_NEW): noFile when the name is taken.
+FileHandle createNewForWriting(const char* path);
+// CreateFileA(GENERIC_WRITE, no sharing, TRUNCATE_EXISTING): the existing
+// file emptied, or noFile when it is absent or open anywhere, held by a
+// running player among others.
+FileHandle reclaimForWriting(const char* path);
+// CreateFileA(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING):
+// kept open while a file is in use, so that reclaimForWriting fails on it
+// elsewhere, while the sound services may still read it and its owner delete it.
+FileHandle holdFile(const char* path);
 // One read of up to `count` bytes; false when the read fails. `delivered`
 // gets the number of bytes read (0 at the end of the file).
 bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered);

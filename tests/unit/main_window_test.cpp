@@ -197,8 +197,11 @@ TEST_F(MainWindow, SessionEndDeletesTheSoundFilesUnlessItWasCancelled) {
   const testing::TempDir temp;
   const std::string midiFile = temp.write("tamrivo.mid", {1});
   const std::string waveFile = temp.write("tamrivo.wav", {2});
-  std::strcpy(processPlayer.sounds.midiTempPath, midiFile.c_str());
-  std::strcpy(processPlayer.sounds.waveTempPath, waveFile.c_str());
+  SoundTempPaths& sounds = processPlayer.sounds;
+  std::strcpy(sounds.midiTempPath, midiFile.c_str());
+  std::strcpy(sounds.waveTempPath, waveFile.c_str());
+  sounds.midiHold = platform::holdFile(midiFile.c_str());  // as the extraction leaves them
+  sounds.waveHold = platform::holdFile(waveFile.c_str());
   deliver(WM_CREATE);
 
   deliver(WM_ENDSESSION, FALSE);

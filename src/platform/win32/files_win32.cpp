@@ -21,6 +21,21 @@ FileHandle createForWriting(const char* path) {
       CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+FileHandle createNewForWriting(const char* path) {
+  return fromHandle(
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle reclaimForWriting(const char* path) {
+  return fromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle holdFile(const char* path) {
+  return fromHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered) {
   DWORD got = 0;
   const BOOL ok = ReadFile(toHandle(file), into, count, &got, nullptr);
