@@ -64,6 +64,9 @@ class PlayerRun {
   // Keys to whatever has the keyboard focus.
   void typeKeys(const std::string& keys);
   void resize(const std::string& window, int width, int height);
+  // Sends WM_CLOSE to the windows of the program whose file has this name, as
+  // taskkill without /f does: it ends its own way.
+  void closeProgram(const std::string& fileName);
   void click(int x, int y);
 
  private:
