@@ -213,6 +213,21 @@ TEST_F(PlayerEndToEnd, PlayersAtOnceEachUseAndDeleteTheirOwnTempFiles) {
   EXPECT_FALSE(fs::exists(otherWavePath));
 }
 
+// Windows ends the programs of a session without their teardown.
+TEST_F(PlayerEndToEnd, EndingTheSessionLeavesNoTempFiles) {
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
+                             payloadRecord("WAVE_BEGINS_HERE", tinyWave()),
+                             payloadRecord("MIDI_BEGINS_HERE", tinyMidi())}));
+  ASSERT_FALSE(run.waitForWindow(playerTitle, startLimit).empty())
+      << "no window titled " << playerTitle << "; visible: " << run.visibleWindowNames();
+  ASSERT_TRUE(fs::exists(wavePath()));
+  ASSERT_TRUE(fs::exists(midiPath()));
+
+  run.endSession();
+  EXPECT_TRUE(run.waitForExit(exitLimit).has_value());
+  expectNoTempFiles();
+}
+
 TEST_F(PlayerEndToEnd, AboutBoxOpensAndClosesWhileTheAnimationGoesOn) {
   PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);

@@ -67,6 +67,9 @@ class PlayerRun {
   // Sends WM_CLOSE to the windows of the program whose file has this name, as
   // taskkill without /f does: it ends its own way.
   void closeProgram(const std::string& fileName);
+  // Ends the Windows session as logging off does (wineboot --end-session):
+  // WM_QUERYENDSESSION and WM_ENDSESSION, then the programs are ended.
+  void endSession();
   void click(int x, int y);
 
  private:
