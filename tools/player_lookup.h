@@ -29,7 +29,7 @@ inline constexpr std::array<const PayloadKind*, 3> lookupOrder = {&midiKind, &wa
 // the player sees no payload) and where the data starts.
 struct FoundRecord {
   std::int32_t length = 0;
-  std::uint32_t dataOffset = 0;
+  std::uint64_t dataOffset = 0;
   bool present() const { return length > 0; }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "gif/decode_budget.h"
 #include "gif/lzw_decoder.h"
 #include "gif/row_sink.h"
 #include "platform/files.h"
@@ -11,7 +12,7 @@ namespace tamrivo {
 
 namespace {
 
-constexpr std::int32_t frameListStep = 100;
+constexpr std::int32_t initialFrameCapacity = 100;
 constexpr std::int32_t signatureLength = 6;
 constexpr std::uint8_t extensionIntroducer = 0x21;
 constexpr std::uint8_t imageSeparator = 0x2C;
@@ -90,17 +91,20 @@ bool readExtension(PayloadBuffer& buffer, std::int32_t& pendingDelay) {
   return takeByte(buffer) == 0;
 }
 
-// Reads the descriptor into `frame` and decodes the image's pixels, each
-// image with a fresh decode state.
-void readImage(AnimationFrame& frame, PayloadBuffer& buffer, LzwDecoder& decoder) {
+// The image descriptor: the frame's place, and its local colour table
+// stepped over, since every frame is drawn through the global palette.
+void readDescriptor(AnimationFrame& frame, PayloadBuffer& buffer) {
   frame.left = takeWord(buffer);
   frame.top = takeWord(buffer);
   frame.width = takeWord(buffer);
   frame.height = takeWord(buffer);
   const std::uint8_t packed = takeByte(buffer);
   frame.interlaced = packed & interlaceFlag;
-  // Every frame is drawn through the global palette: a local table goes unused.
   if ((packed & colorTableFlag) != 0) skipColorTable(buffer, packed & colorTableSizeBits);
+}
+
+// Decodes the image's pixels into `frame`, each image with a fresh decode state.
+void decodeImage(AnimationFrame& frame, PayloadBuffer& buffer, LzwDecoder& decoder) {
   if (atEnd(buffer)) return;
   createBitmap(frame.bitmap, frame.width, frame.height);
   DecodeState state{&buffer, &frame.bitmap, 0, frame.interlaced};
@@ -116,10 +120,11 @@ AnimationFrame** allocateFrameList(std::int32_t capacity) {
       platform::allocateBlock(static_cast<std::size_t>(capacity) * sizeof(AnimationFrame*)));
 }
 
-// Makes room for one more frame; false when the memory cannot be had.
+// Makes room for one more frame, doubling the list so that appending stays
+// linear; false when the memory cannot be had.
 bool reserveFrameSlot(Animation& animation) {
   if (animation.frameCount < animation.frameCapacity) return true;
-  const std::int32_t capacity = animation.frameCapacity + frameListStep;
+  const std::int32_t capacity = std::min(2 * animation.frameCapacity, maxFrameCount);
   AnimationFrame** frames = allocateFrameList(capacity);
   if (frames == nullptr) return false;
   std::copy_n(animation.frames, animation.frameCount, frames);
@@ -129,16 +134,28 @@ bool reserveFrameSlot(Animation& animation) {
   return true;
 }
 
-// Reads one image into a new frame at the end of the list; false when the
-// memory for it cannot be had.
+// Whether one more frame of `frame`'s size stays within the decode budget.
+bool fitsBudget(const Animation& animation, std::uint64_t pixelBytesSoFar,
+                const AnimationFrame& frame) {
+  return animation.frameCount < maxFrameCount &&
+         pixelBlockBytes(frame.width, frame.height) <= maxFramePixelBytes - pixelBytesSoFar;
+}
+
+// Reads one image into a new frame at the end of the list, counting its
+// pixels in `pixelBytesSoFar`; false, like a failed allocation, when the
+// memory for it cannot be had or the frame would exceed the decode budget.
 bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decoder,
-                 std::int32_t delay) {
+                 std::int32_t delay, std::uint64_t& pixelBytesSoFar) {
+  AnimationFrame place{};  // its bitmap starts empty
+  readDescriptor(place, buffer);
+  if (!fitsBudget(animation, pixelBytesSoFar, place)) return false;
   if (!reserveFrameSlot(animation)) return false;
   void* block = platform::allocateBlock(sizeof(AnimationFrame));
   if (block == nullptr) return false;
-  auto* frame = new (block) AnimationFrame{};  // its bitmap starts empty
-  readImage(*frame, buffer, decoder);
+  auto* frame = new (block) AnimationFrame(place);
+  decodeImage(*frame, buffer, decoder);
   frame->delay = delay;
+  pixelBytesSoFar += pixelBlockBytes(frame->width, frame->height);
   animation.frames[animation.frameCount++] = frame;
   return true;
 }
@@ -147,19 +164,20 @@ bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decode
 
 void parseGif(Animation& animation, PayloadBuffer& buffer) {
   animation.frameCount = 0;
-  animation.frameCapacity = frameListStep;
-  animation.frames = allocateFrameList(frameListStep);
+  animation.frameCapacity = initialFrameCapacity;
+  animation.frames = allocateFrameList(initialFrameCapacity);
   if (animation.frames == nullptr) return;
   if (!readScreen(animation, buffer)) return;
   LzwDecoder decoder;             // its tables start cleared; its output window needs no clearing
   std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
+  std::uint64_t pixelBytes = 0;
   while (!atEnd(buffer)) {
     switch (takeByte(buffer)) {
       case extensionIntroducer:
         if (!readExtension(buffer, pendingDelay)) return;
         break;
       case imageSeparator:
-        if (!appendImage(animation, buffer, decoder, pendingDelay)) return;
+        if (!appendImage(animation, buffer, decoder, pendingDelay, pixelBytes)) return;
         pendingDelay = 0;
         break;
       default:  // the trailer, or anything else where a block should start

@@ -34,7 +34,7 @@ HPALETTE createAnimationPalette(const ColorTable& table) {
 
 int loadAnimation(Locator& locator, LoadedPicture& picture, const char* path, const char* marker) {
   const std::int32_t length = findPayload(locator, path, marker);
-  if (length <= 0) return 0;
+  if (length <= 0 || !fileHoldsPayload(locator, length)) return 0;
   PayloadBuffer gif(length);
   if (readPayload(locator, gif) == 0) return 0;
 

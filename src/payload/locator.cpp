@@ -8,6 +8,8 @@ namespace tamrivo {
 
 namespace {
 
+constexpr std::uint32_t lengthFieldSize = 4;
+
 bool refill(Locator& locator) {
   std::uint32_t delivered = 0;
   if (!platform::readFile(locator.sourceFile, locator.scanBuffer, scanBufferSize, delivered)) {
@@ -70,7 +72,7 @@ BufferScan scanReadBytes(Locator& locator, const char* name, std::size_t nameLen
     }
   }
   const auto taken = static_cast<std::int32_t>(next - locator.scanCursor);
-  locator.scanOffset += static_cast<std::uint32_t>(taken);
+  locator.scanOffset += static_cast<std::uint64_t>(taken);
   locator.scanAvailable -= taken;
   locator.scanCursor = next;
   return outcome;
@@ -86,7 +88,7 @@ bool matchRestOfHead(Locator& locator, const char* name) {
 }
 
 std::int32_t readLength(Locator& locator) {
-  unsigned char bytes[4];
+  unsigned char bytes[lengthFieldSize];
   std::uint32_t delivered = 0;
   if (!platform::readFile(locator.sourceFile, bytes, sizeof bytes, delivered) ||
       delivered != sizeof bytes) {
@@ -141,6 +143,13 @@ int readPayload(Locator& locator, PayloadBuffer& buffer) {
                  delivered == wanted
              ? 1
              : 0;
+}
+
+bool fileHoldsPayload(const Locator& locator, std::int32_t length) {
+  std::uint64_t size = 0;
+  if (length < 0 || !platform::fileSize(locator.sourceFile, size)) return false;
+  const std::uint64_t dataOffset = locator.scanOffset + lengthFieldSize;
+  return dataOffset <= size && static_cast<std::uint64_t>(length) <= size - dataOffset;
 }
 
 void closeSourceFile(Locator& locator) {

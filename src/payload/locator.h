@@ -25,7 +25,8 @@ struct Locator {
   alignas(scanBufferSize) char scanBuffer[scanBufferSize] = {};
   const char* scanCursor = scanBuffer;
   std::int32_t scanAvailable = 0;
-  std::uint32_t scanOffset = 0;  // file offset of the next byte delivered
+  // File offset of the next byte delivered; a record may start past 4 GiB.
+  std::uint64_t scanOffset = 0;
 };
 
 // Opens `path` into sourceFile and scans for the first complete head of
@@ -42,6 +43,11 @@ int nextFileByte(Locator& locator);
 // Reads buffer.size bytes at the file's position into buffer.data with one
 // read: 1 when exactly that many arrived, else 0 (also when data is null).
 int readPayload(Locator& locator, PayloadBuffer& buffer);
+
+// Whether the file that a lookup has just found a record in holds all
+// `length` bytes that the record claims, so that no block is made for data
+// that is not there.
+bool fileHoldsPayload(const Locator& locator, std::int32_t length);
 
 // Closes sourceFile if it holds a file and leaves it empty.
 void closeSourceFile(Locator& locator);

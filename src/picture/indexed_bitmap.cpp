@@ -8,10 +8,8 @@
 namespace tamrivo {
 
 namespace {
-// stride × height in 64 bits, so a 65535 × 65535 picture cannot wrap into a
-// small block on a 32-bit system.
-std::uint64_t pixelBlockSize(const IndexedBitmap& bitmap) {
-  return static_cast<std::uint64_t>(bitmap.stride) * static_cast<std::uint64_t>(bitmap.height);
+std::uint32_t rowStride(std::int32_t width) {
+  return (static_cast<std::uint32_t>(width) + 3u) & ~3u;
 }
 }  // namespace
 
@@ -19,7 +17,7 @@ void initBitmapHeader(IndexedBitmap& bitmap, std::int32_t width, std::int32_t he
   bitmap.ownsPixels = 0;
   bitmap.width = width;
   bitmap.height = height;
-  bitmap.stride = static_cast<std::int32_t>((static_cast<std::uint32_t>(width) + 3u) & ~3u);
+  bitmap.stride = static_cast<std::int32_t>(rowStride(width));
   bitmap.pixels = nullptr;
   bitmap.info = &bitmap.header;
   bitmap.header = BitmapInfoHeader{
@@ -38,10 +36,14 @@ void initBitmapHeader(IndexedBitmap& bitmap, std::int32_t width, std::int32_t he
   for (std::uint16_t i = 0; i < 256; ++i) bitmap.colorIndices[i] = i;
 }
 
+std::uint64_t pixelBlockBytes(std::int32_t width, std::int32_t height) {
+  return std::uint64_t{rowStride(width)} * static_cast<std::uint32_t>(height);
+}
+
 void createBitmap(IndexedBitmap& bitmap, std::int32_t width, std::int32_t height) {
   initBitmapHeader(bitmap, width, height);
   bitmap.ownsPixels = 1;
-  const std::uint64_t bytes = pixelBlockSize(bitmap);
+  const std::uint64_t bytes = pixelBlockBytes(width, height);
   if (bytes > std::numeric_limits<std::size_t>::max()) return;
   bitmap.pixels = static_cast<std::uint8_t*>(
       platform::allocateBlock(static_cast<std::size_t>(bytes), platform::BlockContents::cleared));

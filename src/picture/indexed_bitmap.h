@@ -34,6 +34,9 @@ struct IndexedBitmap {
 };
 
 void initBitmapHeader(IndexedBitmap& bitmap, std::int32_t width, std::int32_t height);
+// The size of the pixel block that createBitmap asks for; 64 bits, so that a
+// 65535 × 65535 picture cannot wrap into a small block on a 32-bit system.
+std::uint64_t pixelBlockBytes(std::int32_t width, std::int32_t height);
 // Pixels start cleared to 0; `pixels` stays null when the block cannot be had
 // or its size does not fit the address space.
 void createBitmap(IndexedBitmap& bitmap, std::int32_t width, std::int32_t height);

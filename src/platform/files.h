@@ -14,13 +14,25 @@ inline constexpr FileHandle noFile = -1;
 FileHandle openForReading(const char* path);
 // CreateFileA(GENERIC_WRITE, no sharing, CREATE_ALWAYS): replaces an existing file.
 FileHandle createForWriting(const char* path);
+// CreateFileA(GENERIC_WRITE, no sharing, CREATE_NEW): noFile when the name is taken.
+FileHandle createNewForWriting(const char* path);
+// CreateFileA(GENERIC_WRITE, no sharing, TRUNCATE_EXISTING): the existing
+// file emptied, or noFile when it is absent or open anywhere, held by a
+// running player among others.
+FileHandle reclaimForWriting(const char* path);
+// CreateFileA(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING):
+// kept open while a file is in use, so that reclaimForWriting fails on it
+// elsewhere, while the sound services may still read it and its owner delete it.
+FileHandle holdFile(const char* path);
 // One read of up to `count` bytes; false when the read fails. `delivered`
 // gets the number of bytes read (0 at the end of the file).
 bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered);
 // One write; false when it fails. `written` gets the bytes written.
 bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint32_t& written);
 // Moves the file position to `offset` bytes from the start.
-bool seekFile(FileHandle file, std::uint32_t offset);
+bool seekFile(FileHandle file, std::uint64_t offset);
+// The size of the open file in bytes; false when it cannot be had.
+bool fileSize(FileHandle file, std::uint64_t& size);
 void closeFile(FileHandle file);
 bool deleteFile(const char* path);
 

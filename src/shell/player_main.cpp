@@ -1,7 +1,6 @@
 #include "shell/player_main.h"
 
 #include "gif/animation.h"
-#include "platform/files.h"
 #include "shell/player.h"
 #include "window/main_window.h"
 
@@ -39,16 +38,11 @@ int runMessageLoop() {
   return static_cast<int>(message.wParam);
 }
 
-void deleteTempFile(const char* path) {
-  if (path[0] != '\0') platform::deleteFile(path);
-}
-
 // Safe after an early exit at any point: every step skips what is empty.
 void tearDown(Player& player) {
   // A sound still playing holds its file open, and the file could not be
   // deleted: after File > Exit no WM_DESTROY has stopped them.
-  stopMidi(player.midi);
-  stopWaveSound(player.sounds);
+  stopSounds(player.midi, player.sounds);
   closeSourceFile(player.locator);
   cancelFrameTimer(player.stepper);
   timeEndPeriod(timerResolution);
@@ -57,8 +51,7 @@ void tearDown(Player& player) {
     DeleteObject(player.picture.animationPalette);
     player.picture.animationPalette = nullptr;
   }
-  deleteTempFile(player.sounds.midiTempPath);
-  deleteTempFile(player.sounds.waveTempPath);
+  removeTempFiles(player.sounds);
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ void closeSequencer(MidiPlayback& midi) {
 void startWaveSound(const SoundTempPaths& paths) {
   if (isEmpty(paths.waveTempPath)) return;
   // NOSTOP: a wave still playing finishes rather than restarting at each wrap.
-  PlaySoundA(paths.waveTempPath, nullptr, SND_FILENAME | SND_NOSTOP | SND_ASYNC);
+  // NODEFAULT: a file gone missing plays nothing rather than the system sound.
+  PlaySoundA(paths.waveTempPath, nullptr, SND_FILENAME | SND_NOSTOP | SND_ASYNC | SND_NODEFAULT);
 }
 
 void stopWaveSound(const SoundTempPaths& paths) {
@@ -54,6 +55,11 @@ void stopMidi(MidiPlayback& midi) {
   if (midi.midiDeviceId == 0) return;
   mciSendCommandA(midi.midiDeviceId, MCI_STOP, 0, 0);
   closeSequencer(midi);
+}
+
+void stopSounds(MidiPlayback& midi, const SoundTempPaths& paths) {
+  stopMidi(midi);
+  stopWaveSound(paths);
 }
 
 }  // namespace tamrivo

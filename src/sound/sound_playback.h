@@ -13,5 +13,7 @@ void stopWaveSound(const SoundTempPaths& paths);
 // Opens the sequencer on the MIDI file if needed and plays it, notifying `window`.
 void startMidi(MidiPlayback& midi, const SoundTempPaths& paths, HWND window);
 void stopMidi(MidiPlayback& midi);
+// The tune, then the WAV: each holds its file open while it plays.
+void stopSounds(MidiPlayback& midi, const SoundTempPaths& paths);
 
 }  // namespace tamrivo

@@ -16,10 +16,17 @@ LRESULT onCreate(Player& player, HWND window) {
 }
 
 LRESULT onDestroy(Player& player) {
-  stopMidi(player.midi);
-  stopWaveSound(player.sounds);
+  stopSounds(player.midi, player.sounds);
   cancelFrameTimer(player.stepper);
   PostQuitMessage(0);
+  return 0;
+}
+
+// Windows may end the process once this returns, before the teardown runs.
+LRESULT onEndSession(Player& player, WPARAM sessionEnds) {
+  if (sessionEnds == FALSE) return 0;
+  stopSounds(player.midi, player.sounds);
+  removeTempFiles(player.sounds);
   return 0;
 }
 
@@ -123,6 +130,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return onCreate(player, window);
     case WM_DESTROY:
       return onDestroy(player);
+    case WM_ENDSESSION:
+      return onEndSession(player, wParam);
     case WM_SIZE:
       return onSize(player, window);
     case WM_PAINT:

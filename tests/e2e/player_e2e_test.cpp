@@ -2,7 +2,10 @@
 // its window, the colours on the screen, its temporary files, its exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "e2e/player_files.h"
@@ -76,10 +79,14 @@ class PlayerEndToEnd : public ::testing::Test {
     // Left over by an earlier test that failed half-way.
     fs::remove(wavePath());
     fs::remove(midiPath());
+    fs::remove(wineTempFolder() / "tamriv1.wav");
   }
 
-  fs::path writePlayer(const std::vector<Bytes>& records) {
-    return dir_.write("player.exe", playerWithRecords(TAMRIVO_WIN64_PLAYER, records));
+  fs::path writePlayer(const std::vector<Bytes>& records, const std::string& name = "player.exe") {
+    return dir_.write(name, playerWithRecords(TAMRIVO_WIN64_PLAYER, records));
+  }
+  fs::path writeFile(const std::string& name, const std::string& text) {
+    return dir_.write(name, Bytes(text.begin(), text.end()));
   }
 
   static fs::path wavePath() { return wineTempFolder() / "tamrivo.wav"; }
@@ -153,6 +160,73 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndingThePlayer,
                          ::testing::Values(WayToEnd{"CloseBox", "alt+F4"},
                                            WayToEnd{"FileExitByKeyboard", "alt+f x"}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The name Wine gives a file of this machine.
+std::string windowsName(const fs::path& file) {
+  std::string name = "Z:" + file.string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+// Two players at once with the same TEMP, where a killed player left its WAV:
+// nothing holds that file, so it is taken over; the other player takes the
+// next name; each player deletes its own file only.
+TEST_F(PlayerEndToEnd, PlayersAtOnceEachUseAndDeleteTheirOwnTempFiles) {
+  Bytes otherWave = tinyWave();
+  otherWave.back() = 0x81;
+  const std::vector<Bytes> waves = {tinyWave(), otherWave};
+  const std::vector<std::string> players = {"player0.exe", "player1.exe"};
+  std::string script;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const fs::path player =
+        writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
+                     payloadRecord("WAVE_BEGINS_HERE", waves[i])},
+                    players[i]);
+    script += (i + 1 < players.size() ? "start " : "") + windowsName(player) + "\r\n";
+  }
+  const fs::path otherWavePath = wineTempFolder() / "tamriv1.wav";
+  fs::create_directories(wineTempFolder());
+  std::ofstream(wavePath()) << "left by a killed player";
+
+  PlayerRun run(writeFile("both.bat", script));
+  const auto holds = [](const fs::path& file, const Bytes& wave) {
+    return fs::exists(file) && testing::readAll(file) == wave;
+  };
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return (holds(wavePath(), waves[0]) && holds(otherWavePath, waves[1])) ||
+               (holds(wavePath(), waves[1]) && holds(otherWavePath, waves[0]));
+      },
+      startLimit))
+      << "the two players did not write their sounds to the two names";
+  EXPECT_FALSE(fs::exists(wineTempFolder() / "tamriv2.wav"));
+  const fs::path secondsFile = holds(wavePath(), waves[1]) ? wavePath() : otherWavePath;
+
+  run.closeProgram(players[0]);
+  EXPECT_TRUE(waitUntil([&] { return !fs::exists(wavePath()) || !fs::exists(otherWavePath); },
+                        changeLimit));
+  EXPECT_TRUE(holds(secondsFile, waves[1])) << "the first player took the second's file";
+
+  run.closeProgram(players[1]);
+  EXPECT_EQ(run.waitForExit(exitLimit), 0);
+  expectNoTempFiles();
+  EXPECT_FALSE(fs::exists(otherWavePath));
+}
+
+// Windows ends the programs of a session without their teardown.
+TEST_F(PlayerEndToEnd, EndingTheSessionLeavesNoTempFiles) {
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
+                             payloadRecord("WAVE_BEGINS_HERE", tinyWave()),
+                             payloadRecord("MIDI_BEGINS_HERE", tinyMidi())}));
+  ASSERT_FALSE(run.waitForWindow(playerTitle, startLimit).empty())
+      << "no window titled " << playerTitle << "; visible: " << run.visibleWindowNames();
+  ASSERT_TRUE(fs::exists(wavePath()));
+  ASSERT_TRUE(fs::exists(midiPath()));
+
+  run.endSession();
+  EXPECT_TRUE(run.waitForExit(exitLimit).has_value());
+  expectNoTempFiles();
+}
 
 TEST_F(PlayerEndToEnd, AboutBoxOpensAndClosesWhileTheAnimationGoesOn) {
   PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));

@@ -229,6 +229,14 @@ void PlayerRun::typeKeys(const std::string& window, const std::string& keys) {
 
 void PlayerRun::typeKeys(const std::string& keys) { run(inDisplay("xdotool key " + keys)); }
 
+void PlayerRun::closeProgram(const std::string& fileName) {
+  run(inDisplay(wine64.string() + " taskkill /im " + quoted(fileName) + " >/dev/null 2>&1"));
+}
+
+void PlayerRun::endSession() {
+  run(inDisplay(wine64.string() + " wineboot --end-session >/dev/null 2>&1"));
+}
+
 void PlayerRun::resize(const std::string& window, int width, int height) {
   run(inDisplay("xdotool windowsize " + window + " " + std::to_string(width) + " " +
                 std::to_string(height)));

@@ -64,6 +64,12 @@ class PlayerRun {
   // Keys to whatever has the keyboard focus.
   void typeKeys(const std::string& keys);
   void resize(const std::string& window, int width, int height);
+  // Sends WM_CLOSE to the windows of the program whose file has this name, as
+  // taskkill without /f does: it ends its own way.
+  void closeProgram(const std::string& fileName);
+  // Ends the Windows session as logging off does (wineboot --end-session):
+  // WM_QUERYENDSESSION and WM_ENDSESSION, then the programs are ended.
+  void endSession();
   void click(int x, int y);
 
  private:

@@ -228,6 +228,18 @@ INSTANTIATE_TEST_SUITE_P(
                     0}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(AnimationLoading, GifRecordClaimingMoreThanTheFileGetsNoBlock) {
+  for (const std::uint32_t claimed : {500u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(claimed);
+    const Bytes player =
+        testing::playerFile({payloadRecord("GIF_BEGINS_HERE", claimed, threeByTwoGif)});
+    platform::testing::forgetAllocationRequests();
+    EXPECT_EQ(load(player), 0);
+    EXPECT_LT(platform::testing::largestAllocationRequest(), player.size());
+    closeSourceFile(locator);
+  }
+}
+
 TEST_F(AnimationLoading, FramesOfARefusedGifStayForTheTeardown) {
   ASSERT_EQ(load(playerWithGif(gifWithoutGlobalTable)), 0);
   ASSERT_EQ(picture.animation.frameCount, 1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gif/decode_budget.h"
 #include "platform/posix/testing_hooks.h"
 #include "support/gif_testing.h"
 
@@ -303,11 +304,11 @@ TEST(ParseGif, StreamEndingInsideTheGlobalColourTableSetsTheFullCount) {
   EXPECT_EQ(gif.animation.frameCount, 0);
 }
 
-TEST(ParseGif, FrameListGrowsByHundredSlotsKeepingTheOrder) {
+TEST(ParseGif, FrameListDoublesKeepingTheOrder) {
   const struct {
     int images;
     std::int32_t capacity;
-  } cases[] = {{100, 100}, {101, 200}, {200, 200}, {201, 300}};
+  } cases[] = {{100, 100}, {101, 200}, {200, 200}, {201, 400}, {401, 800}};
   for (const auto& c : cases) {
     Bytes stream = screen;
     for (int i = 0; i < c.images; ++i) stream = stream + image(static_cast<std::uint8_t>(i));
@@ -320,6 +321,36 @@ TEST(ParseGif, FrameListGrowsByHundredSlotsKeepingTheOrder) {
   }
 }
 
+TEST(DecodeBudget, EndsTheParseAtAFramePastThePixelBudget) {
+  const struct {
+    const char* what;
+    Bytes images;
+    std::int32_t frames;
+  } cases[] = {
+      {"a frame of 4 GiB", descriptor(0, 65535, 65535) + pixelData + image(1), 0},
+      {"a frame of 1 GiB, then one more", descriptor(0, 32768, 32768) + pixelData + image(1), 1},
+      {"a frame just under 1 GiB, then a small one",
+       descriptor(0, 32768, 32767) + pixelData + image(1), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParsedGif gif(screen + c.images);
+    EXPECT_EQ(gif.animation.frameCount, c.frames);
+  }
+}
+
+TEST(DecodeBudget, EndsTheParseAfterTheLastFrameItAllows) {
+  Bytes stream = screen;
+  for (std::int32_t i = 0; i <= maxFrameCount; ++i) {
+    const Bytes next = image(static_cast<std::uint8_t>(i));
+    stream.insert(stream.end(), next.begin(), next.end());
+  }
+  ParsedGif gif(stream);
+  ASSERT_EQ(gif.animation.frameCount, maxFrameCount);
+  EXPECT_EQ(gif.animation.frameCapacity, maxFrameCount);
+  EXPECT_EQ(gif.animation.frames[maxFrameCount - 1]->left, (maxFrameCount - 1) % 256);
+}
+
 class ParseWithoutMemory : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -330,9 +361,9 @@ class ParseWithoutMemory : public ::testing::Test {
 
 TEST_F(ParseWithoutMemory, ImageTooLargeForMemoryKeepsItsFrameWithoutPixels) {
   platform::testing::limitAllocationSize(1 << 20);
-  ParsedGif gif(screen + descriptor(0, 65535, 65535) + pixelData + image(1));
+  ParsedGif gif(screen + descriptor(0, 2048, 1024) + pixelData + image(1));
   ASSERT_EQ(gif.animation.frameCount, 2);
-  EXPECT_EQ(gif.animation.frames[0]->width, 65535);
+  EXPECT_EQ(gif.animation.frames[0]->width, 2048);
   Rect rect{};
   EXPECT_EQ(frameRect(*gif.animation.frames[0], rect), nullptr);
   EXPECT_EQ(testing::pixelsTopDown(gif.animation.frames[1]->bitmap), (Bytes{3, 2, 1, 0}));

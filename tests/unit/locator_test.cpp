@@ -166,6 +166,29 @@ TEST(Lookup, LengthBeyondTheFileIsFoundButCannotBeRead) {
   closeSourceFile(locator);
 }
 
+TEST(Lookup, FileHoldsPayloadOnlyWhenTheDataIsAllThere) {
+  const struct {
+    const char* what;
+    std::uint32_t claimed;
+    bool held;
+  } cases[] = {
+      {"exactly the bytes that follow", 5, true},
+      {"fewer bytes", 4, true},
+      {"one byte more", 6, false},
+      {"2 GiB - 1", 0x7FFFFFFF, false},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        dir.write("p.exe", text("stub") + head + le32(c.claimed) + text("12345"));
+    Locator locator;
+    ASSERT_EQ(findPayload(locator, path.c_str(), gifMarker), static_cast<std::int32_t>(c.claimed));
+    EXPECT_EQ(fileHoldsPayload(locator, static_cast<std::int32_t>(c.claimed)), c.held);
+    closeSourceFile(locator);
+  }
+}
+
 TEST(Lookup, EachLookupScansFromTheStartAgain) {
   testing::TempDir dir;
   const Bytes file = text("*GIF_BEGINS_HERE:") + le32(1) + text("G") + text("*WAVE_BEGINS_HERE:") +

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ constexpr char wavePath[] = "/temp/tamrivo.wav";
 
 // The stand-in's words for the sound and timer calls (Windows' numbers:
 // MCI_OPEN 0x803, MCI_PLAY 0x806, MCI_STOP 0x808, MCI_CLOSE 0x804).
-const std::string waveStarted = callText("PlaySoundA", wavePath, nullptr, 0x20011);
+const std::string waveStarted = callText("PlaySoundA", wavePath, nullptr, 0x20013);
 const std::string waveStopped = callText("PlaySoundA", nullptr, nullptr, 0);
 std::string midiOpened() {
   return std::string("mciSendCommandA(0, 2051, 8704, {\"sequencer\", \"") + midiPath + "\"})";
@@ -139,6 +140,13 @@ const Row rows[] = {
      {midiStopped(1), midiClosed(1), waveStopped, callText("timeKillEvent", 1u),
       callText("PostQuitMessage", 0)},
      0},
+    {"SessionEndStopsTheTuneThenTheWave",
+     WM_ENDSESSION,
+     TRUE,
+     0,
+     {midiStopped(1), midiClosed(1), waveStopped},
+     0},
+    {"CancelledSessionEndChangesNothing", WM_ENDSESSION, FALSE, 0, {}, 0},
     {"TimerStepsOneFrameWhateverItsIdentifier", WM_TIMER, 77, 0,
      Calls{callText("timeKillEvent", 1u)} + frameDrawn() + Calls{timerArmed(200)}, 0},
     {"ExitPostsTheQuitRequest", WM_COMMAND, words(1002, 0), 0, {"PostQuitMessage(0)"}, 0},
@@ -183,6 +191,27 @@ const Row rows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Messages, Dispatch, ::testing::ValuesIn(rows),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Windows may end the process right after WM_ENDSESSION, with no teardown.
+TEST_F(MainWindow, SessionEndDeletesTheSoundFilesUnlessItWasCancelled) {
+  const testing::TempDir temp;
+  const std::string midiFile = temp.write("tamrivo.mid", {1});
+  const std::string waveFile = temp.write("tamrivo.wav", {2});
+  SoundTempPaths& sounds = processPlayer.sounds;
+  std::strcpy(sounds.midiTempPath, midiFile.c_str());
+  std::strcpy(sounds.waveTempPath, waveFile.c_str());
+  sounds.midiHold = platform::holdFile(midiFile.c_str());  // as the extraction leaves them
+  sounds.waveHold = platform::holdFile(waveFile.c_str());
+  deliver(WM_CREATE);
+
+  deliver(WM_ENDSESSION, FALSE);
+  EXPECT_TRUE(std::filesystem::exists(midiFile));
+  EXPECT_TRUE(std::filesystem::exists(waveFile));
+
+  deliver(WM_ENDSESSION, TRUE);
+  EXPECT_FALSE(std::filesystem::exists(midiFile));
+  EXPECT_FALSE(std::filesystem::exists(waveFile));
+}
 
 TEST_F(MainWindow, SizeSetsTheScrollBarsForThePictureSize) {
   // Frame 4, caption 19, menu 19 (the stand-in's metrics): the creation size

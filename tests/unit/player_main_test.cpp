@@ -124,7 +124,7 @@ class PlayerLife : public ::testing::Test {
                      0x00FF0000u, CW_USEDEFAULT, CW_USEDEFAULT, 3 + 8, 2 + 8 + 19 + 19, nullptr,
                      nullptr, appInstance, nullptr),
             // WM_CREATE: frame 0 with its WAV, then the tune.
-            callText("PlaySoundA", processPlayer.sounds.waveTempPath, nullptr, 0x20011),
+            callText("PlaySoundA", processPlayer.sounds.waveTempPath, nullptr, 0x20013),
             "timeSetEvent(100, 10, 0x*, *, 0)",
             std::string("mciSendCommandA(0, 2051, 8704, {\"sequencer\", \"") +
                 processPlayer.sounds.midiTempPath + "\"})",

@@ -43,8 +43,16 @@ class SoundExtraction : public ::testing::Test {
     }
     platform::testing::setWindowsDirectory(savedWindowsDirectory.c_str());
     platform::testing::failAllocationsAfter(-1);
+    platform::testing::limitDiskSpace(-1);
+    removeTempFiles(paths);
   }
   static void setTemp(const std::string& value) { setenv("TEMP", value.c_str(), 1); }
+
+  // As a new player: this one's files removed, its paths empty.
+  void startAgain() {
+    removeTempFiles(paths);
+    paths = SoundTempPaths{};
+  }
 
   // Start-up's order: the MIDI extraction, then the WAV extraction.
   void extractBoth(const Bytes& player) {
@@ -143,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SoundExtraction, FileHoldsThePayloadExactlyForEveryLength) {
   for (std::size_t length : {1u, 2u, 13u, 4095u, 4096u, 4097u, 70000u}) {
     const Bytes wave = patternBytes(length, static_cast<unsigned char>(length));
-    paths = SoundTempPaths{};
+    startAgain();
     extractBoth(testing::playerFile({payloadRecord("WAVE_BEGINS_HERE", wave), gifRecord}));
     expectTempFile(paths.waveTempPath, joined(tempDir.path().string(), "tamrivo.wav"), wave);
   }
@@ -155,12 +163,96 @@ TEST_F(SoundExtraction, LeftoverFileOfTheSameNameIsReplaced) {
   expectTempFile(paths.waveTempPath, joined(tempDir.path().string(), "tamrivo.wav"), {1, 2, 3});
 }
 
+// Players running at once with the same TEMP: each writes and deletes only
+// its own file, the usual name first, then tamriv1.wav to tamriv9.wav.
+TEST_F(SoundExtraction, PlayersAtOnceEachGetAFileOfTheirOwn) {
+  const std::string temp = tempDir.path().string();
+  const std::vector<std::string> names = {"tamrivo.wav",
+                                          "tamriv1.wav",
+                                          "tamriv2.wav",
+                                          "tamriv3.wav",
+                                          "tamriv4.wav",
+                                          "tamriv5.wav",
+                                          "tamriv6.wav",
+                                          "tamriv7.wav",
+                                          "tamriv8.wav",
+                                          "tamriv9.wav",
+                                          ""};
+  std::vector<Bytes> waves;
+  std::vector<SoundTempPaths> players(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    waves.push_back(patternBytes(50 + i, static_cast<unsigned char>(i)));
+    const std::string player =
+        playerDir.write("player" + std::to_string(i) + ".exe",
+                        testing::playerFile({payloadRecord("WAVE_BEGINS_HERE", waves[i])}));
+    extractWavePayload(locator, players[i], player.c_str(), waveMarker);
+    if (names[i].empty()) {
+      EXPECT_STREQ(players[i].waveTempPath, "") << "every name is in use";
+    } else {
+      expectTempFile(players[i].waveTempPath, joined(temp, names[i].c_str()), waves[i]);
+    }
+  }
+  // They end in another order than they started; each takes only its own file.
+  std::vector<bool> ended(names.size(), false);
+  for (const std::size_t ending : {3u, 0u, 10u, 9u, 1u, 2u, 4u, 5u, 6u, 7u, 8u}) {
+    removeTempFiles(players[ending]);
+    ended[ending] = true;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+      const auto file = tempDir.path() / names[i];
+      if (ended[i]) {
+        EXPECT_FALSE(std::filesystem::exists(file)) << names[i];
+      } else {
+        EXPECT_EQ(testing::readAll(file), waves[i]) << names[i] << " after " << ending << " ended";
+      }
+    }
+  }
+}
+
 TEST_F(SoundExtraction, NoBlockForThePayloadMeansNoSound) {
   platform::testing::failAllocationsAfter(0);
   extractBoth(testing::playerFile(
       {payloadRecord("MIDI_BEGINS_HERE", midiData), payloadRecord("WAVE_BEGINS_HERE", waveData)}));
   expectNoSound(paths.midiTempPath, "tamrivo.mid");
   expectNoSound(paths.waveTempPath, "tamrivo.wav");
+}
+
+TEST_F(SoundExtraction, RecordsClaimingMoreThanTheFileGetNoBlock) {
+  const std::uint32_t twoGiBLess1 = 0x7FFFFFFF;
+  const Bytes player =
+      testing::playerFile({payloadRecord("MIDI_BEGINS_HERE", twoGiBLess1, midiData),
+                           payloadRecord("WAVE_BEGINS_HERE", twoGiBLess1, waveData)});
+  platform::testing::forgetAllocationRequests();
+  extractBoth(player);
+  EXPECT_LT(platform::testing::largestAllocationRequest(), player.size());
+  expectNoSound(paths.midiTempPath, "tamrivo.mid");
+  expectNoSound(paths.waveTempPath, "tamrivo.wav");
+}
+
+TEST_F(SoundExtraction, SoundThatDoesNotFitOnTheDiskLeavesNoFileAndNoPath) {
+  const struct {
+    const char* what;
+    long long diskSpace;
+    bool midiKept;
+  } cases[] = {
+      {"the disk is full", 0, false},
+      {"the disk fills up during the WAV", static_cast<long long>(midiData.size()) + 100, true},
+      {"the WAV misses its last byte",
+       static_cast<long long>(midiData.size() + waveData.size()) - 1, true},
+  };
+  const Bytes player = testing::playerFile(
+      {payloadRecord("MIDI_BEGINS_HERE", midiData), payloadRecord("WAVE_BEGINS_HERE", waveData)});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startAgain();
+    platform::testing::limitDiskSpace(c.diskSpace);
+    extractBoth(player);
+    if (c.midiKept) {
+      expectTempFile(paths.midiTempPath, joined(tempDir.path().string(), "tamrivo.mid"), midiData);
+    } else {
+      expectNoSound(paths.midiTempPath, "tamrivo.mid");
+    }
+    expectNoSound(paths.waveTempPath, "tamrivo.wav");
+  }
 }
 
 TEST_F(SoundExtraction, PlayerThatCannotBeOpenedMeansNoSound) {
@@ -255,11 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
                                       return std::string();
                                     },
                                     false},
-                      DirectoryCase{"FileThatCannotBeCreatedKeepsItsPath",
+                      DirectoryCase{"FileThatCannotBeCreatedLeavesNoPath",
                                     [](const std::string& temp, const std::string&) {
-                                      const std::string missing = temp + "/missing";
-                                      setenv("TEMP", missing.c_str(), 1);
-                                      return joined(missing, "tamrivo.mid");
+                                      setenv("TEMP", (temp + "/missing").c_str(), 1);
+                                      return std::string();
                                     },
                                     false}),
     [](const auto& param) { return std::string(param.param.name); });

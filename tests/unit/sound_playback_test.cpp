@@ -55,8 +55,8 @@ TEST_F(SoundPlayback, WaveStartsAsyncWithoutInterruptingItselfAndStopsWithNoSoun
   const SoundTempPaths paths = pathsWith("", wavePath);
   startWaveSound(paths);
   stopWaveSound(paths);
-  // 0x20011 = SND_FILENAME | SND_NOSTOP | SND_ASYNC: no SND_LOOP, no SND_NODEFAULT.
-  EXPECT_EQ(standin::calls(), (Calls{"PlaySoundA(\"/sounds/tamrivo.wav\", null, 131089)",
+  // 0x20013 = SND_FILENAME | SND_NOSTOP | SND_NODEFAULT | SND_ASYNC: no SND_LOOP.
+  EXPECT_EQ(standin::calls(), (Calls{"PlaySoundA(\"/sounds/tamrivo.wav\", null, 131091)",
                                      "PlaySoundA(null, null, 0)"}));
 }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,16 @@ std::uint32_t copyResult(const char* value, char* into, std::uint32_t capacity) 
   std::memcpy(into, value, length + 1);
   return static_cast<std::uint32_t>(length);
 }
+
+// Sharing modes, as far as the player needs them: flock's exclusive lock
+// stands for no sharing, its shared lock for a hold.
+FileHandle openLocked(const char* path, int flags, int lock) {
+  const int fd = ::open(path, flags | O_CLOEXEC, 0644);
+  if (fd < 0) return noFile;
+  if (::flock(fd, lock | LOCK_NB) == 0) return fd;
+  ::close(fd);
+  return noFile;
+}
 }  // namespace
 
 FileHandle openForReading(const char* path) {
@@ -28,6 +39,21 @@ FileHandle createForWriting(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   return fd < 0 ? noFile : fd;
 }
+
+FileHandle createNewForWriting(const char* path) {
+  return openLocked(path, O_WRONLY | O_CREAT | O_EXCL, LOCK_EX);
+}
+
+FileHandle reclaimForWriting(const char* path) {
+  const FileHandle file = openLocked(path, O_WRONLY, LOCK_EX);
+  if (file != noFile && ::ftruncate(static_cast<int>(file), 0) != 0) {
+    ::close(static_cast<int>(file));
+    return noFile;
+  }
+  return file;
+}
+
+FileHandle holdFile(const char* path) { return openLocked(path, O_RDONLY, LOCK_SH); }
 
 bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered) {
   delivered = 0;
@@ -45,16 +71,24 @@ bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& d
 bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint32_t& written) {
   written = 0;
   const auto* at = static_cast<const unsigned char*>(from);
-  while (written < count) {
-    const ssize_t put = ::write(static_cast<int>(file), at + written, count - written);
+  const std::uint32_t fitting = testing::takeDiskSpace(count);
+  while (written < fitting) {
+    const ssize_t put = ::write(static_cast<int>(file), at + written, fitting - written);
     if (put <= 0) return false;
     written += static_cast<std::uint32_t>(put);
   }
-  return true;
+  return written == count;
 }
 
-bool seekFile(FileHandle file, std::uint32_t offset) {
+bool seekFile(FileHandle file, std::uint64_t offset) {
   return ::lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool fileSize(FileHandle file, std::uint64_t& size) {
+  struct stat status;
+  if (::fstat(static_cast<int>(file), &status) != 0) return false;
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
 }
 
 void closeFile(FileHandle file) { ::close(static_cast<int>(file)); }
@@ -71,6 +105,7 @@ std::uint32_t windowsDirectory(char* into, std::uint32_t capacity) {
 }
 
 void* allocateBlock(std::size_t bytes, BlockContents contents) {
+  testing::noteAllocationRequest(bytes);
   if (testing::allocationTooLarge(bytes) || testing::allocationShouldFail()) return nullptr;
   // A zero-byte request still gives a distinct block, as GlobalAlloc does.
   const std::size_t size = bytes == 0 ? 1 : bytes;

@@ -5,6 +5,7 @@
 #include "platform/standin/types.h"
 
 inline constexpr DWORD SND_ASYNC = 0x0001;
+inline constexpr DWORD SND_NODEFAULT = 0x0002;
 inline constexpr DWORD SND_NOSTOP = 0x0010;
 inline constexpr DWORD SND_FILENAME = 0x00020000;
 

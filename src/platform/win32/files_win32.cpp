@@ -21,6 +21,21 @@ FileHandle createForWriting(const char* path) {
       CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+FileHandle createNewForWriting(const char* path) {
+  return fromHandle(
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle reclaimForWriting(const char* path) {
+  return fromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle holdFile(const char* path) {
+  return fromHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered) {
   DWORD got = 0;
   const BOOL ok = ReadFile(toHandle(file), into, count, &got, nullptr);
@@ -35,9 +50,18 @@ bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint
   return ok != FALSE;
 }
 
-bool seekFile(FileHandle file, std::uint32_t offset) {
-  return SetFilePointer(toHandle(file), static_cast<LONG>(offset), nullptr, FILE_BEGIN) !=
-         INVALID_SET_FILE_POINTER;
+// SetFilePointerEx: SetFilePointer without its high part stops short of 2 GiB.
+bool seekFile(FileHandle file, std::uint64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(toHandle(file), distance, nullptr, FILE_BEGIN) != FALSE;
+}
+
+bool fileSize(FileHandle file, std::uint64_t& size) {
+  LARGE_INTEGER bytes;
+  if (GetFileSizeEx(toHandle(file), &bytes) == FALSE) return false;
+  size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return true;
 }
 
 void closeFile(FileHandle file) { CloseHandle(toHandle(file)); }

@@ -1,0 +1,14 @@
+#pragma once
+// What a GIF may decode to, the same in every build: within what a 32-bit
+// process can really hold beside everything else, so that a small file
+// declaring huge or countless frames cannot make the player allocate
+// gigabytes or decode for minutes.
+#include <cstdint>
+
+namespace tamrivo {
+
+// Pixel bytes of all frames together, as the frames' bitmaps allocate them.
+inline constexpr std::uint64_t maxFramePixelBytes = std::uint64_t{1} << 30;
+inline constexpr std::int32_t maxFrameCount = 65536;
+
+}  // namespace tamrivo
