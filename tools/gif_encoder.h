@@ -40,6 +40,9 @@ class GifWriter {
   std::uint16_t lastDelay() const;
   void setLastDelay(std::uint16_t delay);
   std::size_t size() const { return out_.size(); }
+  // Room for a stream of about `bytes`, so that growing it does not hold
+  // two copies at once.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
   // The stream with its trailer.
   Bytes finish();
 

@@ -200,12 +200,15 @@ std::vector<Rgb> rgbPalette(const ColourTable& palette) {
 // previous picture.
 class PlayerGifWriter {
  public:
-  PlayerGifWriter(const GifScreen& screen, const ColourTable& palette, std::optional<int> loopCount)
+  PlayerGifWriter(const GifScreen& screen, const ColourTable& palette, std::optional<int> loopCount,
+                  std::size_t expectedSize)
       : width_(screen.width),
         height_(screen.height),
         writer_(screen.width, screen.height, rgbPalette(palette), loopCount),
         shown_(static_cast<std::size_t>(width_) * height_, 0),
-        next_(shown_.size(), 0) {}
+        next_(shown_.size(), 0) {
+    writer_.reserve(expectedSize);
+  }
 
   std::span<std::uint8_t> next() { return next_; }
   ScreenRect screen() const { return {0, 0, width_, height_}; }
@@ -281,7 +284,8 @@ Bytes writeForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& op
                      const ProgressReport& progress, int& images) {
   BrowserFrames frames(gif, options.background);
   const GifScreen& screen = frames.screen();
-  PlayerGifWriter writer(screen, palette, fit.loopCount);
+  // Rewrites come out near the original's size.
+  PlayerGifWriter writer(screen, palette, fit.loopCount, gif.size() + gif.size() / 4);
   ColourMapper mapper(palette);
   while (frames.next()) {
     const bool first = frames.frameNumber() == 1;
