@@ -14,21 +14,25 @@ namespace {
 
 std::string systemReason() { return std::strerror(errno); }
 
+// A short name of its own, so that it fits wherever the target's name fits.
+// A folder that cannot be looked into shows when the file is written.
 fs::path temporaryNameBeside(const fs::path& target) {
   std::random_device random;
   const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code unknown;
   for (;;) {
-    fs::path candidate =
-        directory / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
-    if (!fs::exists(candidate)) return candidate;
+    fs::path candidate = directory / (".tamrivo-" + std::to_string(random()) + ".tmp");
+    if (!fs::exists(candidate, unknown)) return candidate;
   }
 }
 
 // Execute permission for whoever may read the file, as chmod +x does under
 // the usual umask.
 fs::perms executableFor(const fs::path& file) {
-  const fs::perms current = fs::status(file).permissions();
+  std::error_code unknown;
+  const fs::perms current = fs::status(file, unknown).permissions();
   fs::perms exec = fs::perms::none;
+  if (unknown) return exec;
   if ((current & fs::perms::owner_read) != fs::perms::none) exec |= fs::perms::owner_exec;
   if ((current & fs::perms::group_read) != fs::perms::none) exec |= fs::perms::group_exec;
   if ((current & fs::perms::others_read) != fs::perms::none) exec |= fs::perms::others_exec;

@@ -2,9 +2,13 @@
 // calls: files in, files and messages out, exit codes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "support/decoded_frames.h"
 #include "support/gif_bytes.h"
@@ -37,6 +41,34 @@ const Bytes animationGif =
 const Bytes sound = demoSound();
 const Bytes tune = demoTune();
 const Bytes fakeStub = bytesOf("MZ tiny stub");
+
+// Runs `job` in a child process that, like most users, may not enter a
+// folder without permission (root may); its exit code, or -1 when it did not
+// exit, with what it wrote to its error stream in `message`.
+int exitCodeAsAnUnprivilegedUser(const std::function<int(const Console&)>& job,
+                                 std::string& message) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    constexpr uid_t nobody = 65534;
+    if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(99);
+    std::ostringstream out, err;
+    const int exitCode = job({out, err});
+    const std::string text = err.str();
+    if (write(pipeEnds[1], text.data(), text.size()) < 0) _exit(98);
+    _exit(exitCode);
+  }
+  close(pipeEnds[1]);
+  char buffer[256];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<std::size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class ToolCommand : public ::testing::Test {
  protected:
@@ -358,6 +390,52 @@ TEST_F(ToolCommand, PackIntoAMissingFolderFailsWithoutLeavingAnything) {
   EXPECT_THAT(err.str(), ::testing::EndsWith("error: cannot write " + pack.out.string() +
                                              ": No such file or directory\n"));
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+TEST_F(ToolCommand, PackWritesAnOutputWhoseNameIsAsLongAsTheFolderAllows) {
+  PackOptions pack = fullPack();
+  const std::string longName = std::string(240, 'p') + ".exe";
+  pack.out = dir.path() / longName;
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"anim.gif", "boing.wav", longName, "stub.exe", "tune.mid"}));
+}
+
+TEST_F(ToolCommand, PackIntoAFolderThatMayNotBeEnteredFailsWithOneLine) {
+  PackOptions pack = fullPack();
+  const fs::path locked = dir.path() / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::none);
+  pack.out = locked / "player.exe";
+  std::string message;
+  EXPECT_EQ(
+      exitCodeAsAnUnprivilegedUser(
+          [&pack](const Console& childConsole) { return runPack(pack, childConsole); }, message),
+      exitRefused);
+  EXPECT_THAT(message, ::testing::EndsWith("error: cannot write " + pack.out.string() +
+                                           ": Permission denied\n"));
+}
+
+TEST(ToolFailures, WhatACommandThrowsGivesOneErrorLineAndExitCodeOne) {
+  const struct {
+    const char* name;
+    std::function<int()> run;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {"Done", [] { return exitSuccess; }, exitSuccess, ""},
+      {"Refused", [] { return exitRefused; }, exitRefused, ""},
+      {"OutOfMemory", []() -> int { throw std::bad_alloc(); }, exitRefused,
+       "error: out of memory\n"},
+      {"Failure", []() -> int { throw std::runtime_error("the disk went away"); }, exitRefused,
+       "error: the disk went away\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runReportingFailures({out, err}, c.run), c.exitCode) << c.name;
+    EXPECT_EQ(err.str(), c.err) << c.name;
+    EXPECT_EQ(out.str(), "") << c.name;
+  }
 }
 
 TEST_F(ToolCommand, DemoWritesAPlayerOfTheBuiltInContent) {
