@@ -12,6 +12,7 @@
 
 #include "gif/gif_parser.h"
 #include "payload/locator.h"
+#include "tools/tool_files.h"
 
 namespace tamrivo::tool {
 
@@ -63,6 +64,7 @@ std::unique_ptr<PayloadBuffer> readGifRecord(const std::string& path, std::strin
 // A file that starts with a GIF signature is a bare GIF; anything else is
 // taken for a player file.
 std::unique_ptr<PayloadBuffer> readGif(const std::string& path, std::string& problem) {
+  if (problem = whyNotAnInput(path); !problem.empty()) return nullptr;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     problem = "it cannot be opened";

@@ -21,6 +21,10 @@ bool writePayload(const fs::path& target, const Bytes& payload, std::string& pro
 }  // namespace
 
 int runExtract(const fs::path& file, const fs::path& directory, const Console& console) {
+  if (const std::string why = whyNotAnInput(file); !why.empty()) {
+    console.error("cannot read " + file.string() + ": " + why);
+    return exitRefused;
+  }
   std::error_code error;
   fs::create_directories(directory, error);
   if (error) {

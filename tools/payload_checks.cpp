@@ -1,7 +1,6 @@
 #include "tools/payload_checks.h"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 namespace tamrivo::tool {
@@ -24,11 +23,10 @@ constexpr std::size_t chunkHeaderSize = 8;
 }  // namespace
 
 std::string recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
-  constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
   if (size == 0) return std::string("the ") + kind.label + " is empty";
-  if (size <= largest) return "";
+  if (size <= largestRecord) return "";
   return std::string("the ") + kind.label + " is " + std::to_string(size) +
-         " bytes; a record holds at most " + std::to_string(largest);
+         " bytes; a record holds at most " + std::to_string(largestRecord);
 }
 
 std::string waveProblem(std::span<const std::uint8_t> wave) {

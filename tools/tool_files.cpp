@@ -39,12 +39,44 @@ fs::perms executableFor(const fs::path& file) {
   return exec;
 }
 
+std::string nameOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::directory:
+      return "a directory";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "something else";
+  }
+}
+
 }  // namespace
 
-std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
+std::string whyNotAnInput(const fs::path& file) {
   std::error_code error;
-  if (fs::is_directory(file, error)) {
-    problem = "cannot read " + file.string() + ": it is a directory";
+  const fs::file_status status = fs::status(file, error);
+  if (error) return error.message();
+  if (status.type() != fs::file_type::regular) {
+    return "it is " + nameOf(status.type()) + ", not a regular file";
+  }
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error) return error.message();
+  if (size > largestRecord) {
+    return "it is " + std::to_string(size) + " bytes, more than a record holds (" +
+           std::to_string(largestRecord) + ")";
+  }
+  return "";
+}
+
+std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
+  if (std::string why = whyNotAnInput(file); !why.empty()) {
+    problem = "cannot read " + file.string() + ": " + why;
     return std::nullopt;
   }
   std::ifstream in(file, std::ios::binary);

@@ -2,6 +2,7 @@
 // calls: files in, files and messages out, exit codes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -414,6 +415,49 @@ TEST_F(ToolCommand, PackIntoAFolderThatMayNotBeEnteredFailsWithOneLine) {
       exitRefused);
   EXPECT_THAT(message, ::testing::EndsWith("error: cannot write " + pack.out.string() +
                                            ": Permission denied\n"));
+}
+
+// A device or FIFO may never end, and what cannot fit a record is not read.
+TEST_F(ToolCommand, InputsThatAreNoRegularFileOrCannotFitARecordAreRefusedUnread) {
+  const fs::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = put("huge", {});
+  fs::resize_file(huge, largestRecord + 1);
+  const auto packWith = [this](fs::path PackOptions::*input, const fs::path& file) {
+    PackOptions pack{put("anim.gif", animationGif), {}, {}, dir.path() / "p.exe", {}, std::nullopt};
+    pack.*input = file;
+    return runPack(pack, console);
+  };
+  const struct {
+    fs::path input;
+    std::string why;
+  } inputs[] = {
+      {"/dev/zero", "it is a character device, not a regular file"},
+      {fifo, "it is a FIFO, not a regular file"},
+      {dir.path(), "it is a directory, not a regular file"},
+      {huge, "it is 2147483648 bytes, more than a record holds (2147483647)"},
+  };
+  const std::vector<std::pair<const char*, std::function<int(const fs::path&)>>> commands = {
+      {"pack GIF", [&](const fs::path& in) { return packWith(&PackOptions::gif, in); }},
+      {"pack --wav", [&](const fs::path& in) { return packWith(&PackOptions::wave, in); }},
+      {"pack --midi", [&](const fs::path& in) { return packWith(&PackOptions::midi, in); }},
+      {"pack --stub", [&](const fs::path& in) { return packWith(&PackOptions::stub, in); }},
+      {"demo --stub",
+       [&](const fs::path& in) {
+         return runDemo({dir.path() / "d.exe", in}, console);
+       }},
+      {"info", [&](const fs::path& in) { return runInfo(in, console); }},
+      {"extract", [&](const fs::path& in) { return runExtract(in, dir.path() / "x", console); }},
+  };
+  for (const auto& input : inputs) {
+    for (const auto& [command, run] : commands) {
+      err.str("");
+      EXPECT_EQ(run(input.input), exitRefused) << command << ' ' << input.input;
+      EXPECT_EQ(err.str(), "error: cannot read " + input.input.string() + ": " + input.why + "\n")
+          << command;
+    }
+  }
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST(ToolFailures, WhatACommandThrowsGivesOneErrorLineAndExitCodeOne) {

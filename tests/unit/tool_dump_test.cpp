@@ -110,6 +110,8 @@ TEST(Dump, FilesThatCannotBeReadGiveOneLineAndExitCodeOne) {
     std::string path;
   } cases[] = {
       {"missing file", (dir.path() / "missing.gif").string()},
+      {"device that never ends", "/dev/zero"},
+      {"folder", dir.path().string()},
       {"no GIF record", dir.write("plain.exe", text("MZ nothing here"))},
       {"record cut short",
        dir.write("short.exe", text("*GIF_BEGINS_HERE:") + le32(1000) + text("GIF89a"))},
