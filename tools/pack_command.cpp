@@ -139,7 +139,8 @@ int runPack(const PackOptions& options, const Console& console) {
   if (const auto input = overwrittenInput(options, out)) {
     return refuse(console, "refusing to overwrite the input " + input->string());
   }
-  std::string problem;
+  std::string problem = outputProblem(out);
+  if (!problem.empty()) return refuse(console, problem);
   std::optional<Bytes> gif, wave, midi, stubFile;
   if (!readNamed(options.gif, gif, problem) || !readNamed(options.wave, wave, problem) ||
       !readNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {

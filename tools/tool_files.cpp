@@ -51,6 +51,8 @@ std::string nameOf(fs::file_type type) {
       return "a block device";
     case fs::file_type::socket:
       return "a socket";
+    case fs::file_type::symlink:
+      return "a symbolic link";
     default:
       return "something else";
   }
@@ -72,6 +74,14 @@ std::string whyNotAnInput(const fs::path& file) {
            std::to_string(largestRecord) + ")";
   }
   return "";
+}
+
+std::string outputProblem(const fs::path& target) {
+  std::error_code unknown;  // then writing says what is wrong
+  const fs::file_type type = fs::symlink_status(target, unknown).type();
+  if (unknown || type == fs::file_type::not_found || type == fs::file_type::regular) return "";
+  return "refusing to replace " + target.string() + ": it is " + nameOf(type) +
+         ", not a regular file";
 }
 
 std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
@@ -107,6 +117,7 @@ PendingFile::~PendingFile() {
 
 bool PendingFile::write(std::span<const std::uint8_t> bytes, std::string& problem) {
   written_ = false;
+  if (problem = outputProblem(target_); !problem.empty()) return false;
   std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
   if (!out) {
     problem = "cannot write " + target_.string() + ": " + systemReason();

@@ -19,6 +19,11 @@ inline constexpr std::uint64_t largestRecord = 0x7FFFFFFF;
 // regular file (a device or FIFO may never end) that fits a record.
 std::string whyNotAnInput(const std::filesystem::path& file);
 
+// Why `target` may not be written, or empty when it may: what stands there
+// must be a regular file, since renaming onto a link, device or folder would
+// replace that entry itself.
+std::string outputProblem(const std::filesystem::path& target);
+
 // The bytes of an input file, or nothing with `problem` saying why.
 std::optional<Bytes> readWholeFile(const std::filesystem::path& file, std::string& problem);
 

@@ -460,6 +460,51 @@ TEST_F(ToolCommand, InputsThatAreNoRegularFileOrCannotFitARecordAreRefusedUnread
   EXPECT_EQ(out.str(), "");
 }
 
+// Renaming onto such an entry would replace the entry itself.
+TEST_F(ToolCommand, OutputsThatAreNoRegularFileAreLeftAlone) {
+  const fs::path kept = put("kept.exe", bytesOf("kept"));
+  const fs::path link = dir.path() / "link.exe", folder = dir.path() / "folder.exe",
+                 fifo = dir.path() / "fifo.exe";
+  fs::create_symlink(kept, link);
+  fs::create_directory(folder);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    fs::path output;
+    fs::file_type type;
+    std::string why;
+  } outputs[] = {
+      {link, fs::file_type::symlink, "it is a symbolic link, not a regular file"},
+      {folder, fs::file_type::directory, "it is a directory, not a regular file"},
+      {fifo, fs::file_type::fifo, "it is a FIFO, not a regular file"},
+  };
+  const fs::path stub = put("stub.exe", fakeStub);
+  for (const auto& output : outputs) {
+    const std::string refusal =
+        "error: refusing to replace " + output.output.string() + ": " + output.why + "\n";
+    PackOptions pack = fullPack();
+    pack.out = output.output;
+    err.str("");
+    EXPECT_EQ(runPack(pack, console), exitRefused);
+    EXPECT_EQ(err.str(), refusal) << "pack";
+    err.str("");
+    EXPECT_EQ(runDemo({output.output, stub}, console), exitRefused);
+    EXPECT_EQ(err.str(), refusal) << "demo";
+    EXPECT_EQ(fs::symlink_status(output.output).type(), output.type);
+  }
+  EXPECT_EQ(readAll(kept), bytesOf("kept"));
+
+  const fs::path extracted = dir.path() / "extracted";
+  fs::create_directory(extracted);
+  fs::create_symlink(kept, extracted / "animation.gif");
+  ASSERT_EQ(runPack(fullPack(), console), exitSuccess) << err.str();
+  err.str("");
+  EXPECT_EQ(runExtract(fullPack().out, extracted, console), exitRefused);
+  EXPECT_EQ(err.str(), "error: refusing to replace " + (extracted / "animation.gif").string() +
+                           ": it is a symbolic link, not a regular file\n");
+  EXPECT_EQ(readAll(kept), bytesOf("kept"));
+  EXPECT_TRUE(fs::is_symlink(extracted / "animation.gif"));
+}
+
 TEST(ToolFailures, WhatACommandThrowsGivesOneErrorLineAndExitCodeOne) {
   const struct {
     const char* name;
