@@ -1,6 +1,9 @@
 #include "tools/tool_files.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +16,37 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string systemReason() { return std::strerror(errno); }
+
+// The temporary file that Ctrl-C or SIGTERM removes before the tool ends,
+// kept where a signal handler may read it.
+char removedOnSignal[4096];
+volatile std::sig_atomic_t removesOnSignal = 0;
+
+extern "C" void removePendingFileAndEnd(int signalNumber) {
+  if (removesOnSignal) unlink(removedOnSignal);
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+void handleEndingSignals() {
+  static bool handled = false;
+  if (handled) return;
+  handled = true;
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    // A signal ignored by whoever started the tool stays ignored.
+    if (std::signal(signalNumber, removePendingFileAndEnd) == SIG_IGN)
+      std::signal(signalNumber, SIG_IGN);
+  }
+}
+
+void removeOnSignal(const fs::path& file) {
+  handleEndingSignals();
+  removesOnSignal = 0;
+  const std::string name = file.string();
+  if (name.size() >= sizeof removedOnSignal) return;
+  std::memcpy(removedOnSignal, name.c_str(), name.size() + 1);
+  removesOnSignal = 1;
+}
 
 // A short name of its own, so that it fits wherever the target's name fits.
 // A folder that cannot be looked into shows when the file is written.
@@ -113,11 +147,13 @@ PendingFile::PendingFile(fs::path target)
 PendingFile::~PendingFile() {
   std::error_code ignored;
   fs::remove(temporary_, ignored);
+  removesOnSignal = 0;
 }
 
 bool PendingFile::write(std::span<const std::uint8_t> bytes, std::string& problem) {
   written_ = false;
   if (problem = outputProblem(target_); !problem.empty()) return false;
+  removeOnSignal(temporary_);
   std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
   if (!out) {
     problem = "cannot write " + target_.string() + ": " + systemReason();

@@ -1,8 +1,12 @@
 // The tool's commands end to end, through the functions the command line
 // calls: files in, files and messages out, exit codes.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -503,6 +507,77 @@ TEST_F(ToolCommand, OutputsThatAreNoRegularFileAreLeftAlone) {
                            ": it is a symbolic link, not a regular file\n");
   EXPECT_EQ(readAll(kept), bytesOf("kept"));
   EXPECT_TRUE(fs::is_symlink(extracted / "animation.gif"));
+}
+
+Bytes le32(std::uint32_t value) {
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+// Starts the built tool with `arguments`, its output thrown away.
+pid_t startTool(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(TAMRIVO_TOOL)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, STDOUT_FILENO);
+    dup2(nowhere, STDERR_FILENO);
+    execv(TAMRIVO_TOOL, argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// Waits until `watch` reports a file made whose name ends in `ending` (true)
+// or `child` ends first (false).
+bool madeBeforeTheEnd(int watch, pid_t child, const std::string& ending) {
+  const int childEnd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  pollfd waits[] = {{watch, POLLIN, 0}, {childEnd, POLLIN, 0}};
+  alignas(inotify_event) char events[4096];
+  while (poll(waits, 2, -1) > 0 && (waits[1].revents & POLLIN) == 0) {
+    const ssize_t got = read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && std::string(event->name).ends_with(ending)) {
+        close(childEnd);
+        return true;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(childEnd);
+  return false;
+}
+
+TEST_F(ToolCommand, PackEndedByASignalLeavesNoTemporaryFile) {
+  // A sound long enough that writing the player takes a while.
+  const std::uint32_t soundBytes = 64u << 20;
+  const fs::path wave =
+      put("long.wav", bytesOf("RIFF") + le32(36 + soundBytes) + bytesOf("WAVE") + bytesOf("fmt ") +
+                          le32(16) +
+                          Bytes{1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0} +
+                          bytesOf("data") + le32(soundBytes));
+  fs::resize_file(wave, 44 + soundBytes);
+  const fs::path gif = put("anim.gif", animationGif);
+  const fs::path output = dir.path() / "out";
+  fs::create_directory(output);
+  for (const int signalNumber : {SIGTERM, SIGINT}) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, output.c_str(), IN_CREATE), 0);
+    const pid_t tool = startTool({"pack", gif.string(), "--keep-gif", "--wav", wave.string(), "-o",
+                                  (output / "player.exe").string()});
+    const bool madeTemporaryFile = madeBeforeTheEnd(watch, tool, ".tmp");
+    close(watch);
+    if (madeTemporaryFile) kill(tool, signalNumber);
+    int status = 0;
+    waitpid(tool, &status, 0);
+    ASSERT_TRUE(madeTemporaryFile) << "the tool ended before writing";
+    ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signalNumber);
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_TRUE(fs::is_empty(output)) << strsignal(signalNumber);
+  }
 }
 
 TEST(ToolFailures, WhatACommandThrowsGivesOneErrorLineAndExitCodeOne) {
