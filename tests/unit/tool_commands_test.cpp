@@ -502,7 +502,7 @@ TEST_F(ToolCommand, OutputsThatAreNoRegularFileAreLeftAlone) {
   fs::create_symlink(kept, extracted / "animation.gif");
   ASSERT_EQ(runPack(fullPack(), console), exitSuccess) << err.str();
   err.str("");
-  EXPECT_EQ(runExtract(fullPack().out, extracted, console), exitRefused);
+  EXPECT_EQ(runExtract(fullPack().out, extracted, console, true), exitRefused) << "even forced";
   EXPECT_EQ(err.str(), "error: refusing to replace " + (extracted / "animation.gif").string() +
                            ": it is a symbolic link, not a regular file\n");
   EXPECT_EQ(readAll(kept), bytesOf("kept"));
@@ -688,6 +688,52 @@ TEST_F(ToolCommand, ExtractSaysWhichRecordsAreAbsent) {
                            " bytes)\nWAV: absent (no WAV record)\nMIDI: absent (no MIDI record)\n");
   EXPECT_EQ(readAll(dir.path() / "x" / "animation.gif"), animationGif);
   EXPECT_FALSE(fs::exists(dir.path() / "x" / "sound.wav"));
+}
+
+// What extract leaves in the folder never contradicts what it says.
+TEST_F(ToolCommand, ExtractReplacesOrRemovesFilesAlreadyThereOnlyWhenForced) {
+  const fs::path player = put("p.exe", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif));
+  const struct {
+    const char* name;
+    const char* file;
+    std::string refusal;     // $DIR stands for the folder
+    std::string forcedMidi;  // the MIDI line when forced
+  } cases[] = {
+      {"OldGif", "animation.gif",
+       "refusing to overwrite $DIR/animation.gif (--force overwrites it)",
+       "MIDI: absent (no MIDI record)"},
+      {"StaleTune", "tune.mid",
+       "$DIR/tune.mid is there, but the player finds no MIDI (--force removes it)",
+       "MIDI: absent (no MIDI record); removed $DIR/tune.mid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / c.name;
+    const auto inFolder = [&folder](std::string text) {
+      if (const auto at = text.find("$DIR"); at != std::string::npos)
+        text.replace(at, 4, folder.string());
+      return text;
+    };
+    fs::create_directory(folder);
+    const Bytes old = bytesOf("from before");
+    put(std::string(c.name) + "/" + c.file, old);
+    out.str("");
+    err.str("");
+    EXPECT_EQ(runExtract(player, folder, console), exitRefused);
+    EXPECT_EQ(err.str(), "error: " + inFolder(c.refusal) + "\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder), {}),
+              std::vector<fs::path>{folder / c.file});
+    EXPECT_EQ(readAll(folder / c.file), old);
+
+    ASSERT_EQ(runExtract(player, folder, console, true), exitSuccess) << err.str();
+    EXPECT_EQ(out.str(), "GIF: wrote " + (folder / "animation.gif").string() + " (" +
+                             std::to_string(animationGif.size()) +
+                             " bytes)\nWAV: absent (no WAV record)\n" + inFolder(c.forcedMidi) +
+                             "\n");
+    EXPECT_EQ(readAll(folder / "animation.gif"), animationGif);
+    EXPECT_FALSE(fs::exists(folder / "tune.mid"));
+  }
 }
 
 TEST_F(ToolCommand, ExtractFromAFileWithoutRecordsFails) {
