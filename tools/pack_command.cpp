@@ -32,6 +32,7 @@ std::vector<Payload> payloadsOf(const PlayerContents& contents) {
 
 // Why the player could not use the payloads; empty when it can.
 std::string contentProblem(const PlayerContents& contents, const GifSummary& gif) {
+  if (std::string problem = stubProblem(contents.stub); !problem.empty()) return problem;
   for (const Payload& payload : payloadsOf(contents)) {
     std::string problem = recordLengthProblem(*payload.kind, payload.data.size());
     if (!problem.empty()) return problem;

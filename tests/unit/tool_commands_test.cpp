@@ -45,7 +45,7 @@ const Bytes animationGif =
                ""});
 const Bytes sound = demoSound();
 const Bytes tune = demoTune();
-const Bytes fakeStub = bytesOf("MZ tiny stub");
+const Bytes fakeStub = windowsProgram();
 
 // Runs `job` in a child process that, like most users, may not enter a
 // folder without permission (root may); its exit code, or -1 when it did not
@@ -103,7 +103,8 @@ class ToolCommand : public ::testing::Test {
 TEST_F(ToolCommand, PackThenExtractGivesBackTheSameBytes) {
   const PackOptions pack = fullPack();
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
-  EXPECT_EQ(out.str(), "wrote " + pack.out.string() + ": the stub (12 bytes), then GIF " +
+  EXPECT_EQ(out.str(), "wrote " + pack.out.string() + ": the stub (" +
+                           std::to_string(fakeStub.size()) + " bytes), then GIF " +
                            std::to_string(animationGif.size()) + " bytes, WAV " +
                            std::to_string(sound.size()) + " bytes, MIDI " +
                            std::to_string(tune.size()) + " bytes\n");
@@ -374,18 +375,23 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "cannot raise the delays: the GIF ends inside a block that starts at offset "
                     "71"},
-        // Found only when the written file is looked at with the player's lookup.
         RefusalCase{"StubThatAlreadyHoldsAGifRecord",
                     [](PackOptions& p, const TempDir& d) {
-                      p.stub = d.write("player-as-stub.exe",
-                                       bytesOf("MZ*GIF_BEGINS_HERE:") + Bytes{1, 0, 0, 0, 'x'});
+                      p.stub =
+                          d.write("player-as-stub.exe",
+                                  fakeStub + bytesOf("*GIF_BEGINS_HERE:") + Bytes{1, 0, 0, 0, 'x'});
                       p.gif = d.write("slow.gif", gifHeader(4, 2) + graphicControl(10) +
                                                       image(0, 0, 4, 2) + trailer);
                       p.wave.clear();
                       p.midi.clear();
                     },
-                    "the player's GIF lookup stops at a \"*GIF_BEGINS_HERE:\" head inside the "
-                    "stub (offset 2)"}),
+                    "the stub holds a \"*GIF_BEGINS_HERE:\" record head at offset 312, which "
+                    "the player's lookup would take for a record"},
+        RefusalCase{"StubThatIsNoWindowsProgram",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.stub = d.write("script.exe", bytesOf("#!/bin/sh\n"));
+                    },
+                    "the stub is not a Windows GUI program: it does not start with an MZ header"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ToolCommand, PackIntoAMissingFolderFailsWithoutLeavingAnything) {

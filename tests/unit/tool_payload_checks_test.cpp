@@ -5,12 +5,16 @@
 
 #include "support/gif_testing.h"
 #include "support/player_file.h"
+#include "support/temp_dir.h"
+#include "tools/built_in_stub.h"
 #include "tools/payload_checks.h"
 
 namespace tamrivo::tool {
 namespace {
 
 using testing::bytesOf;
+using testing::payloadRecord;
+using testing::windowsProgram;
 
 using testing::Bytes;
 using testing::operator+;
@@ -52,6 +56,43 @@ TEST(WaveCheck, AcceptsRiffWaveWithAFormatChunkAndSaysWhatIsWrongOtherwise) {
       {"Empty", {}, "not a WAV sound: it does not start with a RIFF/WAVE header"},
   };
   for (const auto& c : cases) EXPECT_EQ(waveProblem(c.wave), c.problem) << c.name;
+}
+
+TEST(StubCheck, WantsAWindowsGuiProgramWithoutRecordHeadsAndSaysWhatIsWrong) {
+  const std::string notGui = "the stub is not a Windows GUI program: ";
+  const Bytes program = windowsProgram();
+  Bytes peMovedAway = program;
+  peMovedAway[0x3C] = 0x44;
+  Bytes shortOptionalHeader = program;
+  shortOptionalHeader[0x40 + 20] = 69;
+  const struct {
+    const char* name;
+    Bytes stub;
+    std::string problem;
+  } cases[] = {
+      {"I386Gui", windowsProgram(0x14C, 2), ""},
+      {"X86_64Gui", windowsProgram(0x8664, 2), ""},
+      {"Text", bytesOf("#!/bin/sh\n"), notGui + "it does not start with an MZ header"},
+      {"MzAlone", bytesOf("MZ"), notGui + "it does not start with an MZ header"},
+      {"DosProgram", Bytes(program.begin(), program.begin() + 0x40),
+       notGui + "no PE header at offset 64"},
+      {"NoSignatureWhereTheHeaderSaysItIs", peMovedAway, notGui + "no PE header at offset 68"},
+      {"Arm64", windowsProgram(0xAA64, 2), notGui + "it is for machine 0xaa64, not i386 or x86-64"},
+      {"Console", windowsProgram(0x14C, 3), notGui + "it is no GUI program (subsystem 3, not 2)"},
+      {"OptionalHeaderWithoutSubsystem", shortOptionalHeader,
+       notGui + "its PE optional header is too short to say its subsystem"},
+      {"PlayerWithARecord", program + payloadRecord("MIDI_BEGINS_HERE", bytesOf("MThd")),
+       "the stub holds a \"*MIDI_BEGINS_HERE:\" record head at offset 312, which the player's "
+       "lookup would take for a record"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stubProblem(c.stub), c.problem) << c.name;
+}
+
+TEST(StubCheck, AcceptsTheBuiltPlayers) {
+  EXPECT_EQ(stubProblem(builtInStub()), "");
+  const Bytes x86_64Player = testing::readAll(TAMRIVO_WIN64_PLAYER);
+  ASSERT_FALSE(x86_64Player.empty()) << TAMRIVO_WIN64_PLAYER;
+  EXPECT_EQ(stubProblem(x86_64Player), "");
 }
 
 TEST(MidiCheck, WantsTheHeaderChunkFirst) {
