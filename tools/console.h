@@ -1,5 +1,6 @@
 #pragma once
 // Where a command's results, errors and warnings go: one line each.
+#include <functional>
 #include <ostream>
 #include <string_view>
 
@@ -17,5 +18,9 @@ struct Console {
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitRefused = 1;
 inline constexpr int exitUsage = 2;
+
+// The exit code of `run`, or exitRefused after one error line for whatever
+// it throws, so that no failure ends the tool with an abort.
+int runReportingFailures(const Console& console, const std::function<int()>& run);
 
 }  // namespace tamrivo::tool

@@ -10,7 +10,11 @@
 namespace tamrivo::tool {
 
 int runDemo(const DemoOptions& options, const Console& console) {
-  std::string problem;
+  std::string problem = outputProblem(options.out);
+  if (!problem.empty()) {
+    console.error(problem);
+    return exitRefused;
+  }
   std::optional<Bytes> stubFile;
   if (!options.stub.empty()) {
     if (sameFile(options.stub, options.out)) {

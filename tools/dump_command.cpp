@@ -12,6 +12,7 @@
 
 #include "gif/gif_parser.h"
 #include "payload/locator.h"
+#include "tools/tool_files.h"
 
 namespace tamrivo::tool {
 
@@ -63,6 +64,7 @@ std::unique_ptr<PayloadBuffer> readGifRecord(const std::string& path, std::strin
 // A file that starts with a GIF signature is a bare GIF; anything else is
 // taken for a player file.
 std::unique_ptr<PayloadBuffer> readGif(const std::string& path, std::string& problem) {
+  if (problem = whyNotAnInput(path); !problem.empty()) return nullptr;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     problem = "it cannot be opened";
@@ -89,30 +91,28 @@ std::string frameFileName(std::int32_t index) {
 }
 
 // Binary PGM, the top line first; pixel values are the palette indices.
-bool writePgm(const fs::path& file, const IndexedBitmap& bitmap) {
-  std::ofstream out(file, std::ios::binary);
-  out << "P5\n" << bitmap.width << ' ' << bitmap.height << "\n255\n";
+Bytes pgmOf(const IndexedBitmap& bitmap) {
+  const std::string header =
+      "P5\n" + std::to_string(bitmap.width) + ' ' + std::to_string(bitmap.height) + "\n255\n";
+  Bytes pgm(header.begin(), header.end());
   for (std::int32_t y = 0; y < bitmap.height; ++y) {
-    out.write(reinterpret_cast<const char*>(rowAddress(bitmap, 0, bitmap.height - 1 - y)),
-              bitmap.width);
+    const std::uint8_t* row = rowAddress(bitmap, 0, bitmap.height - 1 - y);
+    pgm.insert(pgm.end(), row, row + bitmap.width);
   }
-  out.close();
-  return !out.fail();
+  return pgm;
 }
 
-// False, with the file's path in `failed`, when a picture cannot be written.
-bool writeFrames(const Animation& animation, const fs::path& folder, std::string& failed) {
+// Each picture is written whole or not at all; false with `problem` when one
+// cannot be.
+bool writeFrames(const Animation& animation, const fs::path& folder, std::string& problem) {
   std::error_code ignored;  // a folder that cannot be made shows in the first write
   fs::create_directories(folder, ignored);
   for (std::int32_t i = 0; i < animation.frameCount; ++i) {
     Rect place{};
     const IndexedBitmap* bitmap = frameRect(*animation.frames[i], place);
     if (bitmap == nullptr) continue;
-    const fs::path file = folder / frameFileName(i);
-    if (!writePgm(file, *bitmap)) {
-      failed = file.string();
-      return false;
-    }
+    PendingFile picture(folder / frameFileName(i));
+    if (!picture.write(pgmOf(*bitmap), problem) || !picture.commit(false, problem)) return false;
   }
   return true;
 }
@@ -123,18 +123,17 @@ int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
   std::string problem;
   const std::unique_ptr<PayloadBuffer> gif = readGif(options.file, problem);
   if (gif == nullptr) {
-    err << "tamrivo dump: cannot read " << options.file << ": " << problem << '\n';
+    err << "error: cannot read " << options.file << ": " << problem << '\n';
     return 1;
   }
   Animation animation{};
   parseGif(animation, *gif);
   printSummary(animation, out);
-  std::string unwritten;
   const bool written =
-      options.framesDir.empty() || writeFrames(animation, options.framesDir, unwritten);
+      options.framesDir.empty() || writeFrames(animation, options.framesDir, problem);
   releaseFrames(animation);
   if (!written) {
-    err << "tamrivo dump: cannot write " << unwritten << '\n';
+    err << "error: " << problem << '\n';
     return 1;
   }
   return 0;

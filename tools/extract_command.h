@@ -11,9 +11,10 @@ class App;
 namespace tamrivo::tool {
 
 // Writes DIR/animation.gif, DIR/sound.wav and DIR/tune.mid for the records
-// found; exit code 1 when there is none.
+// found; exit code 1 when there is none. Files already there are refused
+// unless `force`, which also removes those of absent payloads.
 int runExtract(const std::filesystem::path& file, const std::filesystem::path& directory,
-               const Console& console);
+               const Console& console, bool force = false);
 
 void addExtractCommand(CLI::App& tool, const Console& console, int& exitCode);
 

@@ -20,11 +20,13 @@ int main(int argc, char** argv) {
   addExtractCommand(app, console, exitCode);
   addDumpCommand(app, exitCode);
   addDemoCommand(app, console, exitCode);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    // --help arrives here too, and is no usage error.
-    return app.exit(error) == 0 ? exitSuccess : exitUsage;
-  }
-  return exitCode;
+  return runReportingFailures(console, [&] {
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+      // --help arrives here too, and is no usage error.
+      return app.exit(error) == 0 ? exitSuccess : exitUsage;
+    }
+    return exitCode;
+  });
 }

@@ -32,6 +32,7 @@ std::vector<Payload> payloadsOf(const PlayerContents& contents) {
 
 // Why the player could not use the payloads; empty when it can.
 std::string contentProblem(const PlayerContents& contents, const std::optional<GifSummary>& gif) {
+  if (std::string problem = stubProblem(contents.stub); !problem.empty()) return problem;
   for (const Payload& payload : payloadsOf(contents)) {
     std::string problem = recordLengthProblem(*payload.kind, payload.data.size());
     if (!problem.empty()) return problem;
@@ -140,7 +141,8 @@ int runPack(const PackOptions& options, const Console& console) {
   if (const auto input = overwrittenInput(options, out)) {
     return refuse(console, "refusing to overwrite the input " + input->string());
   }
-  std::string problem;
+  std::string problem = outputProblem(out);
+  if (!problem.empty()) return refuse(console, problem);
   std::optional<Bytes> gif, wave, midi, stubFile;
   if (!readNamed(options.gif, gif, problem) || !readNamed(options.wave, wave, problem) ||
       !readNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {

@@ -1,7 +1,6 @@
 #include "tools/payload_checks.h"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 namespace tamrivo::tool {
@@ -13,40 +12,186 @@ bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_vi
          std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
 std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
          static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
+std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
+         bytes[at + 3];
+}
+
+std::string hex(std::uint32_t value) {
+  constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), digits[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  return "0x" + text;
+}
+
+// Where the PE header's fields are, counted from its "PE\0\0" signature.
+constexpr std::size_t peOffsetField = 0x3C;
+constexpr std::size_t machineField = 4;
+constexpr std::size_t optionalHeaderSizeField = 20;
+constexpr std::size_t optionalHeaderStart = 24;
+constexpr std::size_t subsystemField = 68;  // in the optional header
+constexpr std::uint16_t i386Machine = 0x14C;
+constexpr std::uint16_t x86_64Machine = 0x8664;
+constexpr std::uint16_t guiSubsystem = 2;
+
+std::string peProblem(std::span<const std::uint8_t> stub) {
+  if (!holdsAt(stub, 0, "MZ") || stub.size() < peOffsetField + 4) {
+    return "it does not start with an MZ header";
+  }
+  const std::uint64_t pe = le32(stub, peOffsetField);
+  const std::uint64_t subsystemAt = pe + optionalHeaderStart + subsystemField;
+  if (subsystemAt + 2 > stub.size() || !holdsAt(stub, pe, std::string_view("PE\0\0", 4))) {
+    return "no PE header at offset " + std::to_string(pe);
+  }
+  const std::uint16_t machine = le16(stub, pe + machineField);
+  if (machine != i386Machine && machine != x86_64Machine) {
+    return "it is for machine " + hex(machine) + ", not i386 or x86-64";
+  }
+  if (le16(stub, pe + optionalHeaderSizeField) < subsystemField + 2) {
+    return "its PE optional header is too short to say its subsystem";
+  }
+  const std::uint16_t subsystem = le16(stub, subsystemAt);
+  if (subsystem != guiSubsystem) {
+    return "it is no GUI program (subsystem " + std::to_string(subsystem) + ", not 2)";
+  }
+  return "";
+}
+
 constexpr std::size_t riffChunksStart = 12;
 constexpr std::size_t chunkHeaderSize = 8;
+constexpr std::size_t midiHeaderFieldsSize = 6;  // format, tracks, division
 
 }  // namespace
 
 std::string recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
-  constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
   if (size == 0) return std::string("the ") + kind.label + " is empty";
-  if (size <= largest) return "";
+  if (size <= largestRecord) return "";
   return std::string("the ") + kind.label + " is " + std::to_string(size) +
-         " bytes; a record holds at most " + std::to_string(largest);
+         " bytes; a record holds at most " + std::to_string(largestRecord);
+}
+
+// Why the "fmt " chunk's fields cannot describe a sound; empty when they can.
+std::string waveFormatProblem(std::span<const std::uint8_t> format) {
+  constexpr std::size_t fieldsSize = 16;
+  if (format.size() < fieldsSize) {
+    return "the WAV sound's \"fmt \" chunk is " + std::to_string(format.size()) +
+           " bytes, too short for its fields";
+  }
+  const struct {
+    const char* name;
+    std::uint32_t value;
+  } fields[] = {{"channels", le16(format, 2)},
+                {"sample rate", le32(format, 4)},
+                {"block align", le16(format, 12)},
+                {"bits per sample", le16(format, 14)}};
+  for (const auto& field : fields) {
+    if (field.value == 0) return std::string("the WAV sound's format has 0 for ") + field.name;
+  }
+  return "";
 }
 
 std::string waveProblem(std::span<const std::uint8_t> wave) {
   if (!holdsAt(wave, 0, "RIFF") || !holdsAt(wave, 8, "WAVE")) {
     return "not a WAV sound: it does not start with a RIFF/WAVE header";
   }
+  if (chunkHeaderSize + std::uint64_t{le32(wave, 4)} > wave.size()) {
+    return "the WAV sound's RIFF chunk runs past the end of the file";
+  }
+  std::string formatProblem = "the WAV sound has no \"fmt \" chunk";
   // Chunks are padded to an even size.
   for (std::uint64_t at = riffChunksStart; at + chunkHeaderSize <= wave.size();) {
     const auto chunk = static_cast<std::size_t>(at);
-    if (holdsAt(wave, chunk, "fmt ")) return "";
     const std::uint64_t size = le32(wave, chunk + 4);
+    if (at + chunkHeaderSize + size > wave.size()) {
+      return "the WAV sound's chunk at offset " + std::to_string(at) +
+             " runs past the end of the file";
+    }
+    if (holdsAt(wave, chunk, "fmt ")) {
+      formatProblem = waveFormatProblem(wave.subspan(chunk + chunkHeaderSize, size));
+    }
     at += chunkHeaderSize + size + (size & 1);
   }
-  return "the WAV sound has no \"fmt \" chunk";
+  return formatProblem;
+}
+
+std::string stubProblem(std::span<const std::uint8_t> stub) {
+  if (std::string problem = peProblem(stub); !problem.empty()) {
+    return "the stub is not a Windows GUI program: " + problem;
+  }
+  for (const PayloadKind* kind : lookupOrder) {
+    const std::string head = std::string("*") + kind->name() + ":";
+    const auto found = std::search(stub.begin(), stub.end(), head.begin(), head.end());
+    if (found != stub.end()) {
+      return "the stub holds a \"" + head + "\" record head at offset " +
+             std::to_string(found - stub.begin()) +
+             ", which the player's lookup would take for a record";
+    }
+  }
+  return "";
+}
+
+// Why the "MThd" chunk at the start cannot head a tune; empty when it can.
+std::string midiHeaderProblem(std::span<const std::uint8_t> midi) {
+  const std::string pastTheEnd = "the MIDI tune's header chunk runs past the end of the file";
+  if (midi.size() < chunkHeaderSize) return pastTheEnd;
+  const std::uint32_t size = be32(midi, 4);
+  if (size < midiHeaderFieldsSize) {
+    return "the MIDI tune's header chunk is " + std::to_string(size) + " bytes, less than 6";
+  }
+  if (chunkHeaderSize + std::uint64_t{size} > midi.size()) return pastTheEnd;
+  const std::uint16_t format = be16(midi, 8);
+  const std::uint16_t tracks = be16(midi, 10);
+  if (format > 2) {
+    return "the MIDI tune is of format " + std::to_string(format) + "; there are 0, 1 and 2";
+  }
+  if (tracks == 0) return "the MIDI tune has no tracks";
+  if (format == 0 && tracks > 1) {
+    return "the MIDI tune is of format 0, one track, but its header counts " +
+           std::to_string(tracks);
+  }
+  return "";
+}
+
+// Why the "MTrk" chunks after the header are not the `tracks` it names; empty
+// when they are. Chunks of other kinds are skipped, as players do.
+std::string midiTracksProblem(std::span<const std::uint8_t> midi, std::uint16_t tracks) {
+  int found = 0;
+  for (std::uint64_t at = chunkHeaderSize + be32(midi, 4);
+       found < tracks && at + chunkHeaderSize <= midi.size();) {
+    const auto chunk = static_cast<std::size_t>(at);
+    const std::uint64_t size = be32(midi, chunk + 4);
+    if (at + chunkHeaderSize + size > midi.size()) {
+      return "the MIDI tune's chunk at offset " + std::to_string(at) +
+             " runs past the end of the file";
+    }
+    if (holdsAt(midi, chunk, "MTrk")) ++found;
+    at += chunkHeaderSize + size;
+  }
+  if (found == tracks) return "";
+  return "the MIDI tune holds " + std::to_string(found) + " of the " + std::to_string(tracks) +
+         " tracks its header counts";
 }
 
 std::string midiProblem(std::span<const std::uint8_t> midi) {
-  return holdsAt(midi, 0, "MThd") ? "" : "not a MIDI tune: it does not start with \"MThd\"";
+  if (!holdsAt(midi, 0, "MThd")) return "not a MIDI tune: it does not start with \"MThd\"";
+  if (std::string problem = midiHeaderProblem(midi); !problem.empty()) return problem;
+  return midiTracksProblem(midi, be16(midi, 10));
 }
 
 }  // namespace tamrivo::tool

@@ -13,10 +13,17 @@ namespace tamrivo::tool {
 // player reads it (a positive signed 32-bit number).
 std::string recordLengthProblem(const PayloadKind& kind, std::uint64_t size);
 
-// RIFF/WAVE with a "fmt " chunk.
+// RIFF/WAVE whose chunks all end within the file, with a "fmt " chunk whose
+// channels, sample rate, block align and bits per sample are not 0.
 std::string waveProblem(std::span<const std::uint8_t> wave);
 
-// A Standard MIDI File: starts with "MThd".
+// A Windows GUI program for i386 or x86-64 that holds no record head, which
+// the player's lookups, scanning from the first byte, would take for a record.
+std::string stubProblem(std::span<const std::uint8_t> stub);
+
+// A Standard MIDI File: an "MThd" header chunk of at least 6 bytes, format 0
+// (one track), 1 or 2, and as many "MTrk" chunks as it says, all ending
+// within the file.
 std::string midiProblem(std::span<const std::uint8_t> midi);
 
 }  // namespace tamrivo::tool

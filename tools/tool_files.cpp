@@ -1,6 +1,9 @@
 #include "tools/tool_files.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,33 +17,110 @@ namespace {
 
 std::string systemReason() { return std::strerror(errno); }
 
+// The temporary file that Ctrl-C or SIGTERM removes before the tool ends,
+// kept where a signal handler may read it.
+char removedOnSignal[4096];
+volatile std::sig_atomic_t removesOnSignal = 0;
+
+extern "C" void removePendingFileAndEnd(int signalNumber) {
+  if (removesOnSignal) unlink(removedOnSignal);
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+void handleEndingSignals() {
+  static bool handled = false;
+  if (handled) return;
+  handled = true;
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    // A signal ignored by whoever started the tool stays ignored.
+    if (std::signal(signalNumber, removePendingFileAndEnd) == SIG_IGN)
+      std::signal(signalNumber, SIG_IGN);
+  }
+}
+
+void removeOnSignal(const fs::path& file) {
+  handleEndingSignals();
+  removesOnSignal = 0;
+  const std::string name = file.string();
+  if (name.size() >= sizeof removedOnSignal) return;
+  std::memcpy(removedOnSignal, name.c_str(), name.size() + 1);
+  removesOnSignal = 1;
+}
+
+// A short name of its own, so that it fits wherever the target's name fits.
+// A folder that cannot be looked into shows when the file is written.
 fs::path temporaryNameBeside(const fs::path& target) {
   std::random_device random;
   const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code unknown;
   for (;;) {
-    fs::path candidate =
-        directory / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
-    if (!fs::exists(candidate)) return candidate;
+    fs::path candidate = directory / (".tamrivo-" + std::to_string(random()) + ".tmp");
+    if (!fs::exists(candidate, unknown)) return candidate;
   }
 }
 
 // Execute permission for whoever may read the file, as chmod +x does under
 // the usual umask.
 fs::perms executableFor(const fs::path& file) {
-  const fs::perms current = fs::status(file).permissions();
+  std::error_code unknown;
+  const fs::perms current = fs::status(file, unknown).permissions();
   fs::perms exec = fs::perms::none;
+  if (unknown) return exec;
   if ((current & fs::perms::owner_read) != fs::perms::none) exec |= fs::perms::owner_exec;
   if ((current & fs::perms::group_read) != fs::perms::none) exec |= fs::perms::group_exec;
   if ((current & fs::perms::others_read) != fs::perms::none) exec |= fs::perms::others_exec;
   return exec;
 }
 
+std::string nameOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::directory:
+      return "a directory";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::symlink:
+      return "a symbolic link";
+    default:
+      return "something else";
+  }
+}
+
 }  // namespace
 
-std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
+std::string whyNotAnInput(const fs::path& file) {
   std::error_code error;
-  if (fs::is_directory(file, error)) {
-    problem = "cannot read " + file.string() + ": it is a directory";
+  const fs::file_status status = fs::status(file, error);
+  if (error) return error.message();
+  if (status.type() != fs::file_type::regular) {
+    return "it is " + nameOf(status.type()) + ", not a regular file";
+  }
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error) return error.message();
+  if (size > largestRecord) {
+    return "it is " + std::to_string(size) + " bytes, more than a record holds (" +
+           std::to_string(largestRecord) + ")";
+  }
+  return "";
+}
+
+std::string outputProblem(const fs::path& target) {
+  std::error_code unknown;  // then writing says what is wrong
+  const fs::file_type type = fs::symlink_status(target, unknown).type();
+  if (unknown || type == fs::file_type::not_found || type == fs::file_type::regular) return "";
+  return "refusing to replace " + target.string() + ": it is " + nameOf(type) +
+         ", not a regular file";
+}
+
+std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
+  if (std::string why = whyNotAnInput(file); !why.empty()) {
+    problem = "cannot read " + file.string() + ": " + why;
     return std::nullopt;
   }
   std::ifstream in(file, std::ios::binary);
@@ -67,6 +147,7 @@ PendingFile::PendingFile(fs::path target)
 PendingFile::~PendingFile() {
   std::error_code ignored;
   fs::remove(temporary_, ignored);
+  removesOnSignal = 0;
 }
 
 bool PendingFile::write(std::span<const std::uint8_t> bytes, std::string& problem) {
@@ -77,6 +158,8 @@ bool PendingFile::write(std::span<const std::uint8_t> bytes, std::string& proble
 bool PendingFile::write(std::span<const std::span<const std::uint8_t>> pieces,
                         std::string& problem) {
   written_ = false;
+  if (problem = outputProblem(target_); !problem.empty()) return false;
+  removeOnSignal(temporary_);
   std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
   if (!out) {
     problem = "cannot write " + target_.string() + ": " + systemReason();

@@ -11,7 +11,20 @@ namespace tamrivo::tool {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The file's bytes, or nothing with `problem` saying why.
+// The most a payload record holds: the player reads its length as a positive
+// signed 32-bit number.
+inline constexpr std::uint64_t largestRecord = 0x7FFFFFFF;
+
+// Why `file` cannot be taken as an input, or empty when it can: it must be a
+// regular file (a device or FIFO may never end) that fits a record.
+std::string whyNotAnInput(const std::filesystem::path& file);
+
+// Why `target` may not be written, or empty when it may: what stands there
+// must be a regular file, since renaming onto a link, device or folder would
+// replace that entry itself.
+std::string outputProblem(const std::filesystem::path& target);
+
+// The bytes of an input file, or nothing with `problem` saying why.
 std::optional<Bytes> readWholeFile(const std::filesystem::path& file, std::string& problem);
 
 // True when both names lead to one existing file (also through links).

@@ -15,6 +15,10 @@ Bytes payloadRecord(const std::string& name, const Bytes& data);
 // The same head with a length of its own, for records that claim more or less.
 Bytes payloadRecord(const std::string& name, std::uint32_t length, const Bytes& data);
 
+// The headers of a Windows program and nothing more: an MZ header pointing at
+// a PE header for `machine` whose optional header names `subsystem` (2: GUI).
+Bytes windowsProgram(std::uint16_t machine = 0x14C, std::uint16_t subsystem = 2);
+
 // A stand-in for the program in front of the records, then the records in order.
 Bytes playerFile(const std::vector<Bytes>& records);
 

@@ -1,10 +1,19 @@
 // The tool's commands end to end, through the functions the command line
 // calls: files in, files and messages out, exit codes.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "support/decoded_frames.h"
 #include "support/gif_bytes.h"
@@ -44,7 +53,35 @@ const std::string animationGifReport =
     "ms in a browser\n";
 const Bytes sound = demoSound();
 const Bytes tune = demoTune();
-const Bytes fakeStub = bytesOf("MZ tiny stub");
+const Bytes fakeStub = windowsProgram();
+
+// Runs `job` in a child process that, like most users, may not enter a
+// folder without permission (root may); its exit code, or -1 when it did not
+// exit, with what it wrote to its error stream in `message`.
+int exitCodeAsAnUnprivilegedUser(const std::function<int(const Console&)>& job,
+                                 std::string& message) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    constexpr uid_t nobody = 65534;
+    if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(99);
+    std::ostringstream out, err;
+    const int exitCode = job({out, err});
+    const std::string text = err.str();
+    if (write(pipeEnds[1], text.data(), text.size()) < 0) _exit(98);
+    _exit(exitCode);
+  }
+  close(pipeEnds[1]);
+  char buffer[256];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<std::size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class ToolCommand : public ::testing::Test {
  protected:
@@ -74,7 +111,8 @@ class ToolCommand : public ::testing::Test {
 TEST_F(ToolCommand, PackThenExtractGivesBackTheSameBytes) {
   const PackOptions pack = fullPack();
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
-  EXPECT_EQ(out.str(), "wrote " + pack.out.string() + ": the stub (12 bytes), then GIF " +
+  EXPECT_EQ(out.str(), "wrote " + pack.out.string() + ": the stub (" +
+                           std::to_string(fakeStub.size()) + " bytes), then GIF " +
                            std::to_string(animationGif.size()) + " bytes, WAV " +
                            std::to_string(sound.size()) + " bytes, MIDI " +
                            std::to_string(tune.size()) + " bytes\n");
@@ -337,18 +375,23 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "cannot raise the delays: the GIF ends inside a block that starts at offset "
                     "71"},
-        // Found only when the written file is looked at with the player's lookup.
         RefusalCase{"StubThatAlreadyHoldsAGifRecord",
                     [](PackOptions& p, const TempDir& d) {
-                      p.stub = d.write("player-as-stub.exe",
-                                       bytesOf("MZ*GIF_BEGINS_HERE:") + Bytes{1, 0, 0, 0, 'x'});
+                      p.stub =
+                          d.write("player-as-stub.exe",
+                                  fakeStub + bytesOf("*GIF_BEGINS_HERE:") + Bytes{1, 0, 0, 0, 'x'});
                       p.gif = d.write("slow.gif", gifHeader(4, 2) + graphicControl(10) +
                                                       image(0, 0, 4, 2) + trailer);
                       p.wave.clear();
                       p.midi.clear();
                     },
-                    "the player's GIF lookup stops at a \"*GIF_BEGINS_HERE:\" head inside the "
-                    "stub (offset 2)"}),
+                    "the stub holds a \"*GIF_BEGINS_HERE:\" record head at offset 312, which "
+                    "the player's lookup would take for a record"},
+        RefusalCase{"StubThatIsNoWindowsProgram",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.stub = d.write("script.exe", bytesOf("#!/bin/sh\n"));
+                    },
+                    "the stub is not a Windows GUI program: it does not start with an MZ header"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ToolCommand, PackIntoAMissingFolderFailsWithoutLeavingAnything) {
@@ -358,6 +401,211 @@ TEST_F(ToolCommand, PackIntoAMissingFolderFailsWithoutLeavingAnything) {
   EXPECT_THAT(err.str(), ::testing::EndsWith("error: cannot write " + pack.out.string() +
                                              ": No such file or directory\n"));
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+TEST_F(ToolCommand, PackWritesAnOutputWhoseNameIsAsLongAsTheFolderAllows) {
+  PackOptions pack = fullPack();
+  const std::string longName = std::string(240, 'p') + ".exe";
+  pack.out = dir.path() / longName;
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"anim.gif", "boing.wav", longName, "stub.exe", "tune.mid"}));
+}
+
+TEST_F(ToolCommand, PackIntoAFolderThatMayNotBeEnteredFailsWithOneLine) {
+  PackOptions pack = fullPack();
+  const fs::path locked = dir.path() / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::none);
+  pack.out = locked / "player.exe";
+  std::string message;
+  EXPECT_EQ(
+      exitCodeAsAnUnprivilegedUser(
+          [&pack](const Console& childConsole) { return runPack(pack, childConsole); }, message),
+      exitRefused);
+  EXPECT_THAT(message, ::testing::EndsWith("error: cannot write " + pack.out.string() +
+                                           ": Permission denied\n"));
+}
+
+// A device or FIFO may never end, and what cannot fit a record is not read.
+TEST_F(ToolCommand, InputsThatAreNoRegularFileOrCannotFitARecordAreRefusedUnread) {
+  const fs::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = put("huge", {});
+  fs::resize_file(huge, largestRecord + 1);
+  const auto packWith = [this](fs::path PackOptions::*input, const fs::path& file) {
+    PackOptions pack{put("anim.gif", animationGif), {}, {}, dir.path() / "p.exe", {}, std::nullopt};
+    pack.*input = file;
+    return runPack(pack, console);
+  };
+  const struct {
+    fs::path input;
+    std::string why;
+  } inputs[] = {
+      {"/dev/zero", "it is a character device, not a regular file"},
+      {fifo, "it is a FIFO, not a regular file"},
+      {dir.path(), "it is a directory, not a regular file"},
+      {huge, "it is 2147483648 bytes, more than a record holds (2147483647)"},
+  };
+  const std::vector<std::pair<const char*, std::function<int(const fs::path&)>>> commands = {
+      {"pack GIF", [&](const fs::path& in) { return packWith(&PackOptions::gif, in); }},
+      {"pack --wav", [&](const fs::path& in) { return packWith(&PackOptions::wave, in); }},
+      {"pack --midi", [&](const fs::path& in) { return packWith(&PackOptions::midi, in); }},
+      {"pack --stub", [&](const fs::path& in) { return packWith(&PackOptions::stub, in); }},
+      {"demo --stub",
+       [&](const fs::path& in) {
+         return runDemo({dir.path() / "d.exe", in}, console);
+       }},
+      {"info", [&](const fs::path& in) { return runInfo(in, console); }},
+      {"extract", [&](const fs::path& in) { return runExtract(in, dir.path() / "x", console); }},
+  };
+  for (const auto& input : inputs) {
+    for (const auto& [command, run] : commands) {
+      err.str("");
+      EXPECT_EQ(run(input.input), exitRefused) << command << ' ' << input.input;
+      EXPECT_EQ(err.str(), "error: cannot read " + input.input.string() + ": " + input.why + "\n")
+          << command;
+    }
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
+// Renaming onto such an entry would replace the entry itself.
+TEST_F(ToolCommand, OutputsThatAreNoRegularFileAreLeftAlone) {
+  const fs::path kept = put("kept.exe", bytesOf("kept"));
+  const fs::path link = dir.path() / "link.exe", folder = dir.path() / "folder.exe",
+                 fifo = dir.path() / "fifo.exe";
+  fs::create_symlink(kept, link);
+  fs::create_directory(folder);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    fs::path output;
+    fs::file_type type;
+    std::string why;
+  } outputs[] = {
+      {link, fs::file_type::symlink, "it is a symbolic link, not a regular file"},
+      {folder, fs::file_type::directory, "it is a directory, not a regular file"},
+      {fifo, fs::file_type::fifo, "it is a FIFO, not a regular file"},
+  };
+  const fs::path stub = put("stub.exe", fakeStub);
+  for (const auto& output : outputs) {
+    const std::string refusal =
+        "error: refusing to replace " + output.output.string() + ": " + output.why + "\n";
+    PackOptions pack = fullPack();
+    pack.out = output.output;
+    err.str("");
+    EXPECT_EQ(runPack(pack, console), exitRefused);
+    EXPECT_EQ(err.str(), refusal) << "pack";
+    err.str("");
+    EXPECT_EQ(runDemo({output.output, stub}, console), exitRefused);
+    EXPECT_EQ(err.str(), refusal) << "demo";
+    EXPECT_EQ(fs::symlink_status(output.output).type(), output.type);
+  }
+  EXPECT_EQ(readAll(kept), bytesOf("kept"));
+
+  const fs::path extracted = dir.path() / "extracted";
+  fs::create_directory(extracted);
+  fs::create_symlink(kept, extracted / "animation.gif");
+  ASSERT_EQ(runPack(fullPack(), console), exitSuccess) << err.str();
+  err.str("");
+  EXPECT_EQ(runExtract(fullPack().out, extracted, console, true), exitRefused) << "even forced";
+  EXPECT_EQ(err.str(), "error: refusing to replace " + (extracted / "animation.gif").string() +
+                           ": it is a symbolic link, not a regular file\n");
+  EXPECT_EQ(readAll(kept), bytesOf("kept"));
+  EXPECT_TRUE(fs::is_symlink(extracted / "animation.gif"));
+}
+
+Bytes le32(std::uint32_t value) {
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+// Starts the built tool with `arguments`, its output thrown away.
+pid_t startTool(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(TAMRIVO_TOOL)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, STDOUT_FILENO);
+    dup2(nowhere, STDERR_FILENO);
+    execv(TAMRIVO_TOOL, argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// Waits until `watch` reports a file made whose name ends in `ending` (true)
+// or `child` ends first (false).
+bool madeBeforeTheEnd(int watch, pid_t child, const std::string& ending) {
+  const int childEnd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  pollfd waits[] = {{watch, POLLIN, 0}, {childEnd, POLLIN, 0}};
+  alignas(inotify_event) char events[4096];
+  while (poll(waits, 2, -1) > 0 && (waits[1].revents & POLLIN) == 0) {
+    const ssize_t got = read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && std::string(event->name).ends_with(ending)) {
+        close(childEnd);
+        return true;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(childEnd);
+  return false;
+}
+
+TEST_F(ToolCommand, PackEndedByASignalLeavesNoTemporaryFile) {
+  // A sound long enough that writing the player takes a while.
+  const std::uint32_t soundBytes = 64u << 20;
+  const fs::path wave =
+      put("long.wav", bytesOf("RIFF") + le32(36 + soundBytes) + bytesOf("WAVE") + bytesOf("fmt ") +
+                          le32(16) +
+                          Bytes{1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0} +
+                          bytesOf("data") + le32(soundBytes));
+  fs::resize_file(wave, 44 + soundBytes);
+  const fs::path gif = put("anim.gif", animationGif);
+  const fs::path output = dir.path() / "out";
+  fs::create_directory(output);
+  for (const int signalNumber : {SIGTERM, SIGINT}) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, output.c_str(), IN_CREATE), 0);
+    const pid_t tool = startTool({"pack", gif.string(), "--keep-gif", "--wav", wave.string(), "-o",
+                                  (output / "player.exe").string()});
+    const bool madeTemporaryFile = madeBeforeTheEnd(watch, tool, ".tmp");
+    close(watch);
+    if (madeTemporaryFile) kill(tool, signalNumber);
+    int status = 0;
+    waitpid(tool, &status, 0);
+    ASSERT_TRUE(madeTemporaryFile) << "the tool ended before writing";
+    ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signalNumber);
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_TRUE(fs::is_empty(output)) << strsignal(signalNumber);
+  }
+}
+
+TEST(ToolFailures, WhatACommandThrowsGivesOneErrorLineAndExitCodeOne) {
+  const struct {
+    const char* name;
+    std::function<int()> run;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {"Done", [] { return exitSuccess; }, exitSuccess, ""},
+      {"Refused", [] { return exitRefused; }, exitRefused, ""},
+      {"OutOfMemory", []() -> int { throw std::bad_alloc(); }, exitRefused,
+       "error: out of memory\n"},
+      {"Failure", []() -> int { throw std::runtime_error("the disk went away"); }, exitRefused,
+       "error: the disk went away\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runReportingFailures({out, err}, c.run), c.exitCode) << c.name;
+    EXPECT_EQ(err.str(), c.err) << c.name;
+    EXPECT_EQ(out.str(), "") << c.name;
+  }
 }
 
 TEST_F(ToolCommand, DemoWritesAPlayerOfTheBuiltInContent) {
@@ -437,6 +685,52 @@ TEST_F(ToolCommand, ExtractSaysWhichRecordsAreAbsent) {
                            " bytes)\nWAV: absent (no WAV record)\nMIDI: absent (no MIDI record)\n");
   EXPECT_EQ(readAll(dir.path() / "x" / "animation.gif"), animationGif);
   EXPECT_FALSE(fs::exists(dir.path() / "x" / "sound.wav"));
+}
+
+// What extract leaves in the folder never contradicts what it says.
+TEST_F(ToolCommand, ExtractReplacesOrRemovesFilesAlreadyThereOnlyWhenForced) {
+  const fs::path player = put("p.exe", fakeStub + payloadRecord("GIF_BEGINS_HERE", animationGif));
+  const struct {
+    const char* name;
+    const char* file;
+    std::string refusal;     // $DIR stands for the folder
+    std::string forcedMidi;  // the MIDI line when forced
+  } cases[] = {
+      {"OldGif", "animation.gif",
+       "refusing to overwrite $DIR/animation.gif (--force overwrites it)",
+       "MIDI: absent (no MIDI record)"},
+      {"StaleTune", "tune.mid",
+       "$DIR/tune.mid is there, but the player finds no MIDI (--force removes it)",
+       "MIDI: absent (no MIDI record); removed $DIR/tune.mid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / c.name;
+    const auto inFolder = [&folder](std::string text) {
+      if (const auto at = text.find("$DIR"); at != std::string::npos)
+        text.replace(at, 4, folder.string());
+      return text;
+    };
+    fs::create_directory(folder);
+    const Bytes old = bytesOf("from before");
+    put(std::string(c.name) + "/" + c.file, old);
+    out.str("");
+    err.str("");
+    EXPECT_EQ(runExtract(player, folder, console), exitRefused);
+    EXPECT_EQ(err.str(), "error: " + inFolder(c.refusal) + "\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder), {}),
+              std::vector<fs::path>{folder / c.file});
+    EXPECT_EQ(readAll(folder / c.file), old);
+
+    ASSERT_EQ(runExtract(player, folder, console, true), exitSuccess) << err.str();
+    EXPECT_EQ(out.str(), "GIF: wrote " + (folder / "animation.gif").string() + " (" +
+                             std::to_string(animationGif.size()) +
+                             " bytes)\nWAV: absent (no WAV record)\n" + inFolder(c.forcedMidi) +
+                             "\n");
+    EXPECT_EQ(readAll(folder / "animation.gif"), animationGif);
+    EXPECT_FALSE(fs::exists(folder / "tune.mid"));
+  }
 }
 
 TEST_F(ToolCommand, ExtractFromAFileWithoutRecordsFails) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -110,6 +113,8 @@ TEST(Dump, FilesThatCannotBeReadGiveOneLineAndExitCodeOne) {
     std::string path;
   } cases[] = {
       {"missing file", (dir.path() / "missing.gif").string()},
+      {"device that never ends", "/dev/zero"},
+      {"folder", dir.path().string()},
       {"no GIF record", dir.write("plain.exe", text("MZ nothing here"))},
       {"record cut short",
        dir.write("short.exe", text("*GIF_BEGINS_HERE:") + le32(1000) + text("GIF89a"))},
@@ -118,7 +123,7 @@ TEST(Dump, FilesThatCannotBeReadGiveOneLineAndExitCodeOne) {
     const DumpRun run = dump(c.path);
     EXPECT_EQ(run.exitCode, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
-    const std::string start = "tamrivo dump: cannot read " + c.path + ": ";
+    const std::string start = "error: cannot read " + c.path + ": ";
     EXPECT_EQ(run.err.substr(0, start.size()), start) << c.what;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.what << ": one line";
   }
@@ -129,7 +134,26 @@ TEST(Dump, FramesThatCannotBeWrittenGiveExitCodeOne) {
   const std::string notAFolder = dir.write("file", {1});
   const DumpRun run = dump(dir.write("three.gif", threeFrames()), notAFolder);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("error: cannot write " + notAFolder + "/frame-0000.pgm: "), 0u) << run.err;
+}
+
+// As on a full disk: the file size limit lets the first picture's header
+// through, then refuses the rest.
+TEST(Dump, APictureThatCannotBeWrittenWholeIsNotLeftCutShort) {
+  testing::TempDir dir;
+  const std::string gif = dir.write("three.gif", threeFrames());
+  const auto frames = dir.path() / "frames";
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{12, 12};
+    _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0 ? dump(gif, frames.string()).exitCode : 99);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(frames));
 }
 
 // The built tool, for what only the command line decides: usage and exit codes.
