@@ -8,6 +8,7 @@
 
 #include "gif/animation.h"
 #include "gif/gif_parser.h"
+#include "giflib_memory.h"
 #include "payload/payload_buffer.h"
 #include "support/giflib_gifs.h"
 #include "timing.h"
@@ -17,20 +18,6 @@ namespace tamrivo::bench {
 namespace {
 
 constexpr double secondsPerMeasurement = 0.025;
-
-struct MemoryReader {
-  const Bytes* bytes;
-  std::size_t pos;
-};
-
-int readFromMemory(GifFileType* file, GifByteType* into, int length) {
-  auto* reader = static_cast<MemoryReader*>(file->UserData);
-  const std::size_t count =
-      std::min(static_cast<std::size_t>(length), reader->bytes->size() - reader->pos);
-  std::memcpy(into, reader->bytes->data() + reader->pos, count);
-  reader->pos += count;
-  return static_cast<int>(count);
-}
 
 // The whole stream read by giflib into memory; null when it refuses it.
 GifFileType* slurpWithGiflib(const Bytes& gif) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "giflib_memory.h"
 #include "tools/gif_encoder.h"
 
 namespace tamrivo::bench {
@@ -15,20 +16,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t imageDescriptorBytes = 10;
-
-struct MemoryReader {
-  const Bytes* bytes;
-  std::size_t pos;
-};
-
-int readFromMemory(GifFileType* file, GifByteType* into, int length) {
-  auto* reader = static_cast<MemoryReader*>(file->UserData);
-  const std::size_t count =
-      std::min(static_cast<std::size_t>(length), reader->bytes->size() - reader->pos);
-  std::memcpy(into, reader->bytes->data() + reader->pos, count);
-  reader->pos += count;
-  return static_cast<int>(count);
-}
 
 int appendToMemory(GifFileType* file, const GifByteType* bytes, int length) {
   auto* out = static_cast<Bytes*>(file->UserData);

@@ -4,14 +4,7 @@ namespace tamrivo::tool {
 
 namespace {
 
-constexpr std::size_t screenDescriptorEnd = 13;
-constexpr std::uint8_t colorTableFlag = 0x80;
-constexpr std::uint8_t colorTableSizeBits = 0x07;
-constexpr std::uint8_t extensionIntroducer = 0x21;
-constexpr std::uint8_t graphicControlLabel = 0xF9;
-constexpr std::uint8_t imageSeparator = 0x2C;
 constexpr std::size_t graphicControlSize = 8;
-constexpr std::size_t imageDescriptorSize = 10;
 
 std::size_t colorTableSize(std::uint8_t packed) {
   return (packed & colorTableFlag) ? 3u << ((packed & colorTableSizeBits) + 1) : 0;

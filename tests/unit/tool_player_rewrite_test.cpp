@@ -307,6 +307,26 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A frame that changes nothing gives its time to the one before, as long as
+// the sum stays a delay that timer services accept.
+TEST(PlayerRewriteTiming, UnchangedFramesLendTheirTimeUpToTheLongestTimer) {
+  const struct {
+    std::uint16_t first, second;
+    int images;
+  } cases[] = {{6000, 500, 1}, {6000, 1000, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    // Frame 2 is all transparent: the picture stays.
+    const Bytes gif = gifHeader(8, 6, 0x81) + loopExtension(0) + control(c.first, 0) +
+                      solid(0, 0, 8, 6, 1) + control(c.second, 0, 2) + solid(0, 0, 8, 6, 2) +
+                      trailer;
+    const PlayerRewrite rewrite = rewriteForPlayer(gif, {});
+    ASSERT_FALSE(rewrite.gif.empty());
+    EXPECT_EQ(rewrite.imagesWritten, c.images);
+    EXPECT_EQ(loopHundredths(playerTimeline(rewrite.gif)), c.first + c.second);
+  }
+}
+
 TEST(PlayerRewriteRefusal, SaysWhyNothingCanBeShown) {
   const struct {
     Bytes gif;

@@ -9,22 +9,11 @@
 #include "payload/payload_buffer.h"
 #include "picture/indexed_bitmap.h"
 #include "tools/convert/code_stream_check.h"
+#include "tools/gif_blocks.h"
 
 namespace tamrivo::tool {
 
 namespace {
-
-constexpr std::size_t screenDescriptorEnd = 13;
-constexpr std::size_t imageDescriptorSize = 10;
-constexpr std::uint8_t colourTableFlag = 0x80;
-constexpr std::uint8_t colourTableSizeBits = 0x07;
-constexpr std::uint8_t interlaceFlag = 0x40;
-constexpr std::uint8_t extensionIntroducer = 0x21;
-constexpr std::uint8_t imageSeparator = 0x2C;
-constexpr std::uint8_t trailer = 0x3B;
-constexpr std::uint8_t graphicControlLabel = 0xF9;
-constexpr std::uint8_t applicationLabel = 0xFF;
-constexpr std::uint8_t transparencyFlag = 0x01;
 
 bool isLoopExtension(std::span<const std::uint8_t> identifier) {
   const std::string_view name(reinterpret_cast<const char*>(identifier.data()), identifier.size());
@@ -66,12 +55,12 @@ GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
   screen_.height = word(8);
   const std::uint8_t packed = gif[10];
   at_ = screenDescriptorEnd;
-  if (packed & colourTableFlag) {
-    if (!has(3u << ((packed & colourTableSizeBits) + 1))) {
+  if (packed & colorTableFlag) {
+    if (!has(3u << ((packed & colorTableSizeBits) + 1))) {
       problem_ = "the GIF ends inside its global colour table";
       return;
     }
-    screen_.globalTable = colourTable(packed & colourTableSizeBits);
+    screen_.globalTable = colourTable(packed & colorTableSizeBits);
   }
   decoder_ = std::make_unique<LzwDecoder>();
 }
@@ -107,7 +96,7 @@ bool GifReader::readExtension() {
     const std::uint8_t packed = gif_[at_ + 1];
     pendingDisposal_ = packed >> 2 & 7;
     pendingDelay_ = word(at_ + 2);
-    pendingTransparent_ = (packed & transparencyFlag) ? gif_[at_ + 4] : -1;
+    pendingTransparent_ = (packed & controlTransparencyFlag) ? gif_[at_ + 4] : -1;
   } else if (label == graphicControlLabel) {
     irregular_ = true;
   } else if (label == applicationLabel && has(16) && gif_[at_] == 11 &&
@@ -124,7 +113,7 @@ bool GifReader::next(GifImage& image) {
     if (!has(1)) break;
     const std::uint8_t introducer = gif_[at_++];
     if (introducer == imageSeparator) return readImage(image);
-    if (introducer == trailer) {
+    if (introducer == gifTrailer) {
       end_ = StreamEnd::trailer;
       finished_ = true;
     } else if (introducer != extensionIntroducer) {
@@ -150,12 +139,12 @@ bool GifReader::readImage(GifImage& image) {
   const std::uint8_t packed = gif_[at_ + 8];
   at_ += imageDescriptorSize - 1;
   image.localTable.reset();
-  if (packed & colourTableFlag) {
-    if (!has(3u << ((packed & colourTableSizeBits) + 1))) {
+  if (packed & colorTableFlag) {
+    if (!has(3u << ((packed & colorTableSizeBits) + 1))) {
       finished_ = true;
       return false;
     }
-    image.localTable = colourTable(packed & colourTableSizeBits);
+    image.localTable = colourTable(packed & colorTableSizeBits);
   }
   image.transparentIndex = pendingTransparent_;
   image.disposal = pendingDisposal_;
