@@ -288,6 +288,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"frame 2's image of 65535x65535 is larger than 67108864 pixels, more than a "
                     "player can show; the animation ends there"},
                    0},
+        // No pixels, placed far beyond the screen's right edge.
+        StreamCase{"ImageWithoutPixelsOffTheScreen",
+                   screenInGrey1() + loopExtension(0) + control(10, 0) +
+                       Bytes{0x2C, 0x00, 0x42, 6, 0, 0, 0, 6, 0, 0} + endCodeAfterOnePixel +
+                       transparentFrame + trailer,
+                   3,
+                   {},
+                   0},
         StreamCase{"NoBlockWhereOneShouldStart",
                    screenInGrey1() + loopExtension(0) + transparentFrame + Bytes{0x99} +
                        transparentFrame + trailer,

@@ -46,6 +46,7 @@ class PlayerPicture {
 
   void draw(const GifImage& image) {
     const ScreenRect rect = imageRect(image, screen_);
+    if (rect.empty()) return;  // an image off the screen may have no pixels at all
     for (int y = rect.top; y < rect.bottom; ++y) {
       std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y - image.top) * image.width +
                       (rect.left - image.left),
