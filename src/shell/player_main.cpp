@@ -1,8 +1,8 @@
 #include "shell/player_main.h"
 
 #include "gif/animation.h"
-#include "shell/player.h"
 #include "window/main_window.h"
+#include "window/player.h"
 
 namespace tamrivo {
 

@@ -1,7 +1,7 @@
 #include "window/main_window.h"
 
-#include "picture/draw_bitmap.h"
-#include "shell/player.h"
+#include "window/draw_bitmap.h"
+#include "window/player.h"
 #include "window/resource_ids.h"
 #include "window/scrolling.h"
 

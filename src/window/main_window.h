@@ -1,6 +1,6 @@
 #pragma once
 // The player's one window: its class, creation, window procedure and paint,
-// and the About box. They serve the process player (shell/player.h).
+// and the About box. They serve the process player (window/player.h).
 #include "platform/win32.h"
 
 namespace tamrivo {

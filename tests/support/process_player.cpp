@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "shell/player.h"
+#include "window/player.h"
 
 namespace tamrivo::testing {
 

@@ -1,4 +1,4 @@
-#include "picture/frame_stepper.h"
+#include "window/frame_stepper.h"
 
 #include <gtest/gtest.h>
 

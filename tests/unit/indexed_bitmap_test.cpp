@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "picture/draw_bitmap.h"
 #include "platform/posix/testing_hooks.h"
 #include "platform/win32.h"
+#include "window/draw_bitmap.h"
 
 namespace tamrivo {
 namespace {
@@ -37,18 +37,17 @@ TEST_F(Bitmap, HeaderAndColourIndicesFormTheBitmapInfo) {
   createBitmap(bitmap, 5, 3);
   const auto* bytes = reinterpret_cast<const unsigned char*>(bitmap.info);
   // Every header field, little-endian, in the order of BITMAPINFOHEADER.
-  const unsigned char expectedHeader[40] = {
-      40, 0, 0, 0,   // biSize
-      5,  0, 0, 0,   // biWidth
-      3,  0, 0, 0,   // biHeight: positive, bottom-up
-      1,  0,         // biPlanes
-      8,  0,         // biBitCount
-      0,  0, 0, 0,   // biCompression BI_RGB
-      24, 0, 0, 0,   // biSizeImage: stride 8 × 3 lines
-      0,  0, 0, 0,   // biXPelsPerMeter
-      0,  0, 0, 0,   // biYPelsPerMeter
-      0,  1, 0, 0,   // biClrUsed 256
-      0,  0, 0, 0};  // biClrImportant
+  const unsigned char expectedHeader[40] = {40, 0, 0, 0,   // biSize
+                                            5,  0, 0, 0,   // biWidth
+                                            3,  0, 0, 0,   // biHeight: positive, bottom-up
+                                            1,  0,         // biPlanes
+                                            8,  0,         // biBitCount
+                                            0,  0, 0, 0,   // biCompression BI_RGB
+                                            24, 0, 0, 0,   // biSizeImage: stride 8 × 3 lines
+                                            0,  0, 0, 0,   // biXPelsPerMeter
+                                            0,  0, 0, 0,   // biYPelsPerMeter
+                                            0,  1, 0, 0,   // biClrUsed 256
+                                            0,  0, 0, 0};  // biClrImportant
   EXPECT_EQ(std::memcmp(bytes, expectedHeader, 40), 0);
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(bytes[40 + 2 * i], i & 0xFF);

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "shell/player.h"
 #include "support/player_file.h"
 #include "support/process_player.h"
 #include "support/temp_dir.h"
+#include "window/player.h"
 
 namespace tamrivo {
 namespace {

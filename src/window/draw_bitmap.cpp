@@ -1,4 +1,4 @@
-#include "picture/draw_bitmap.h"
+#include "window/draw_bitmap.h"
 
 namespace tamrivo {
 

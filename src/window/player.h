@@ -1,10 +1,10 @@
 #pragma once
-#include "payload/animation_loading.h"
 #include "payload/locator.h"
 #include "payload/sound_extraction.h"
-#include "picture/frame_stepper.h"
 #include "platform/win32.h"
+#include "shell/animation_loading.h"
 #include "sound/sound_playback.h"
+#include "window/frame_stepper.h"
 
 namespace tamrivo {
 

@@ -1,4 +1,4 @@
-#include "payload/animation_loading.h"
+#include "shell/animation_loading.h"
 
 #include <cstddef>
 

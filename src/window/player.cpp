@@ -1,4 +1,4 @@
-#include "shell/player.h"
+#include "window/player.h"
 
 namespace tamrivo {
 

@@ -1,4 +1,4 @@
-#include "picture/frame_stepper.h"
+#include "window/frame_stepper.h"
 
 #include "picture/compositing.h"
 #include "sound/sound_playback.h"
