@@ -1,15 +1,13 @@
 #include "shell/player_main.h"
 
 #include "gif/animation.h"
+#include "shell/animation_loading.h"
 #include "window/main_window.h"
 #include "window/player.h"
 
 namespace tamrivo {
 
 namespace {
-
-// The multimedia timer resolution, in milliseconds, that the frame timer asks for.
-constexpr UINT timerResolution = 10;
 
 // Each lookup's scan overwrites scanBuffer, so the path is fetched anew
 // before every lookup.
@@ -24,9 +22,10 @@ bool startUp(Player& player, HINSTANCE instance, int showCommand) {
   extractMidiPayload(player.locator, player.sounds, fetchModulePath(player), midiMarker);
   extractWavePayload(player.locator, player.sounds, fetchModulePath(player), waveMarker);
   const char* path = fetchModulePath(player);
-  timeBeginPeriod(timerResolution);
+  timeBeginPeriod(timerResolutionMilliseconds);
   return loadAnimation(player.locator, player.picture, path, gifMarker) != 0 &&
-         registerMainWindowClass(instance) != 0 && createMainWindow(instance, showCommand) != 0;
+         registerMainWindowClass(instance, player.appInstance) != 0 &&
+         createMainWindow(instance, showCommand, player.picture.animation) != 0;
 }
 
 int runMessageLoop() {
@@ -45,7 +44,7 @@ void tearDown(Player& player) {
   stopSounds(player.midi, player.sounds);
   closeSourceFile(player.locator);
   cancelFrameTimer(player.stepper);
-  timeEndPeriod(timerResolution);
+  timeEndPeriod(timerResolutionMilliseconds);
   releaseFrames(player.picture.animation);
   if (player.picture.animationPalette != nullptr) {
     DeleteObject(player.picture.animationPalette);

@@ -1,13 +1,12 @@
 #include "window/frame_stepper.h"
 
 #include "picture/compositing.h"
+#include "picture/frame_sequence.h"
 #include "sound/sound_playback.h"
 
 namespace tamrivo {
 
 namespace {
-
-constexpr UINT timerResolutionMilliseconds = 10;
 
 // A GIF delay is in hundredths of a second. The timer service refuses 0 ms,
 // which would stop the animation for good, so a delay of 0 waits one tick.
@@ -36,9 +35,9 @@ void invalidateOnScreen(HWND window, const Rect& changed) {
 void stepFrame(FrameStepper& stepper, const Animation& animation, IndexedBitmap& canvas,
                const SoundTempPaths& sounds, HWND window) {
   cancelFrameTimer(stepper);
-  ++stepper.currentFrameIndex;
-  if (stepper.currentFrameIndex >= animation.frameCount) stepper.currentFrameIndex = 0;
-  if (stepper.currentFrameIndex == 0) startWaveSound(sounds);
+  const FrameStep step = nextFrame(stepper.currentFrameIndex, animation.frameCount);
+  stepper.currentFrameIndex = step.index;
+  if (step.wrapped) startWaveSound(sounds);
 
   // A missing frame or one without pixels arms no timer: the animation rests.
   const AnimationFrame* frame = frameAt(animation, stepper.currentFrameIndex);

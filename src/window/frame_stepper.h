@@ -7,6 +7,10 @@
 
 namespace tamrivo {
 
+// The multimedia timer resolution that the player asks for and its frame
+// timer uses: GIF delays come in steps of 10 ms.
+inline constexpr UINT timerResolutionMilliseconds = 10;
+
 struct FrameStepper {
   std::int32_t currentFrameIndex = -1;
   UINT frameTimerId = 0;  // 0 when no timer is pending

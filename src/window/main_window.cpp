@@ -90,14 +90,14 @@ LRESULT onMciNotify(Player& player, HWND window, WPARAM wParam) {
 
 }  // namespace
 
-ATOM registerMainWindowClass(HINSTANCE instance) {
+ATOM registerMainWindowClass(HINSTANCE instance, HINSTANCE iconModule) {
   const WNDCLASSA windowClass = {
       .style = 0,
       .lpfnWndProc = mainWindowProc,
       .cbClsExtra = 0,
       .cbWndExtra = 0,
       .hInstance = instance,
-      .hIcon = LoadIconA(processPlayer.appInstance, APP_ICON_NAME),
+      .hIcon = LoadIconA(iconModule, APP_ICON_NAME),
       .hCursor = LoadCursorA(nullptr, IDC_ARROW),
       .hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)),
       .lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU),
@@ -106,8 +106,7 @@ ATOM registerMainWindowClass(HINSTANCE instance) {
   return RegisterClassA(&windowClass);
 }
 
-int createMainWindow(HINSTANCE instance, int showCommand) {
-  const Animation& animation = processPlayer.picture.animation;
+int createMainWindow(HINSTANCE instance, int showCommand, const Animation& animation) {
   const int frameWidth = GetSystemMetrics(SM_CXFRAME);
   const int frameHeight = GetSystemMetrics(SM_CYFRAME);
   const int captionHeight = GetSystemMetrics(SM_CYCAPTION);
@@ -135,7 +134,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
       return onSize(player, window);
     case WM_PAINT:
-      paintMainWindow(window);
+      paintMainWindow(window, player.picture);
       return 0;
     case WM_COMMAND:
       return onCommand(player, window, wParam, lParam);
@@ -158,8 +157,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // The whole canvas at minus the scroll positions, through the animation's
 // palette; the system clips it to what needs repainting.
-void paintMainWindow(HWND window) {
-  const LoadedPicture& picture = processPlayer.picture;
+void paintMainWindow(HWND window, const LoadedPicture& picture) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(window, &paint);
   const HPALETTE previous = SelectPalette(dc, picture.animationPalette, FALSE);

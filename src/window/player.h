@@ -1,12 +1,19 @@
 #pragma once
+#include "gif/animation.h"
 #include "payload/locator.h"
 #include "payload/sound_extraction.h"
 #include "platform/win32.h"
-#include "shell/animation_loading.h"
 #include "sound/sound_playback.h"
 #include "window/frame_stepper.h"
 
 namespace tamrivo {
+
+// What a successful load leaves: the animation, its palette and the canvas.
+struct LoadedPicture {
+  Animation animation = {};
+  HPALETTE animationPalette = nullptr;
+  IndexedBitmap canvas = {};
+};
 
 // Everything the player holds from start-up to teardown. Each piece starts
 // empty, so the teardown is safe after an early exit at any point.
@@ -19,8 +26,8 @@ struct Player {
   MidiPlayback midi;
 };
 
-// The process's one player. The window procedure finds it here, since a
-// window carries no pointer to it.
+// The process's one player, reached by runPlayer and the window procedure
+// alone (a window carries no pointer to it); what they call takes its pieces.
 extern Player processPlayer;
 
 }  // namespace tamrivo

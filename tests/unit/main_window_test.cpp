@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "shell/animation_loading.h"
 #include "support/player_file.h"
 #include "support/process_player.h"
 #include "support/temp_dir.h"
@@ -271,8 +272,8 @@ TEST_F(MainWindow, PaletteChangeRealisesThePaletteEvenWhenTheChangeWasItsOwn) {
 
 TEST_F(MainWindow, AboutRunsTheModalBoxWhileTimerMessagesStillStepTheAnimation) {
   // A window that the stand-in knows, so that posted messages reach it.
-  registerMainWindowClass(appInstance);
-  ASSERT_EQ(createMainWindow(appInstance, 1), 1);
+  registerMainWindowClass(appInstance, appInstance);
+  ASSERT_EQ(createMainWindow(appInstance, 1, processPlayer.picture.animation), 1);
   const HWND created = standin::createdWindow();
   standin::firePendingTimer();  // its WM_TIMER waits in the queue
   int userActions = 0;
@@ -295,7 +296,7 @@ TEST_F(MainWindow, ClassHasTheProcedureIconCursorWhiteBackgroundAndMenu) {
   // appInstance and the instance argument differ here to tell them apart.
   const HINSTANCE instance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x10000});
   const std::size_t mark = standin::calls().size();
-  EXPECT_NE(registerMainWindowClass(instance), 0);
+  EXPECT_NE(registerMainWindowClass(instance, appInstance), 0);
   EXPECT_EQ(
       Calls(standin::calls().begin() + static_cast<std::ptrdiff_t>(mark), standin::calls().end()),
       (Calls{callText("LoadIconA", appInstance, "AppIcon"),
@@ -306,7 +307,7 @@ TEST_F(MainWindow, ClassHasTheProcedureIconCursorWhiteBackgroundAndMenu) {
 
 TEST_F(MainWindow, ClassRegistrationThatFailsGivesZero) {
   standin::failCall("RegisterClassA");
-  EXPECT_EQ(registerMainWindowClass(appInstance), 0);
+  EXPECT_EQ(registerMainWindowClass(appInstance, appInstance), 0);
 }
 
 TEST_F(MainWindow, WindowIsSizedSoItsInnerAreaIsThePictureAndShownWithTheStartUpCommand) {
@@ -317,11 +318,11 @@ TEST_F(MainWindow, WindowIsSizedSoItsInnerAreaIsThePictureAndShownWithTheStartUp
   standin::setSystemMetric(SM_CYFRAME, 5);
   standin::setSystemMetric(SM_CYCAPTION, 18);
   standin::setSystemMetric(SM_CYMENU, 20);
-  registerMainWindowClass(appInstance);
+  registerMainWindowClass(appInstance, appInstance);
   const std::size_t mark = standin::calls().size();
   constexpr int showMaximized = 3;
 
-  EXPECT_EQ(createMainWindow(appInstance, showMaximized), 1);
+  EXPECT_EQ(createMainWindow(appInstance, showMaximized, processPlayer.picture.animation), 1);
   const HWND created = standin::createdWindow();
   const Calls calls(standin::calls().begin() + static_cast<std::ptrdiff_t>(mark),
                     standin::calls().end());
@@ -345,9 +346,9 @@ TEST_F(MainWindow, WindowIsSizedSoItsInnerAreaIsThePictureAndShownWithTheStartUp
 }
 
 TEST_F(MainWindow, WindowThatCannotBeCreatedIsNeitherShownNorUpdated) {
-  registerMainWindowClass(appInstance);
+  registerMainWindowClass(appInstance, appInstance);
   standin::failCall("CreateWindowExA");
-  EXPECT_EQ(createMainWindow(appInstance, 1), 0);
+  EXPECT_EQ(createMainWindow(appInstance, 1, processPlayer.picture.animation), 0);
   EXPECT_TRUE(standin::callsNamed("ShowWindow").empty());
   EXPECT_TRUE(standin::callsNamed("UpdateWindow").empty());
 }
