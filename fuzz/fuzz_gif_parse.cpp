@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return 0;
   tamrivo::platform::testing::limitAllocationSize(largestBlock);
   tamrivo::PayloadBuffer buffer(static_cast<std::int32_t>(size));
+  // No block for an empty input, or none to be had: nothing to copy into.
+  if (buffer.data == nullptr) return 0;
   std::copy_n(data, size, buffer.data);
   tamrivo::Animation animation{};
   tamrivo::parseGif(animation, buffer);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gif/gif_format.h"
+
 namespace tamrivo::tool {
 
 enum class GifBlockKind {
@@ -29,18 +31,6 @@ struct GifLayout {
 };
 
 GifLayout walkGifBlocks(std::span<const std::uint8_t> gif);
-
-// The stream's framing.
-inline constexpr std::size_t screenDescriptorEnd = 13;
-inline constexpr std::size_t imageDescriptorSize = 10;  // with its separator
-inline constexpr std::uint8_t colorTableFlag = 0x80;
-inline constexpr std::uint8_t colorTableSizeBits = 0x07;
-inline constexpr std::uint8_t interlaceFlag = 0x40;
-inline constexpr std::uint8_t extensionIntroducer = 0x21;
-inline constexpr std::uint8_t imageSeparator = 0x2C;
-inline constexpr std::uint8_t gifTrailer = 0x3B;
-inline constexpr std::uint8_t graphicControlLabel = 0xF9;
-inline constexpr std::uint8_t applicationLabel = 0xFF;
 
 // Fields of a graphic control extension block.
 inline constexpr std::size_t controlPackedAt = 3;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "gif/gif_format.h"
 #include "tools/byte_order.h"
 
 namespace tamrivo::tool {
@@ -167,7 +168,8 @@ GifWriter::GifWriter(int width, int height, std::span<const Rgb> palette,
     : out_{'G', 'I', 'F', '8', '9', 'a'}, tableBits_(colorTableBits(palette.size())) {
   putLittleEndian(out_, static_cast<std::uint32_t>(width), 2);
   putLittleEndian(out_, static_cast<std::uint32_t>(height), 2);
-  out_.push_back(static_cast<std::uint8_t>(0x80 | (tableBits_ - 1) << 4 | (tableBits_ - 1)));
+  out_.push_back(
+      static_cast<std::uint8_t>(colorTableFlag | (tableBits_ - 1) << 4 | (tableBits_ - 1)));
   out_.push_back(0);  // background colour index
   out_.push_back(0);  // pixel aspect ratio: not given
   for (std::size_t i = 0; i < (std::size_t{1} << tableBits_); ++i) {
@@ -176,7 +178,7 @@ GifWriter::GifWriter(int width, int height, std::span<const Rgb> palette,
   }
   if (!loopCount) return;
   const char application[] = "NETSCAPE2.0";
-  out_.insert(out_.end(), {0x21, 0xFF, 11});
+  out_.insert(out_.end(), {extensionIntroducer, applicationLabel, 11});
   out_.insert(out_.end(), application, application + 11);
   out_.insert(out_.end(), {3, 1});
   putLittleEndian(out_, static_cast<std::uint32_t>(*loopCount), 2);
@@ -184,7 +186,7 @@ GifWriter::GifWriter(int width, int height, std::span<const Rgb> palette,
 }
 
 void GifWriter::putComment(const std::string& comment) {
-  out_.insert(out_.end(), {0x21, 0xFE});
+  out_.insert(out_.end(), {extensionIntroducer, commentLabel});
   for (std::size_t at = 0; at < comment.size(); at += subBlockLimit) {
     const std::size_t length = std::min(subBlockLimit, comment.size() - at);
     out_.push_back(static_cast<std::uint8_t>(length));
@@ -197,12 +199,12 @@ void GifWriter::putComment(const std::string& comment) {
 void GifWriter::putImage(const ImageBox& box, std::span<const std::uint8_t> pixels,
                          std::optional<std::uint16_t> delay) {
   if (delay) {
-    out_.insert(out_.end(), {0x21, 0xF9, 4, 0});
+    out_.insert(out_.end(), {extensionIntroducer, graphicControlLabel, graphicControlBlockSize, 0});
     lastDelayAt_ = out_.size();
     putLittleEndian(out_, *delay, 2);
     out_.insert(out_.end(), {0, 0});
   }
-  out_.push_back(0x2C);
+  out_.push_back(imageSeparator);
   for (const int field : {box.left, box.top, box.width, box.height}) {
     putLittleEndian(out_, static_cast<std::uint32_t>(field), 2);
   }
@@ -220,7 +222,7 @@ void GifWriter::setLastDelay(std::uint16_t delay) {
 }
 
 Bytes GifWriter::finish() {
-  out_.push_back(0x3B);
+  out_.push_back(gifTrailer);
   return std::move(out_);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "gif/gif_parser.h"
+#include "gif/parsed_gif.h"
 #include "tools/gif_blocks.h"
 
 namespace tamrivo::tool {
@@ -101,16 +101,6 @@ std::string plural(std::int64_t count, const char* noun) {
 }
 
 }  // namespace
-
-ParsedGif::ParsedGif(std::span<const std::uint8_t> gif) {
-  if (gif.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return;
-  PayloadBuffer buffer(static_cast<std::int32_t>(gif.size()));
-  if (buffer.data == nullptr) return;
-  std::copy(gif.begin(), gif.end(), buffer.data);
-  parseGif(animation, buffer);
-}
-
-ParsedGif::~ParsedGif() { releaseFrames(animation); }
 
 GifSummary summarizeGif(std::span<const std::uint8_t> gif) {
   const ParsedGif parsed(gif);

@@ -9,15 +9,6 @@
 
 namespace tamrivo::tool {
 
-// A GIF parsed by the player's parser, its frames released on destruction.
-struct ParsedGif {
-  Animation animation{};
-  explicit ParsedGif(std::span<const std::uint8_t> gif);
-  ~ParsedGif();
-  ParsedGif(const ParsedGif&) = delete;
-  ParsedGif& operator=(const ParsedGif&) = delete;
-};
-
 struct GifSummary {
   std::int32_t screenWidth = 0;
   std::int32_t screenHeight = 0;

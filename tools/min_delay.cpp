@@ -20,9 +20,14 @@ void appendControl(Bytes& out, std::span<const std::uint8_t> control, std::uint1
 
 // No disposal method, no transparency: the image is drawn as it always was.
 void appendNewControl(Bytes& out, std::uint16_t delay) {
-  const std::uint8_t control[] = {
-      0x21, 0xF9, 4, 0, static_cast<std::uint8_t>(delay), static_cast<std::uint8_t>(delay >> 8),
-      0,    0};
+  const std::uint8_t control[] = {extensionIntroducer,
+                                  graphicControlLabel,
+                                  graphicControlBlockSize,
+                                  0,
+                                  static_cast<std::uint8_t>(delay),
+                                  static_cast<std::uint8_t>(delay >> 8),
+                                  0,
+                                  0};
   out.insert(out.end(), std::begin(control), std::end(control));
 }
 

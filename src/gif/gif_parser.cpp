@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gif/decode_budget.h"
+#include "gif/gif_format.h"
 #include "gif/lzw_decoder.h"
 #include "gif/row_sink.h"
 #include "platform/files.h"
@@ -13,14 +14,6 @@ namespace tamrivo {
 namespace {
 
 constexpr std::int32_t initialFrameCapacity = 100;
-constexpr std::int32_t signatureLength = 6;
-constexpr std::uint8_t extensionIntroducer = 0x21;
-constexpr std::uint8_t imageSeparator = 0x2C;
-constexpr std::uint8_t graphicControlLabel = 0xF9;
-constexpr std::uint8_t graphicControlBlockSize = 4;
-constexpr std::uint8_t colorTableFlag = 0x80;
-constexpr std::uint8_t colorTableSizeBits = 0x07;
-constexpr std::uint8_t interlaceFlag = 0x40;
 
 bool atEnd(const PayloadBuffer& buffer) { return buffer.pos >= buffer.size; }
 
@@ -40,8 +33,6 @@ std::int32_t takeWord(PayloadBuffer& buffer) {
   const std::int32_t low = takeByte(buffer);
   return low | takeByte(buffer) << 8;
 }
-
-std::int32_t colorTableCount(std::uint8_t sizeBits) { return 2 << sizeBits; }
 
 // Steps over data sub-blocks up to and including the zero-length terminator.
 void skipSubBlocks(PayloadBuffer& buffer) {
@@ -66,7 +57,7 @@ void skipColorTable(PayloadBuffer& buffer, std::uint8_t n) { skip(buffer, 3 * co
 
 // The header and the global colour table; false when the stream ends there.
 bool readScreen(Animation& animation, PayloadBuffer& buffer) {
-  skip(buffer, signatureLength);  // any signature is accepted
+  skip(buffer, static_cast<std::int32_t>(signatureLength));  // any signature is accepted
   animation.screenWidth = takeWord(buffer);
   animation.screenHeight = takeWord(buffer);
   const std::uint8_t packed = takeByte(buffer);

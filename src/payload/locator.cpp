@@ -16,7 +16,7 @@ bool refill(Locator& locator) {
     return false;
   }
   locator.scanAvailable = static_cast<std::int32_t>(delivered);
-  locator.scanCursor = locator.scanBuffer;
+  locator.scanPosition = 0;
   return delivered > 0;
 }
 
@@ -39,7 +39,8 @@ const char* starRunStart(const char* from, const char* candidate) {
 // "*" whose match runs past them; that "*" is consumed, the bytes after it
 // are not.
 BufferScan scanReadBytes(Locator& locator, const char* name, std::size_t nameLength) {
-  const char* next = locator.scanCursor;
+  const char* const unread = locator.scanBuffer + locator.scanPosition;
+  const char* next = unread;
   const char* const end = next + locator.scanAvailable;
   BufferScan outcome = BufferScan::exhausted;
   while (outcome == BufferScan::exhausted) {
@@ -71,10 +72,10 @@ BufferScan scanReadBytes(Locator& locator, const char* name, std::size_t nameLen
       next = byte + 1;
     }
   }
-  const auto taken = static_cast<std::int32_t>(next - locator.scanCursor);
+  const auto taken = static_cast<std::int32_t>(next - unread);
   locator.scanOffset += static_cast<std::uint64_t>(taken);
   locator.scanAvailable -= taken;
-  locator.scanCursor = next;
+  locator.scanPosition += taken;
   return outcome;
 }
 
@@ -105,7 +106,7 @@ int nextFileByte(Locator& locator) {
   if (locator.scanAvailable == 0 && !refill(locator)) return -1;
   ++locator.scanOffset;
   --locator.scanAvailable;
-  return static_cast<unsigned char>(*locator.scanCursor++);
+  return static_cast<unsigned char>(locator.scanBuffer[locator.scanPosition++]);
 }
 
 std::int32_t findPayload(Locator& locator, const char* path, const char* marker) {

@@ -23,7 +23,9 @@ struct Locator {
   // Also receives the module path that a lookup is given. Page-aligned, so
   // each read lands in one page.
   alignas(scanBufferSize) char scanBuffer[scanBufferSize] = {};
-  const char* scanCursor = scanBuffer;
+  // Where the unread bytes of scanBuffer start: an index, so that a copy of
+  // a Locator reads its own buffer.
+  std::int32_t scanPosition = 0;
   std::int32_t scanAvailable = 0;
   // File offset of the next byte delivered; a record may start past 4 GiB.
   std::uint64_t scanOffset = 0;

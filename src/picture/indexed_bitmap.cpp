@@ -19,7 +19,6 @@ void initBitmapHeader(IndexedBitmap& bitmap, std::int32_t width, std::int32_t he
   bitmap.height = height;
   bitmap.stride = static_cast<std::int32_t>(rowStride(width));
   bitmap.pixels = nullptr;
-  bitmap.info = &bitmap.header;
   bitmap.header = BitmapInfoHeader{
       .biSize = 40,
       .biWidth = width,

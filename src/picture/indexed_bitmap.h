@@ -28,10 +28,13 @@ struct IndexedBitmap {
   std::int32_t stride;  // bytes per storage row: width rounded up to 4
   BitmapInfoHeader header;
   std::uint16_t colorIndices[256];  // directly after header: together a BITMAPINFO
-  const BitmapInfoHeader* info;
   std::uint32_t ownsPixels;
   std::uint8_t* pixels;  // storage row 0 is the bottom line; null when there is none
 };
+
+// The BITMAPINFO that drawing hands over: taken where it is used, so that a
+// copy of a bitmap gives its own.
+inline const BitmapInfoHeader* bitmapInfo(const IndexedBitmap& bitmap) { return &bitmap.header; }
 
 void initBitmapHeader(IndexedBitmap& bitmap, std::int32_t width, std::int32_t height);
 // The size of the pixel block that createBitmap asks for; 64 bits, so that a

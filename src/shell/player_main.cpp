@@ -28,13 +28,16 @@ bool startUp(Player& player, HINSTANCE instance, int showCommand) {
          createMainWindow(instance, showCommand, player.picture.animation) != 0;
 }
 
+// GetMessage gives -1 when it fails, with no message to dispatch: the loop
+// ends there as at WM_QUIT.
 int runMessageLoop() {
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0)) {
+  BOOL received;
+  while ((received = GetMessageA(&message, nullptr, 0, 0)) > 0) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-  return static_cast<int>(message.wParam);
+  return received == 0 ? static_cast<int>(message.wParam) : 0;
 }
 
 // Safe after an early exit at any point: every step skips what is empty.

@@ -26,13 +26,9 @@ constexpr int sunX = 128, sunY = 26;
 constexpr int pathX = 80, pathY = 60;
 
 TEST(DemoEndToEnd, TheToolsDemoPlayerAnimatesInItsWindowAndEndsWithExitCodeZero) {
-  if (const std::string missing = missingTools(); !missing.empty()) {
-    GTEST_SKIP() << "end-to-end tests need wine64, xvfb-run, xdotool and ImageMagick; missing:"
-                 << missing;
-  }
-  if (!fs::exists(TAMRIVO_WIN64_PLAYER)) {
-    GTEST_SKIP() << "no x86_64 player at " << TAMRIVO_WIN64_PLAYER
-                 << "; build the win64 preset first";
+  if (const std::string why = whyEndToEndCannotRun(TAMRIVO_WIN64_PLAYER, buildWin64Player);
+      !why.empty()) {
+    GTEST_SKIP() << why;
   }
   testing::TempDir dir;
   const fs::path player = dir.path() / "demo.exe";

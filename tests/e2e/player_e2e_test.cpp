@@ -68,13 +68,9 @@ Client clientOf(PlayerRun& run, const std::string& window, int pictureHeight) {
 class PlayerEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string missing = missingTools(); !missing.empty()) {
-      GTEST_SKIP() << "end-to-end tests need wine64, xvfb-run, xdotool and ImageMagick; missing:"
-                   << missing;
-    }
-    if (!fs::exists(TAMRIVO_WIN64_PLAYER)) {
-      GTEST_SKIP() << "no x86_64 player at " << TAMRIVO_WIN64_PLAYER
-                   << "; build the win64 preset first";
+    if (const std::string why = whyEndToEndCannotRun(TAMRIVO_WIN64_PLAYER, buildWin64Player);
+        !why.empty()) {
+      GTEST_SKIP() << why;
     }
     // Left over by an earlier test that failed half-way.
     fs::remove(wavePath());

@@ -203,13 +203,9 @@ Rgb at(const Bytes& rgb, int frame, const Point& p) {
 }
 
 TEST(RewriteEndToEnd, PackedPlayerShowsTransparencyLocalColoursAndDisposalAsABrowserDoes) {
-  if (const std::string missing = missingTools(); !missing.empty()) {
-    GTEST_SKIP() << "end-to-end tests need wine64, xvfb-run, xdotool and ImageMagick; missing:"
-                 << missing;
-  }
-  if (!fs::exists(TAMRIVO_WIN64_PLAYER)) {
-    GTEST_SKIP() << "no x86_64 player at " << TAMRIVO_WIN64_PLAYER
-                 << "; build the win64 preset first";
+  if (const std::string why = whyEndToEndCannotRun(TAMRIVO_WIN64_PLAYER, buildWin64Player);
+      !why.empty()) {
+    GTEST_SKIP() << why;
   }
   testing::TempDir dir;
   const fs::path gif = dir.write("animation.gif", encode(frames()));

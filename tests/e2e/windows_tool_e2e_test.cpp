@@ -36,13 +36,10 @@ int runUnderWine(const fs::path& folder, const std::string& arguments) {
 class WindowsTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string missing = missingTools(); !missing.empty()) {
-      GTEST_SKIP() << "end-to-end tests need wine64, xvfb-run, xdotool and ImageMagick; missing:"
-                   << missing;
-    }
-    if (!fs::exists(TAMRIVO_WIN64_TOOL)) {
-      GTEST_SKIP() << "no Windows tool at " << TAMRIVO_WIN64_TOOL
-                   << "; build the win32 and then the win64 preset";
+    if (const std::string why =
+            whyEndToEndCannotRun(TAMRIVO_WIN64_TOOL, "build the win32 and then the win64 preset");
+        !why.empty()) {
+      GTEST_SKIP() << why;
     }
     const std::vector<Rgb> colours = {{0, 0, 0}, {255, 0, 0}};
     dir.write("a.gif", encodeGif({8, 4, colours, {solidImage(0, 0, 8, 4, 1, 10)}}));

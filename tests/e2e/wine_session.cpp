@@ -71,15 +71,19 @@ std::optional<int> exitCodeOf(int status) {
 
 }  // namespace
 
-std::string missingTools() {
+std::string whyEndToEndCannotRun(const std::filesystem::path& program, const char* howToBuild) {
   std::string missing;
-  for (const auto& program : {wine64, wineserver}) {
-    if (!std::filesystem::exists(program)) missing += " " + program.string();
+  for (const auto& wineProgram : {wine64, wineserver}) {
+    if (!std::filesystem::exists(wineProgram)) missing += " " + wineProgram.string();
   }
   for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
     if (!onPath(tool)) missing += std::string(" ") + tool;
   }
-  return missing;
+  if (!missing.empty()) {
+    return "end-to-end tests need wine64, xvfb-run, xdotool and ImageMagick; missing:" + missing;
+  }
+  if (!std::filesystem::exists(program)) return "no " + program.string() + "; " + howToBuild;
+  return "";
 }
 
 const std::filesystem::path& winePrefix() {

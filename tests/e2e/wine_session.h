@@ -16,8 +16,11 @@ namespace tamrivo::e2e {
 
 using namespace std::chrono_literals;
 
-// What is missing for the end-to-end tests to run here; empty when nothing is.
-std::string missingTools();
+// Why an end-to-end test cannot run `program` here: Wine, Xvfb, xdotool or
+// ImageMagick missing, or the program not built (`howToBuild` says how to
+// get it). Empty when it can.
+std::string whyEndToEndCannotRun(const std::filesystem::path& program, const char* howToBuild);
+inline constexpr char buildWin64Player[] = "build the win64 preset first";
 
 // The Wine prefix of this test run, initialised once (slow) and shared by
 // every program started with PlayerRun.

@@ -2,15 +2,8 @@
 
 namespace tamrivo::testing {
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 Bytes payloadRecord(const std::string& name, std::uint32_t length, const Bytes& data) {
-  Bytes record = bytesOf("*" + name + ":");
-  for (int shift = 0; shift < 32; shift += 8) {
-    record.push_back(static_cast<unsigned char>(length >> shift));
-  }
-  record.insert(record.end(), data.begin(), data.end());
-  return record;
+  return bytesOf("*" + name + ":") + le32(length) + data;
 }
 
 Bytes payloadRecord(const std::string& name, const Bytes& data) {

@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_strings.h"
+
 namespace tamrivo::testing {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes bytesOf(const std::string& text);
 
 // "*" name ":", the 32-bit little-endian length of `data`, then `data`.
 Bytes payloadRecord(const std::string& name, const Bytes& data);

@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/gif_testing.h"
 #include "support/player_file.h"
 
 namespace tamrivo::testing {
-
-// A 3 × 2 animation of two full-screen frames, delays 10 and 20 hundredths,
-// with a global table of four colours.
-extern const Bytes twoFrameGif;
 
 // While it lives, processPlayer starts as in a new process; afterwards what
 // it still holds (frames, canvas pixels) is given back.

@@ -9,6 +9,7 @@
 
 #include "platform/posix/testing_hooks.h"
 #include "platform/win32.h"
+#include "support/gif_testing.h"
 #include "support/player_file.h"
 #include "support/temp_dir.h"
 
@@ -18,25 +19,7 @@ namespace {
 using testing::Bytes;
 using testing::payloadRecord;
 
-// A 3 × 2 animation with four global colours and one image.
-const Bytes threeByTwoGif = {
-    'G',  'I',  'F',  '8',  '9',  'a',  // signature and version
-    0x03, 0x00, 0x02, 0x00,             // logical screen 3 × 2
-    0x81,                               // packed: global colour table of 2^(1+1) = 4 entries
-    0x00, 0x00,                         // background colour index, aspect ratio
-    0x10, 0x20, 0x30,                   // colour 0
-    0x40, 0x50, 0x60,                   // colour 1
-    0xFF, 0x00, 0x00,                   // colour 2
-    0x00, 0xFF, 0x00,                   // colour 3
-    0x21, 0xF9, 0x04, 0x00,             // graphic control extension, block size 4, packed
-    0x0A, 0x00, 0x00, 0x00,             // delay 10, transparent index, terminator
-    0x2C, 0x00, 0x00, 0x00, 0x00,       // image at 0, 0
-    0x03, 0x00, 0x02, 0x00, 0x00,       // 3 × 2, not interlaced
-    0x02,                               // LZW minimum code size
-    0x04, 0x44, 0x34, 0x12, 0x05,       // one sub-block: clear, 0 1 2 3 2 1, end
-    0x00,                               // end of the image data
-    0x3B,                               // trailer
-};
+using testing::threeByTwoGif;
 
 // The same kind of image, but the packed byte lacks the global table flag.
 const Bytes gifWithoutGlobalTable = {

@@ -22,7 +22,7 @@ using testing::stripedPixels;
 void expectSameAsGiflib(const Bytes& gif) {
   const testing::GiflibResult oracle = testing::decodeWithGiflib(gif);
   ASSERT_TRUE(oracle.read) << "giflib cannot read the stream";
-  testing::ParsedGif ours(gif);
+  ParsedGif ours(gif);
   const Animation& animation = ours.animation;
   EXPECT_EQ(animation.screenWidth, oracle.screenWidth);
   EXPECT_EQ(animation.screenHeight, oracle.screenHeight);

@@ -14,7 +14,6 @@ namespace {
 
 using testing::Bytes;
 using testing::operator+;
-using testing::ParsedGif;
 using testing::pixelsTopDown;
 
 // Logical screen 4 × 3 with a global colour table of 2 entries.
@@ -262,6 +261,20 @@ TEST(ParseGif, ReadsTheScreenAndTheGlobalColourTable) {
   EXPECT_EQ(gif.animation.globalColors.colors[0], 0x00302010u);
   EXPECT_EQ(gif.animation.globalColors.colors[1], 0x00FFFFFFu);
   EXPECT_EQ(gif.animation.frameCount, 0);
+}
+
+// The 44 bytes that src/gif/README.md walks through, field by field and code
+// by code.
+TEST(ParseGif, WalkedThroughExampleGivesItsPixels) {
+  const Bytes walked = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x02, 0x00, 0x80,
+                        0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04,
+                        0x00, 0x0A, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x04,
+                        0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x0C, 0x8C, 0x50, 0x00, 0x3B};
+  ParsedGif gif(walked);
+  ASSERT_EQ(gif.animation.frameCount, 1);
+  EXPECT_EQ(gif.animation.globalColors.colors[1], 0x00FFFFFFu);
+  EXPECT_EQ(gif.animation.frames[0]->delay, 10);
+  EXPECT_EQ(pixelsTopDown(gif.animation.frames[0]->bitmap), (Bytes{1, 0, 1, 0, 1, 0, 1, 0}));
 }
 
 TEST(ParseGif, ColourTableOf256Entries) {

@@ -17,7 +17,6 @@ namespace {
 using testing::Bytes;
 using testing::GifDescription;
 using testing::GifImage;
-using testing::ParsedGif;
 
 const std::filesystem::path corpora = TAMRIVO_CORPORA_DIR;
 

@@ -35,7 +35,7 @@ TEST_F(Bitmap, StrideIsWidthRoundedUpToFour) {
 
 TEST_F(Bitmap, HeaderAndColourIndicesFormTheBitmapInfo) {
   createBitmap(bitmap, 5, 3);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(bitmap.info);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(bitmapInfo(bitmap));
   // Every header field, little-endian, in the order of BITMAPINFOHEADER.
   const unsigned char expectedHeader[40] = {40, 0, 0, 0,   // biSize
                                             5,  0, 0, 0,   // biWidth
@@ -54,6 +54,14 @@ TEST_F(Bitmap, HeaderAndColourIndicesFormTheBitmapInfo) {
     EXPECT_EQ(bytes[40 + 2 * i + 1], 0);
   }
   EXPECT_EQ(bitmap.ownsPixels, 1u);
+}
+
+TEST_F(Bitmap, CopyHandsOverItsOwnBitmapInfo) {
+  initBitmapHeader(bitmap, 5, 3);
+  IndexedBitmap copy = bitmap;
+  initBitmapHeader(bitmap, 9, 9);
+  EXPECT_EQ(bitmapInfo(copy)->biWidth, 5);
+  EXPECT_EQ(bitmapInfo(copy)->biHeight, 3);
 }
 
 TEST_F(Bitmap, NewPixelsAreClearedAndRowsRunBottomUp) {
@@ -100,7 +108,7 @@ TEST_F(Bitmap, DrawIsOneStretchDIBitsAtItsOwnSize) {
   std::ostringstream expected;
   expected << "StretchDIBits(0x10, -7, -2, 5, 3, 0, 0, 5, 3, 0x" << std::hex
            << reinterpret_cast<std::uintptr_t>(bitmap.pixels) << ", 0x"
-           << reinterpret_cast<std::uintptr_t>(bitmap.info) << std::dec << ", 1, 13369376)";
+           << reinterpret_cast<std::uintptr_t>(bitmapInfo(bitmap)) << std::dec << ", 1, 13369376)";
   EXPECT_EQ(standin::calls()[0], expected.str());
   EXPECT_EQ(result, 3);
 }

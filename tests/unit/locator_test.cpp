@@ -2,27 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/byte_strings.h"
 #include "support/temp_dir.h"
 
 namespace tamrivo {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes le32(std::uint32_t v) {
-  return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-}
+using testing::Bytes;
+using testing::bytesOf;
+using testing::le32;
+using testing::operator+;
 
 struct LookupCase {
   const char* name;
@@ -52,36 +48,38 @@ TEST_P(LookupTable, FindsExactlyWhatTheByteRulesFind) {
   EXPECT_EQ(locator.sourceFile, platform::noFile);
 }
 
-const Bytes head = text("*GIF_BEGINS_HERE:");
+const Bytes head = bytesOf("*GIF_BEGINS_HERE:");
 
 INSTANTIATE_TEST_SUITE_P(
     Records, LookupTable,
     ::testing::Values(
-        LookupCase{"HeadAtOffsetZero", head + le32(3) + text("abc"), 3, 21},
-        LookupCase{"HeadAfterOtherBytes", text("MZ\x90xx") + head + le32(2) + text("hi"), 2, 26},
-        LookupCase{"DoubleStarHidesHead", text("*") + head + le32(1) + text("x"), 0, 0},
-        LookupCase{"StarAndPartialNameHideHead", text("*GIF_BE") + head + le32(1) + text("x"), 0,
-                   0},
+        LookupCase{"HeadAtOffsetZero", head + le32(3) + bytesOf("abc"), 3, 21},
+        LookupCase{"HeadAfterOtherBytes", bytesOf("MZ\x90xx") + head + le32(2) + bytesOf("hi"), 2,
+                   26},
+        LookupCase{"DoubleStarHidesHead", bytesOf("*") + head + le32(1) + bytesOf("x"), 0, 0},
+        LookupCase{"StarAndPartialNameHideHead", bytesOf("*GIF_BE") + head + le32(1) + bytesOf("x"),
+                   0, 0},
         LookupCase{"HeadAfterNameWithoutColon",
-                   text("*GIF_BEGINS_HERE") + head + le32(1) + text("x"), 0, 0},
-        LookupCase{"FirstOfTwoRecordsWins", head + le32(1) + text("A") + head + le32(1) + text("B"),
-                   1, 21},
+                   bytesOf("*GIF_BEGINS_HERE") + head + le32(1) + bytesOf("x"), 0, 0},
+        LookupCase{"FirstOfTwoRecordsWins",
+                   head + le32(1) + bytesOf("A") + head + le32(1) + bytesOf("B"), 1, 21},
         LookupCase{"LengthByteThatIsAColon", head + le32(0x3A) + Bytes(0x3A, 7), 0x3A, 21},
-        LookupCase{"LengthZeroIsAbsent", head + le32(0) + text("zz"), 0, 0},
-        LookupCase{"LowerCaseNameIsNotFound", text("*gif_begins_here:") + le32(1) + text("x"), 0,
-                   0},
+        LookupCase{"LengthZeroIsAbsent", head + le32(0) + bytesOf("zz"), 0, 0},
+        LookupCase{"LowerCaseNameIsNotFound", bytesOf("*gif_begins_here:") + le32(1) + bytesOf("x"),
+                   0, 0},
         LookupCase{"FileEndsInsideLength", head + Bytes{1, 0}, -1, 0},
         LookupCase{"FileEndsRightAfterHead", head, -1, 0},
-        LookupCase{"NoHeadAtAll", text("just bytes * and stars **"), 0, 0},
-        LookupCase{"PlayersOwnConstantIsPassedOver",
-                   text("---GIF_BEGINS_HERE") + Bytes{0} + text("-*GIF_BEGINS_HERE") + Bytes{0}, 0,
-                   0}),
+        LookupCase{"NoHeadAtAll", bytesOf("just bytes * and stars **"), 0, 0},
+        LookupCase{
+            "PlayersOwnConstantIsPassedOver",
+            bytesOf("---GIF_BEGINS_HERE") + Bytes{0} + bytesOf("-*GIF_BEGINS_HERE") + Bytes{0}, 0,
+            0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Lookup, HeadAcrossTheReadAheadBoundaryIsFound) {
   for (std::size_t before : {4096u - 10u, 4096u - 1u, 4096u, 8192u + 3u}) {
     testing::TempDir dir;
-    const Bytes file = Bytes(before, 'x') + head + le32(2) + text("ok");
+    const Bytes file = Bytes(before, 'x') + head + le32(2) + bytesOf("ok");
     const std::string path = dir.write("p.exe", file);
     Locator locator;
     EXPECT_EQ(findPayload(locator, path.c_str(), gifMarker), 2) << before;
@@ -120,7 +118,7 @@ TEST(Lookup, FindsWhatTheByteRulesFindInCrowdedFiles) {
     }
     // A planted head, sometimes right behind stars or a partial name.
     const std::size_t plant = file.empty() ? 0 : random() % file.size();
-    const Bytes planted = text(std::string(random() % 3, '*') + name.substr(0, random() % 4)) +
+    const Bytes planted = bytesOf(std::string(random() % 3, '*') + name.substr(0, random() % 4)) +
                           head + le32(1 + random() % 4);
     file.insert(file.begin() + static_cast<std::ptrdiff_t>(plant), planted.begin(), planted.end());
     const std::string path = dir.write("p" + std::to_string(i) + ".exe", file);
@@ -148,9 +146,20 @@ TEST(Lookup, FileThatCannotBeOpenedGivesZeroAndHoldsNoFile) {
   EXPECT_EQ(locator.sourceFile, platform::noFile);
 }
 
+TEST(Lookup, CopyReadsAheadFromItsOwnBuffer) {
+  auto original = std::make_unique<Locator>();
+  std::memcpy(original->scanBuffer, "xyz", 3);
+  original->scanAvailable = 3;
+  EXPECT_EQ(nextFileByte(*original), 'x');
+  const auto copy = std::make_unique<Locator>(*original);
+  original->scanBuffer[1] = 'q';
+  EXPECT_EQ(nextFileByte(*copy), 'y');
+  EXPECT_EQ(nextFileByte(*copy), 'z');
+}
+
 TEST(Lookup, LengthOfTwoToThe31IsNegative) {
   testing::TempDir dir;
-  const std::string path = dir.write("p.exe", head + le32(0x80000000u) + text("x"));
+  const std::string path = dir.write("p.exe", head + le32(0x80000000u) + bytesOf("x"));
   Locator locator;
   EXPECT_LT(findPayload(locator, path.c_str(), gifMarker), 0);
   closeSourceFile(locator);
@@ -158,7 +167,7 @@ TEST(Lookup, LengthOfTwoToThe31IsNegative) {
 
 TEST(Lookup, LengthBeyondTheFileIsFoundButCannotBeRead) {
   testing::TempDir dir;
-  const std::string path = dir.write("p.exe", head + le32(10) + text("short"));
+  const std::string path = dir.write("p.exe", head + le32(10) + bytesOf("short"));
   Locator locator;
   ASSERT_EQ(findPayload(locator, path.c_str(), gifMarker), 10);
   PayloadBuffer buffer(10);
@@ -181,7 +190,7 @@ TEST(Lookup, FileHoldsPayloadOnlyWhenTheDataIsAllThere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path =
-        dir.write("p.exe", text("stub") + head + le32(c.claimed) + text("12345"));
+        dir.write("p.exe", bytesOf("stub") + head + le32(c.claimed) + bytesOf("12345"));
     Locator locator;
     ASSERT_EQ(findPayload(locator, path.c_str(), gifMarker), static_cast<std::int32_t>(c.claimed));
     EXPECT_EQ(fileHoldsPayload(locator, static_cast<std::int32_t>(c.claimed)), c.held);
@@ -191,8 +200,8 @@ TEST(Lookup, FileHoldsPayloadOnlyWhenTheDataIsAllThere) {
 
 TEST(Lookup, EachLookupScansFromTheStartAgain) {
   testing::TempDir dir;
-  const Bytes file = text("*GIF_BEGINS_HERE:") + le32(1) + text("G") + text("*WAVE_BEGINS_HERE:") +
-                     le32(1) + text("W");
+  const Bytes file = bytesOf("*GIF_BEGINS_HERE:") + le32(1) + bytesOf("G") +
+                     bytesOf("*WAVE_BEGINS_HERE:") + le32(1) + bytesOf("W");
   const std::string path = dir.write("p.exe", file);
   Locator locator;
   EXPECT_EQ(findPayload(locator, path.c_str(), midiMarker), 0);
@@ -205,7 +214,7 @@ TEST(Lookup, EachLookupScansFromTheStartAgain) {
 
 TEST(Lookup, NextFileByteReportsTheEndAgainAndAgain) {
   testing::TempDir dir;
-  const std::string path = dir.write("p.exe", text("ab"));
+  const std::string path = dir.write("p.exe", bytesOf("ab"));
   Locator locator;
   locator.sourceFile = platform::openForReading(path.c_str());
   EXPECT_EQ(nextFileByte(locator), 'a');
@@ -218,7 +227,7 @@ TEST(Lookup, NextFileByteReportsTheEndAgainAndAgain) {
 
 TEST(Lookup, ReadPayloadWithoutABlockReadsNothing) {
   testing::TempDir dir;
-  const std::string path = dir.write("p.exe", head + le32(1) + text("x"));
+  const std::string path = dir.write("p.exe", head + le32(1) + bytesOf("x"));
   Locator locator;
   ASSERT_EQ(findPayload(locator, path.c_str(), gifMarker), 1);
   PayloadBuffer buffer(1);

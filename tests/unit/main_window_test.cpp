@@ -243,7 +243,8 @@ TEST_F(MainWindow, PaintDrawsTheCanvasAtMinusTheScrollPositionsThroughThePalette
       {"BeginPaint(0x5a10, 0x*)", callText("SelectPalette", standin::paintDc, palette(), FALSE),
        callText("GetScrollPos", window, SB_HORZ), callText("GetScrollPos", window, SB_VERT),
        callText("StretchDIBits", standin::paintDc, -7, -5, 3, 2, 0, 0, 3, 2,
-                static_cast<const void*>(canvas.pixels), canvas.info, DIB_PAL_COLORS, SRCCOPY),
+                static_cast<const void*>(canvas.pixels), bitmapInfo(canvas), DIB_PAL_COLORS,
+                SRCCOPY),
        callText("SelectPalette", standin::paintDc, standin::defaultPalette(), FALSE),
        "EndPaint(0x5a10, 0x*)"}));
   EXPECT_EQ(standin::selectedPalette(standin::paintDc), standin::defaultPalette());

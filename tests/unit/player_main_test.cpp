@@ -197,6 +197,14 @@ TEST_F(PlayerLife, FileExitEndsTheLoopWithoutDestroyingTheWindowAndStillCleansUp
   expectEverythingReleased();
 }
 
+TEST_F(PlayerLife, FailedGetMessageEndsTheLoopAndStillCleansUp) {
+  standin::failCallOnce("GetMessageA");
+  EXPECT_EQ(run({midiRecord(), waveRecord(), gifRecord()}), 0);
+  EXPECT_EQ(standin::callsNamed("GetMessageA").size(), 1u);
+  EXPECT_TRUE(standin::callsNamed("DispatchMessageA").empty());
+  expectEverythingReleased();
+}
+
 TEST_F(PlayerLife, WithAGifRecordOnlyNoSoundIsTouched) {
   whenIdle({[] { standin::postMessage(standin::createdWindow(), WM_CLOSE, 0, 0); }});
   EXPECT_EQ(run({gifRecord()}), 0);

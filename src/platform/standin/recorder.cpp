@@ -7,6 +7,7 @@ namespace standin {
 namespace {
 std::vector<std::string> callLog;
 std::set<std::string> failingCalls;
+std::set<std::string> failingOnce;
 
 std::vector<void (*)()>& areaResets() {
   static std::vector<void (*)()> resets;
@@ -28,6 +29,7 @@ std::vector<std::string> callsNamed(const std::string& name) {
 void reset() {
   callLog.clear();
   failingCalls.clear();
+  failingOnce.clear();
   for (auto* resetArea : areaResets()) resetArea();
 }
 
@@ -37,7 +39,10 @@ bool onReset(void (*resetArea)()) {
 }
 
 void failCall(const std::string& name) { failingCalls.insert(name); }
-bool shouldFail(const std::string& name) { return failingCalls.count(name) != 0; }
+void failCallOnce(const std::string& name) { failingOnce.insert(name); }
+bool shouldFail(const std::string& name) {
+  return failingOnce.erase(name) != 0 || failingCalls.count(name) != 0;
+}
 
 void recordText(std::string text) { callLog.push_back(std::move(text)); }
 

@@ -18,6 +18,8 @@ void reset();
 
 // Makes every later call of `name` fail, until reset().
 void failCall(const std::string& name);
+// Makes the next call of `name` fail, and only that one.
+void failCallOnce(const std::string& name);
 bool shouldFail(const std::string& name);
 
 void recordText(std::string text);

@@ -155,6 +155,10 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
   standin::record("GetMessageA", message, window, filterMin, filterMax);
+  if (standin::shouldFail("GetMessageA")) {
+    *message = MSG{};
+    return -1;
+  }
   return standin::nextMessage(*message);
 }
 
