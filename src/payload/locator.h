@@ -20,8 +20,7 @@ inline constexpr int scanBufferSize = 4096;
 // One lookup at a time: its open file and the scan's read-ahead.
 struct Locator {
   platform::FileHandle sourceFile = platform::noFile;
-  // Also receives the module path that a lookup is given. Page-aligned, so
-  // each read lands in one page.
+  // Page-aligned, so each read lands in one page.
   alignas(scanBufferSize) char scanBuffer[scanBufferSize] = {};
   const char* scanCursor = scanBuffer;
   std::int32_t scanAvailable = 0;

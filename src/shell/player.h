@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "payload/animation_loading.h"
 #include "payload/locator.h"
 #include "payload/sound_extraction.h"
@@ -12,6 +14,7 @@ namespace tamrivo {
 // empty, so the teardown is safe after an early exit at any point.
 struct Player {
   HINSTANCE appInstance = nullptr;
+  std::string modulePath;  // UTF-8, as the lookups take it
   Locator locator;
   SoundTempPaths sounds;
   LoadedPicture picture;
