@@ -46,7 +46,7 @@ std::unique_ptr<PayloadBuffer> readWholeFile(const std::string& path, std::strin
 // The payload of the GIF record, found by the player's own lookup.
 std::unique_ptr<PayloadBuffer> readGifRecord(const std::string& path, std::string& problem) {
   Locator locator;
-  const std::int32_t length = findPayload(locator, path.c_str(), gifMarker);
+  const std::int32_t length = findPayload(locator, platformPath(path).c_str(), gifMarker);
   std::unique_ptr<PayloadBuffer> buffer;
   if (length <= 0) {
     problem = "it is no GIF and holds no GIF record";

@@ -136,6 +136,11 @@ std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
   return bytes;
 }
 
+std::string platformPath(const std::filesystem::path& file) {
+  const std::u8string name = file.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 bool sameFile(const fs::path& a, const fs::path& b) {
   std::error_code error;
   return fs::equivalent(a, b, error);

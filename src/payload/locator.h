@@ -20,8 +20,7 @@ inline constexpr int scanBufferSize = 4096;
 // One lookup at a time: its open file and the scan's read-ahead.
 struct Locator {
   platform::FileHandle sourceFile = platform::noFile;
-  // Also receives the module path that a lookup is given. Page-aligned, so
-  // each read lands in one page.
+  // Page-aligned, so each read lands in one page.
   alignas(scanBufferSize) char scanBuffer[scanBufferSize] = {};
   // Where the unread bytes of scanBuffer start: an index, so that a copy of
   // a Locator reads its own buffer.

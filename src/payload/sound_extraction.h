@@ -4,6 +4,7 @@
 
 namespace tamrivo {
 
+// In bytes of UTF-8.
 inline constexpr int tempPathSize = 256;
 
 // The temporary sound files; an empty path means there is no such sound.

@@ -1,6 +1,7 @@
 #pragma once
 // File and memory services of the portable core. On Windows they are the
 // Win32 calls themselves; elsewhere POSIX and the C++ library stand in.
+// Paths are UTF-8; Windows gets them through the wide calls.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,17 +11,17 @@ namespace tamrivo::platform {
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle noFile = -1;
 
-// CreateFileA(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING).
+// CreateFileW(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING).
 FileHandle openForReading(const char* path);
-// CreateFileA(GENERIC_WRITE, no sharing, CREATE_ALWAYS): replaces an existing file.
+// CreateFileW(GENERIC_WRITE, no sharing, CREATE_ALWAYS): replaces an existing file.
 FileHandle createForWriting(const char* path);
-// CreateFileA(GENERIC_WRITE, no sharing, CREATE_NEW): noFile when the name is taken.
+// CreateFileW(GENERIC_WRITE, no sharing, CREATE_NEW): noFile when the name is taken.
 FileHandle createNewForWriting(const char* path);
-// CreateFileA(GENERIC_WRITE, no sharing, TRUNCATE_EXISTING): the existing
+// CreateFileW(GENERIC_WRITE, no sharing, TRUNCATE_EXISTING): the existing
 // file emptied, or noFile when it is absent or open anywhere, held by a
 // running player among others.
 FileHandle reclaimForWriting(const char* path);
-// CreateFileA(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING):
+// CreateFileW(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING):
 // kept open while a file is in use, so that reclaimForWriting fails on it
 // elsewhere, while the sound services may still read it and its owner delete it.
 FileHandle holdFile(const char* path);
@@ -45,11 +46,12 @@ inline constexpr char pathSeparator = '\\';
 inline constexpr char pathSeparator = '/';
 #endif
 
-// GetEnvironmentVariableA: copies the value (NUL-terminated) into `into` when it
-// fits and returns its length; returns the needed size, terminator included,
-// when it does not fit; 0 when the variable is not set.
+// GetEnvironmentVariableW, in UTF-8: copies the value (NUL-terminated) into
+// `into` when it fits and returns its length in bytes; returns the needed
+// size, terminator included, when it does not fit; 0 when the variable is not
+// set.
 std::uint32_t environmentVariable(const char* name, char* into, std::uint32_t capacity);
-// GetWindowsDirectoryA, with the same result convention.
+// GetWindowsDirectoryW, with the same result convention.
 std::uint32_t windowsDirectory(char* into, std::uint32_t capacity);
 
 enum class BlockContents { uncleared, cleared };

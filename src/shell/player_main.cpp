@@ -1,6 +1,9 @@
 #include "shell/player_main.h"
 
+#include <string>
+
 #include "gif/animation.h"
+#include "platform/wide_text.h"
 #include "shell/animation_loading.h"
 #include "window/main_window.h"
 #include "window/player.h"
@@ -9,19 +12,32 @@ namespace tamrivo {
 
 namespace {
 
-// Each lookup's scan overwrites scanBuffer, so the path is fetched anew
-// before every lookup.
-const char* fetchModulePath(Player& player) {
-  GetModuleFileNameA(player.appInstance, player.locator.scanBuffer, scanBufferSize);
-  return player.locator.scanBuffer;
+// The longest path that Windows gives, in UTF-16 units.
+constexpr DWORD longestPath = 32768;
+
+// GetModuleFileNameW fills a buffer that is too small and returns its size;
+// the path is asked for again in a larger one. The wide call, since the ANSI
+// one gives "?" for characters outside the system code page. Empty on failure.
+std::string fetchModulePath(HINSTANCE instance) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      return platform::narrowed(path);
+    }
+    if (path.size() >= longestPath) return {};
+    path.resize(path.size() * 2);
+  }
 }
 
 // Everything up to the shown window; false when there is nothing to show.
 bool startUp(Player& player, HINSTANCE instance, int showCommand) {
   player.appInstance = instance;
-  extractMidiPayload(player.locator, player.sounds, fetchModulePath(player), midiMarker);
-  extractWavePayload(player.locator, player.sounds, fetchModulePath(player), waveMarker);
-  const char* path = fetchModulePath(player);
+  player.modulePath = fetchModulePath(instance);
+  const char* path = player.modulePath.c_str();
+  extractMidiPayload(player.locator, player.sounds, path, midiMarker);
+  extractWavePayload(player.locator, player.sounds, path, waveMarker);
   timeBeginPeriod(timerResolutionMilliseconds);
   return loadAnimation(player.locator, player.picture, path, gifMarker) != 0 &&
          registerMainWindowClass(instance, player.appInstance) != 0 &&

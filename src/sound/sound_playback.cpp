@@ -1,17 +1,25 @@
 #include "sound/sound_playback.h"
 
+#include <string>
+
+#include "platform/wide_text.h"
+
 namespace tamrivo {
 
 namespace {
 
 bool isEmpty(const char* path) { return path[0] == '\0'; }
 
+// The temporary paths are UTF-8; the sound calls take them wide, since the
+// ANSI ones give "?" for characters outside the system code page.
+
 // Fills midiDeviceId; false (and it stays 0) when the sequencer refuses the file.
 bool openSequencer(MidiPlayback& midi, const char* midiPath) {
-  MCI_OPEN_PARMSA open = {};
-  open.lpstrDeviceType = "sequencer";
-  open.lpstrElementName = midiPath;
-  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
+  const std::wstring element = platform::widened(midiPath);
+  MCI_OPEN_PARMSW open = {};
+  open.lpstrDeviceType = L"sequencer";
+  open.lpstrElementName = element.c_str();
+  if (mciSendCommandW(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
                       reinterpret_cast<DWORD_PTR>(&open)) != 0) {
     return false;
   }
@@ -20,7 +28,7 @@ bool openSequencer(MidiPlayback& midi, const char* midiPath) {
 }
 
 void closeSequencer(MidiPlayback& midi) {
-  mciSendCommandA(midi.midiDeviceId, MCI_CLOSE, 0, 0);
+  mciSendCommandW(midi.midiDeviceId, MCI_CLOSE, 0, 0);
   midi.midiDeviceId = 0;
 }
 
@@ -30,12 +38,13 @@ void startWaveSound(const SoundTempPaths& paths) {
   if (isEmpty(paths.waveTempPath)) return;
   // NOSTOP: a wave still playing finishes rather than restarting at each wrap.
   // NODEFAULT: a file gone missing plays nothing rather than the system sound.
-  PlaySoundA(paths.waveTempPath, nullptr, SND_FILENAME | SND_NOSTOP | SND_ASYNC | SND_NODEFAULT);
+  PlaySoundW(platform::widened(paths.waveTempPath).c_str(), nullptr,
+             SND_FILENAME | SND_NOSTOP | SND_ASYNC | SND_NODEFAULT);
 }
 
 void stopWaveSound(const SoundTempPaths& paths) {
   if (isEmpty(paths.waveTempPath)) return;
-  PlaySoundA(nullptr, nullptr, 0);
+  PlaySoundW(nullptr, nullptr, 0);
 }
 
 void startMidi(MidiPlayback& midi, const SoundTempPaths& paths, HWND window) {
@@ -44,7 +53,7 @@ void startMidi(MidiPlayback& midi, const SoundTempPaths& paths, HWND window) {
   MCI_PLAY_PARMS play = {};
   // MCI takes the notification window from the low word.
   play.dwCallback = LOWORD(reinterpret_cast<DWORD_PTR>(window));
-  if (mciSendCommandA(midi.midiDeviceId, MCI_PLAY, MCI_NOTIFY,
+  if (mciSendCommandW(midi.midiDeviceId, MCI_PLAY, MCI_NOTIFY,
                       reinterpret_cast<DWORD_PTR>(&play)) != 0) {
     // Without a play no notice will come to close the device later.
     closeSequencer(midi);
@@ -53,7 +62,7 @@ void startMidi(MidiPlayback& midi, const SoundTempPaths& paths, HWND window) {
 
 void stopMidi(MidiPlayback& midi) {
   if (midi.midiDeviceId == 0) return;
-  mciSendCommandA(midi.midiDeviceId, MCI_STOP, 0, 0);
+  mciSendCommandW(midi.midiDeviceId, MCI_STOP, 0, 0);
   closeSequencer(midi);
 }
 

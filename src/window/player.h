@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "gif/animation.h"
 #include "payload/locator.h"
 #include "payload/sound_extraction.h"
@@ -19,6 +21,7 @@ struct LoadedPicture {
 // empty, so the teardown is safe after an early exit at any point.
 struct Player {
   HINSTANCE appInstance = nullptr;
+  std::string modulePath;  // UTF-8, as the lookups take it
   Locator locator;
   SoundTempPaths sounds;
   LoadedPicture picture;

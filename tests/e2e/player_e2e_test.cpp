@@ -157,6 +157,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndingThePlayer,
                                            WayToEnd{"FileExitByKeyboard", "alt+f x"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Whether the file holds `text`.
+bool traceHas(const fs::path& file, const std::string& text) {
+  const Bytes bytes = testing::readAll(file);
+  return std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos;
+}
+
 // The name Wine gives a file of this machine.
 std::string windowsName(const fs::path& file) {
   std::string name = "Z:" + file.string();
@@ -207,6 +213,52 @@ TEST_F(PlayerEndToEnd, PlayersAtOnceEachUseAndDeleteTheirOwnTempFiles) {
   EXPECT_EQ(run.waitForExit(exitLimit), 0);
   expectNoTempFiles();
   EXPECT_FALSE(fs::exists(otherWavePath));
+}
+
+std::vector<Bytes> gifWaveAndMidi() {
+  return {payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
+          payloadRecord("WAVE_BEGINS_HERE", tinyWave()),
+          payloadRecord("MIDI_BEGINS_HERE", tinyMidi())};
+}
+
+// Wine runs with code page 1252 (see winePrefix()), where the ANSI calls see
+// "??" in this name and the player finds nothing in its own file.
+TEST_F(PlayerEndToEnd, PlayerWithAChineseNamePlaysAndCleansUp) {
+  const fs::path player = writePlayer(gifWaveAndMidi(), "动画.exe");
+  const fs::path trace = fs::path(player).replace_filename("winmm-trace.txt");
+  PlayerRun run({player.string()}, trace);
+  const std::string window = run.waitForWindow(playerTitle, startLimit);
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
+  EXPECT_EQ(testing::readAll(wavePath()), tinyWave());
+  EXPECT_EQ(testing::readAll(midiPath()), tinyMidi());
+  // Without a sound device the played WAV shows in Wine's trace only: its
+  // data chunk is found once PlaySound has opened and read the file.
+  EXPECT_TRUE(waitUntil([&] { return traceHas(trace, "ckid=data"); }, changeLimit))
+      << "PlaySound did not read " << wavePath();
+
+  closeAndExpectExitCodeZero(run, window);
+  expectNoTempFiles();
+}
+
+// A TEMP under a user name such as this, on a Western system. (Wine's winmm
+// opens sound files through the ANSI code page, so under Wine no sound is
+// heard from this folder whatever the player does.)
+TEST_F(PlayerEndToEnd, TempFolderWithACyrillicNameGetsTheSoundsUntilTheEnd) {
+  const fs::path player = writePlayer(gifWaveAndMidi());
+  const fs::path temp = player.parent_path() / "анимация";
+  fs::create_directory(temp);
+  const std::string tempName = windowsName(temp);
+  PlayerRun run({"cmd", "/c",
+                 "set TEMP=" + tempName + "&& set TMP=" + tempName + "&& " + windowsName(player)});
+  const std::string window = run.waitForWindow(playerTitle, startLimit);
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
+                               << "; visible: " << run.visibleWindowNames();
+  EXPECT_EQ(testing::readAll(temp / "tamrivo.wav"), tinyWave());
+  EXPECT_EQ(testing::readAll(temp / "tamrivo.mid"), tinyMidi());
+
+  closeAndExpectExitCodeZero(run, window);
+  EXPECT_TRUE(fs::is_empty(temp)) << "sounds left in " << temp;
 }
 
 // Windows ends the programs of a session without their teardown.

@@ -92,6 +92,11 @@ const std::filesystem::path& winePrefix() {
     setenv("WINEPREFIX", chosen.c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    // Wine reads Unix file names in the locale's character set and takes its
+    // ANSI code page from the locale's language: UTF-8 names, and code page
+    // 1252 as on a Western system, where Chinese or Cyrillic names become "?"
+    // for the ANSI calls.
+    setenv("LC_ALL", "C.UTF-8", 1);
     initialisePrefix(chosen);
     return chosen;
   }();
@@ -112,15 +117,26 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   }
 }
 
-PlayerRun::PlayerRun(const std::filesystem::path& program) {
+PlayerRun::PlayerRun(const std::filesystem::path& program)
+    : PlayerRun(std::vector<std::string>{program.string()}) {}
+
+PlayerRun::PlayerRun(const std::vector<std::string>& arguments,
+                     const std::filesystem::path& winmmTrace) {
   winePrefix();
   int displayPipe[2];
   if (pipe(displayPipe) != 0) throw std::runtime_error("cannot make a pipe");
   // The session reports its display and X authority on descriptor 3, runs
   // the program, and waits for the Wine server to end before the X server goes.
   const char* script =
-      "echo \"DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY\" >&3; exec 3>&-; \"$1\" \"$2\"; status=$?; "
-      "\"$3\" -w; exit $status";
+      "echo \"DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY\" >&3; exec 3>&-; server=$1; trace=$2; "
+      "shift 2; if [ -n \"$trace\" ]; then \"$@\" 2>\"$trace\"; else \"$@\"; fi; status=$?; "
+      "\"$server\" -w; exit $status";
+  std::vector<const char*> argv = {
+      "xvfb-run",    "-a",   "-s", "-screen 0 1024x768x24", "sh",
+      "-c",          script, "sh", wineserver.c_str(),      winmmTrace.c_str(),
+      wine64.c_str()};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   session_ = fork();
   if (session_ == 0) {
     setpgid(0, 0);
@@ -129,8 +145,8 @@ PlayerRun::PlayerRun(const std::filesystem::path& program) {
       dup2(displayPipe[1], 3);
       close(displayPipe[1]);
     }
-    execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script, "sh",
-           wine64.c_str(), program.c_str(), wineserver.c_str(), nullptr);
+    if (!winmmTrace.empty()) setenv("WINEDEBUG", "-all,trace+winmm", 1);
+    execvp(argv[0], const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   close(displayPipe[1]);

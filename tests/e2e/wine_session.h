@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/player_files.h"
 
@@ -43,6 +44,11 @@ class PlayerRun {
  public:
   // Starts `program` under wine64 in a new X session.
   explicit PlayerRun(const std::filesystem::path& program);
+  // Starts wine64 with these arguments (a program and its own arguments).
+  // With a `winmmTrace` file, Wine's winmm trace goes there: what the sound
+  // calls did, since there is no sound device to hear.
+  explicit PlayerRun(const std::vector<std::string>& arguments,
+                     const std::filesystem::path& winmmTrace = {});
   // Ends whatever still runs and waits for the Wine server to go.
   ~PlayerRun();
   PlayerRun(const PlayerRun&) = delete;

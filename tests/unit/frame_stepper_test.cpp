@@ -109,13 +109,13 @@ Calls operator+(Calls a, const Calls& b) {
   return a;
 }
 
-// The log from call number `from` on, with the sound stand-in's PlaySoundA
+// The log from call number `from` on, with the sound stand-in's PlaySoundW
 // shown as the call that made it.
 Calls recordedSteps(std::size_t from = 0) {
   Calls steps;
   const Calls& calls = standin::calls();
   for (std::size_t i = from; i < calls.size(); ++i) {
-    steps.push_back(calls[i].rfind("PlaySoundA(", 0) == 0 ? waveStarted : calls[i]);
+    steps.push_back(calls[i].rfind("PlaySoundW(", 0) == 0 ? waveStarted : calls[i]);
   }
   return steps;
 }

@@ -30,14 +30,14 @@ constexpr char wavePath[] = "/temp/tamrivo.wav";
 
 // The stand-in's words for the sound and timer calls (Windows' numbers:
 // MCI_OPEN 0x803, MCI_PLAY 0x806, MCI_STOP 0x808, MCI_CLOSE 0x804).
-const std::string waveStarted = callText("PlaySoundA", wavePath, nullptr, 0x20013);
-const std::string waveStopped = callText("PlaySoundA", nullptr, nullptr, 0);
+const std::string waveStarted = callText("PlaySoundW", wavePath, nullptr, 0x20013);
+const std::string waveStopped = callText("PlaySoundW", nullptr, nullptr, 0);
 std::string midiOpened() {
-  return std::string("mciSendCommandA(0, 2051, 8704, {\"sequencer\", \"") + midiPath + "\"})";
+  return std::string("mciSendCommandW(0, 2051, 8704, {\"sequencer\", \"") + midiPath + "\"})";
 }
 // MCI takes the notified window from the low word.
 std::string midiPlayed(int device, HWND to = window) {
-  return "mciSendCommandA(" + std::to_string(device) + ", 2054, 1, {" +
+  return "mciSendCommandW(" + std::to_string(device) + ", 2054, 1, {" +
          std::to_string(reinterpret_cast<std::uintptr_t>(to) & 0xFFFF) + "})";
 }
 std::string handleText(HWND handle) {
@@ -46,10 +46,10 @@ std::string handleText(HWND handle) {
   return text.str();
 }
 std::string midiStopped(int device) {
-  return "mciSendCommandA(" + std::to_string(device) + ", 2056, 0, null)";
+  return "mciSendCommandW(" + std::to_string(device) + ", 2056, 0, null)";
 }
 std::string midiClosed(int device) {
-  return "mciSendCommandA(" + std::to_string(device) + ", 2052, 0, null)";
+  return "mciSendCommandW(" + std::to_string(device) + ", 2052, 0, null)";
 }
 std::string timerArmed(unsigned milliseconds, HWND to = window) {
   return callText("timeSetEvent", milliseconds, 10u, &frameTimerCallback,

@@ -62,10 +62,10 @@ std::string handleText(const void* handle) {
 // message plumbing) have tests of their own.
 Calls milestones() {
   static const std::set<std::string> names = {
-      "GetModuleFileNameA", "timeBeginPeriod", "CreatePalette",   "RegisterClassA",
+      "GetModuleFileNameW", "timeBeginPeriod", "CreatePalette",   "RegisterClassA",
       "CreateWindowExA",    "ShowWindow",      "UpdateWindow",    "GetMessageA",
-      "DispatchMessageA",   "DefWindowProcA",  "PostQuitMessage", "mciSendCommandA",
-      "PlaySoundA",         "timeSetEvent",    "timeKillEvent",   "timeEndPeriod",
+      "DispatchMessageA",   "DefWindowProcA",  "PostQuitMessage", "mciSendCommandW",
+      "PlaySoundW",         "timeSetEvent",    "timeKillEvent",   "timeEndPeriod",
       "DeleteObject"};
   Calls kept;
   for (const std::string& call : standin::calls()) {
@@ -73,6 +73,9 @@ Calls milestones() {
   }
   return kept;
 }
+
+// Fetched once, into a buffer of MAX_PATH characters, for all three lookups.
+const std::string fetchPath = "GetModuleFileNameW(0x400000, 0x*, 260)";
 
 Calls operator+(Calls a, const Calls& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -96,14 +99,25 @@ class PlayerLife : public ::testing::Test {
     }
   }
 
-  int run(const std::vector<Bytes>& records) {
-    const std::string path = playerDir_.write("player.exe", testing::playerFile(records));
+  // `name` may name folders inside the player's own, which are made first.
+  int run(const std::vector<Bytes>& records, const fs::path& name = "player.exe") {
+    fs::create_directories((playerDir_.path() / name).parent_path());
+    const std::string path = playerDir_.write(name.string(), testing::playerFile(records));
     standin::setModuleFileName(path.c_str());
     return runPlayer(appInstance, showNormal);
   }
 
-  fs::path midiFile() const { return tempDir_.path() / "tamrivo.mid"; }
-  fs::path waveFile() const { return tempDir_.path() / "tamrivo.wav"; }
+  // TEMP becomes that folder inside the test's own, made first; no name keeps
+  // the test's own.
+  void useTempFolder(const fs::path& name) {
+    if (name.empty()) return;
+    tempFolder_ = tempDir_.path() / name;
+    fs::create_directories(tempFolder_);
+    setenv("TEMP", tempFolder_.c_str(), 1);
+  }
+
+  fs::path midiFile() const { return tempFolder_ / "tamrivo.mid"; }
+  fs::path waveFile() const { return tempFolder_ / "tamrivo.wav"; }
 
   // The user's turns, one each time the message queue runs empty.
   void whenIdle(std::vector<std::function<void()>> turns) {
@@ -114,26 +128,23 @@ class PlayerLife : public ::testing::Test {
 
   static Calls startUp() {
     const std::string window = handleText(standin::createdWindow());
-    const std::string fetchPath =
-        callText("GetModuleFileNameA", appInstance,
-                 static_cast<const void*>(processPlayer.locator.scanBuffer), DWORD{4096});
-    return {fetchPath, fetchPath, fetchPath, "timeBeginPeriod(10)", "CreatePalette({768, 4})",
+    return {fetchPath, "timeBeginPeriod(10)", "CreatePalette({768, 4})",
             callText("RegisterClassA", 0u, &mainWindowProc, 0, 0, appInstance, standin::loadedIcon,
                      standin::loadedCursor, standin::whiteBrush, "#1000", "TamrivoMainWin"),
             callText("CreateWindowExA", 0u, "TamrivoMainWin", "Quenlor Animation Player",
                      0x00FF0000u, CW_USEDEFAULT, CW_USEDEFAULT, 3 + 8, 2 + 8 + 19 + 19, nullptr,
                      nullptr, appInstance, nullptr),
             // WM_CREATE: frame 0 with its WAV, then the tune.
-            callText("PlaySoundA", processPlayer.sounds.waveTempPath, nullptr, 0x20013),
+            callText("PlaySoundW", processPlayer.sounds.waveTempPath, nullptr, 0x20013),
             "timeSetEvent(100, 10, 0x*, *, 0)",
-            std::string("mciSendCommandA(0, 2051, 8704, {\"sequencer\", \"") +
+            std::string("mciSendCommandW(0, 2051, 8704, {\"sequencer\", \"") +
                 processPlayer.sounds.midiTempPath + "\"})",
-            "mciSendCommandA(1, 2054, 1, {*})", "ShowWindow(" + window + ", 1)",
+            "mciSendCommandW(1, 2054, 1, {*})", "ShowWindow(" + window + ", 1)",
             "UpdateWindow(" + window + ")"};
   }
 
   static Calls teardownAfterTheWindow(std::optional<unsigned> pendingTimer) {
-    Calls calls = {"PlaySoundA(null, null, 0)"};
+    Calls calls = {"PlaySoundW(null, null, 0)"};
     if (pendingTimer) calls.push_back(callText("timeKillEvent", *pendingTimer));
     return calls + Calls{"timeEndPeriod(10)", "DeleteObject(0x*)"};
   }
@@ -152,6 +163,7 @@ class PlayerLife : public ::testing::Test {
   testing::FreshProcessPlayer fresh_;
   testing::TempDir playerDir_;
   testing::TempDir tempDir_;
+  fs::path tempFolder_ = tempDir_.path();
   std::optional<std::string> savedTemp_;
   std::size_t turn_ = 0;
 };
@@ -175,8 +187,8 @@ TEST_F(PlayerLife, StartsUpRunsAndEndsWhenTheWindowIsClosed) {
                 "timeSetEvent(200, 10, 0x*, *, 0)",
                 // the close box: the window is destroyed
                 "GetMessageA(0x*, null, 0, 0)", "DispatchMessageA(0x*)",
-                "DefWindowProcA(" + window + ", 16, 0, 0)", "mciSendCommandA(1, 2056, 0, null)",
-                "mciSendCommandA(1, 2052, 0, null)", "PlaySoundA(null, null, 0)",
+                "DefWindowProcA(" + window + ", 16, 0, 0)", "mciSendCommandW(1, 2056, 0, null)",
+                "mciSendCommandW(1, 2052, 0, null)", "PlaySoundW(null, null, 0)",
                 "timeKillEvent(2)", "PostQuitMessage(0)", "GetMessageA(0x*, null, 0, 0)"} +
           teardownAfterTheWindow(std::nullopt)));
   expectEverythingReleased();
@@ -192,7 +204,7 @@ TEST_F(PlayerLife, FileExitEndsTheLoopWithoutDestroyingTheWindowAndStillCleansUp
           Calls{"GetMessageA(0x*, null, 0, 0)", "DispatchMessageA(0x*)", "PostQuitMessage(0)",
                 "GetMessageA(0x*, null, 0, 0)",
                 // the tune still plays and holds its file: it is stopped first
-                "mciSendCommandA(1, 2056, 0, null)", "mciSendCommandA(1, 2052, 0, null)"} +
+                "mciSendCommandW(1, 2056, 0, null)", "mciSendCommandW(1, 2052, 0, null)"} +
           teardownAfterTheWindow(1u)));
   expectEverythingReleased();
 }
@@ -209,8 +221,8 @@ TEST_F(PlayerLife, WithAGifRecordOnlyNoSoundIsTouched) {
   whenIdle({[] { standin::postMessage(standin::createdWindow(), WM_CLOSE, 0, 0); }});
   EXPECT_EQ(run({gifRecord()}), 0);
   EXPECT_EQ(standin::callsNamed("CreateWindowExA").size(), 1u);
-  EXPECT_TRUE(standin::callsNamed("PlaySoundA").empty());
-  EXPECT_TRUE(standin::callsNamed("mciSendCommandA").empty());
+  EXPECT_TRUE(standin::callsNamed("PlaySoundW").empty());
+  EXPECT_TRUE(standin::callsNamed("mciSendCommandW").empty());
   EXPECT_STREQ(processPlayer.sounds.midiTempPath, "");
   EXPECT_STREQ(processPlayer.sounds.waveTempPath, "");
   expectEverythingReleased();
@@ -224,10 +236,7 @@ struct EarlyExit {
   friend std::ostream& operator<<(std::ostream& out, const EarlyExit& e) { return out << e.name; }
 };
 
-Calls lookupsThen(const Calls& rest) {
-  const std::string fetchPath = "GetModuleFileNameA(0x400000, 0x*, 4096)";
-  return Calls{fetchPath, fetchPath, fetchPath, "timeBeginPeriod(10)"} + rest;
-}
+Calls lookupsThen(const Calls& rest) { return Calls{fetchPath, "timeBeginPeriod(10)"} + rest; }
 
 const EarlyExit earlyExits[] = {
     {"NoGifRecord",
@@ -236,7 +245,7 @@ const EarlyExit earlyExits[] = {
      },
      nullptr,
      [] {
-       return lookupsThen({"PlaySoundA(null, null, 0)", "timeEndPeriod(10)"});
+       return lookupsThen({"PlaySoundW(null, null, 0)", "timeEndPeriod(10)"});
      }},
     {"NoGlobalColourTable",
      [] {
@@ -245,7 +254,7 @@ const EarlyExit earlyExits[] = {
      },
      nullptr,
      [] {
-       return lookupsThen({"PlaySoundA(null, null, 0)", "timeEndPeriod(10)"});
+       return lookupsThen({"PlaySoundW(null, null, 0)", "timeEndPeriod(10)"});
      }},
     {"ClassNotRegistered",
      [] {
@@ -254,7 +263,7 @@ const EarlyExit earlyExits[] = {
      "RegisterClassA",
      [] {
        return lookupsThen({"CreatePalette({768, 4})", "RegisterClassA(*)",
-                           "PlaySoundA(null, null, 0)", "timeEndPeriod(10)", "DeleteObject(0x*)"});
+                           "PlaySoundW(null, null, 0)", "timeEndPeriod(10)", "DeleteObject(0x*)"});
      }},
     {"WindowNotCreated",
      [] {
@@ -263,7 +272,7 @@ const EarlyExit earlyExits[] = {
      "CreateWindowExA",
      [] {
        return lookupsThen({"CreatePalette({768, 4})", "RegisterClassA(*)", "CreateWindowExA(*)",
-                           "PlaySoundA(null, null, 0)", "timeEndPeriod(10)", "DeleteObject(0x*)"});
+                           "PlaySoundW(null, null, 0)", "timeEndPeriod(10)", "DeleteObject(0x*)"});
      }},
 };
 
@@ -280,6 +289,53 @@ TEST_P(EarlyExits, SkipTheLoopTearDownOnceAndExitWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, EarlyExits, ::testing::ValuesIn(earlyExits),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Names that an ANSI call would garble on a Western system, and a module path
+// longer than MAX_PATH, which the first GetModuleFileNameW call cuts short.
+struct NamedPlayer {
+  const char* name;
+  fs::path player;      // inside the player's folder
+  fs::path tempFolder;  // inside the test's TEMP
+  Calls pathFetches;
+  friend std::ostream& operator<<(std::ostream& out, const NamedPlayer& n) { return out << n.name; }
+};
+
+const std::string longFolder(120, 'f');
+
+const NamedPlayer namedPlayers[] = {
+    {"ChineseName", "动画.exe", "", {fetchPath}},
+    {"CyrillicTemp", "player.exe", "анимация", {fetchPath}},
+    {"PathBeyondMaxPath",
+     fs::path(longFolder) / longFolder / longFolder / "player.exe",
+     "",
+     {fetchPath, "GetModuleFileNameW(0x400000, 0x*, 520)"}},
+};
+
+class NamedPlayers : public PlayerLife, public ::testing::WithParamInterface<NamedPlayer> {};
+
+TEST_P(NamedPlayers, FindTheirPayloadsAndPlayAndRemoveTheSoundsByTheirFullNames) {
+  const NamedPlayer& n = GetParam();
+  useTempFolder(n.tempFolder);
+  whenIdle({[&] {
+    EXPECT_EQ(testing::readAll(midiFile()), midi);
+    EXPECT_EQ(testing::readAll(waveFile()), wave);
+    standin::postMessage(standin::createdWindow(), WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(run({midiRecord(), waveRecord(), gifRecord()}, n.player), 0);
+
+  EXPECT_TRUE(callsMatch(standin::callsNamed("GetModuleFileNameW"), n.pathFetches));
+  EXPECT_EQ(standin::callsNamed("CreateWindowExA").size(), 1u) << "the GIF was found";
+  const Calls played = standin::callsNamed("PlaySoundW");
+  ASSERT_FALSE(played.empty());
+  EXPECT_EQ(played.front(), callText("PlaySoundW", waveFile().c_str(), nullptr, 0x20013));
+  const std::string midiOpen =
+      "mciSendCommandW(0, 2051, 8704, {\"sequencer\", \"" + midiFile().string() + "\"})";
+  EXPECT_EQ(standin::callsNamed("mciSendCommandW").front(), midiOpen);
+  expectEverythingReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamedPlayers, ::testing::ValuesIn(namedPlayers),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -30,7 +30,7 @@ SoundTempPaths pathsWith(const char* midi, const char* wave) {
 // Windows' numbers: MCI_OPEN 0x803, MCI_CLOSE 0x804, MCI_PLAY 0x806,
 // MCI_STOP 0x808; MCI_OPEN_TYPE | MCI_OPEN_ELEMENT 0x2200, MCI_NOTIFY 1.
 std::string mci(int device, int command, int flags, const std::string& block) {
-  return "mciSendCommandA(" + std::to_string(device) + ", " + std::to_string(command) + ", " +
+  return "mciSendCommandW(" + std::to_string(device) + ", " + std::to_string(command) + ", " +
          std::to_string(flags) + ", " + block + ")";
 }
 std::string openCall() {
@@ -56,8 +56,8 @@ TEST_F(SoundPlayback, WaveStartsAsyncWithoutInterruptingItselfAndStopsWithNoSoun
   startWaveSound(paths);
   stopWaveSound(paths);
   // 0x20013 = SND_FILENAME | SND_NOSTOP | SND_NODEFAULT | SND_ASYNC: no SND_LOOP.
-  EXPECT_EQ(standin::calls(), (Calls{"PlaySoundA(\"/sounds/tamrivo.wav\", null, 131091)",
-                                     "PlaySoundA(null, null, 0)"}));
+  EXPECT_EQ(standin::calls(), (Calls{"PlaySoundW(\"/sounds/tamrivo.wav\", null, 131091)",
+                                     "PlaySoundW(null, null, 0)"}));
 }
 
 TEST_F(SoundPlayback, AnAbsentSoundMakesNoCallAtAll) {
@@ -76,10 +76,10 @@ TEST_F(SoundPlayback, AnAbsentSoundMakesNoCallAtAll) {
     startWaveSound(paths);
     stopWaveSound(paths);
     if (*c.wave == '\0') {
-      EXPECT_EQ(standin::callsNamed("PlaySoundA"), Calls{}) << c.silentSound;
+      EXPECT_EQ(standin::callsNamed("PlaySoundW"), Calls{}) << c.silentSound;
     }
     if (*c.midi == '\0') {
-      EXPECT_EQ(standin::callsNamed("mciSendCommandA"), Calls{}) << c.silentSound;
+      EXPECT_EQ(standin::callsNamed("mciSendCommandW"), Calls{}) << c.silentSound;
       EXPECT_EQ(midi.midiDeviceId, 0u);
     }
   }
@@ -149,21 +149,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SoundPlayback, StandinSequencerKeepsTrackOfOpenDevices) {
-  MCI_OPEN_PARMSA open = {};
-  open.lpstrDeviceType = "sequencer";
+  MCI_OPEN_PARMSW open = {};
+  open.lpstrDeviceType = L"sequencer";
   const auto block = reinterpret_cast<DWORD_PTR>(&open);
-  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, block), 0u);
+  ASSERT_EQ(mciSendCommandW(0, MCI_OPEN, MCI_OPEN_TYPE, block), 0u);
   EXPECT_EQ(open.wDeviceID, 1u);
-  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, block), 0u);
+  ASSERT_EQ(mciSendCommandW(0, MCI_OPEN, MCI_OPEN_TYPE, block), 0u);
   EXPECT_EQ(open.wDeviceID, 2u);
-  EXPECT_EQ(mciSendCommandA(1, MCI_CLOSE, 0, 0), 0u);
+  EXPECT_EQ(mciSendCommandW(1, MCI_CLOSE, 0, 0), 0u);
   EXPECT_EQ(standin::openMciDevices(), std::vector<MCIDEVICEID>{2});
-  EXPECT_NE(mciSendCommandA(1, MCI_PLAY, 0, 0), 0u) << "device 1 is closed";
-  EXPECT_NE(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, 0), 0u) << "an open needs its block";
-  standin::failCall("mciSendCommandA");
-  EXPECT_NE(mciSendCommandA(2, MCI_STOP, 0, 0), 0u);
-  standin::failCall("PlaySoundA");
-  EXPECT_EQ(PlaySoundA(nullptr, nullptr, 0), FALSE);
+  EXPECT_NE(mciSendCommandW(1, MCI_PLAY, 0, 0), 0u) << "device 1 is closed";
+  EXPECT_NE(mciSendCommandW(0, MCI_OPEN, MCI_OPEN_TYPE, 0), 0u) << "an open needs its block";
+  standin::failCall("mciSendCommandW");
+  EXPECT_NE(mciSendCommandW(2, MCI_STOP, 0, 0), 0u);
+  standin::failCall("PlaySoundW");
+  EXPECT_EQ(PlaySoundW(nullptr, nullptr, 0), FALSE);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/wide_text.h"
+
 namespace standin {
 
 // Every recorded call, oldest first, as "Name(arg, arg, ...)": integers in
-// decimal, handles and other pointers in hex ("null" for none), strings quoted.
+// decimal, handles and other pointers in hex ("null" for none), strings quoted
+// (wide ones in UTF-8).
 const std::vector<std::string>& calls();
 // The recorded calls whose name is `name`, in order.
 std::vector<std::string> callsNamed(const std::string& name);
@@ -35,6 +38,13 @@ void appendArgument(std::ostringstream& out, const T& value) {
       out << "null";
     } else {
       out << '"' << text << '"';
+    }
+  } else if constexpr (std::is_convertible_v<T, const wchar_t*>) {
+    const wchar_t* text = value;
+    if (text == nullptr) {
+      out << "null";
+    } else {
+      out << '"' << tamrivo::platform::narrowed(text) << '"';
     }
   } else if constexpr (std::is_pointer_v<T>) {
     if (value == nullptr) {

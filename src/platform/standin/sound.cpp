@@ -40,7 +40,7 @@ void describeBlock(std::ostringstream& out, UINT command, DWORD_PTR block) {
   if (block == 0) {
     out << "null";
   } else if (command == MCI_OPEN) {
-    const auto* open = reinterpret_cast<const MCI_OPEN_PARMSA*>(block);
+    const auto* open = reinterpret_cast<const MCI_OPEN_PARMSW*>(block);
     out << '{';
     detail::appendArgument(out, open->lpstrDeviceType);
     out << ", ";
@@ -57,7 +57,7 @@ void describeBlock(std::ostringstream& out, UINT command, DWORD_PTR block) {
 
 void recordMciCall(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR block) {
   std::ostringstream out;
-  out << "mciSendCommandA(" << device << ", " << command << ", " << flags << ", ";
+  out << "mciSendCommandW(" << device << ", " << command << ", " << flags << ", ";
   describeBlock(out, command, block);
   out << ')';
   recordText(out.str());
@@ -71,7 +71,7 @@ MCIERROR open(DWORD_PTR block) {
   if (block == 0) return MCIERR_NULL_PARAMETER_BLOCK;
   const MCIDEVICEID device = ++lastDeviceId;
   openDevices.push_back(device);
-  reinterpret_cast<MCI_OPEN_PARMSA*>(block)->wDeviceID = device;
+  reinterpret_cast<MCI_OPEN_PARMSW*>(block)->wDeviceID = device;
   return 0;
 }
 
@@ -87,14 +87,14 @@ std::vector<MCIDEVICEID> openMciDevices() { return openDevices; }
 
 }  // namespace standin
 
-BOOL PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) {
-  standin::record("PlaySoundA", pszSound, hmod, fdwSound);
-  return standin::shouldFail("PlaySoundA") ? FALSE : TRUE;
+BOOL PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound) {
+  standin::record("PlaySoundW", pszSound, hmod, fdwSound);
+  return standin::shouldFail("PlaySoundW") ? FALSE : TRUE;
 }
 
-MCIERROR mciSendCommandA(MCIDEVICEID mciId, UINT uMsg, DWORD_PTR dwParam1, DWORD_PTR dwParam2) {
+MCIERROR mciSendCommandW(MCIDEVICEID mciId, UINT uMsg, DWORD_PTR dwParam1, DWORD_PTR dwParam2) {
   standin::recordMciCall(mciId, uMsg, dwParam1, dwParam2);
-  if (standin::shouldFail("mciSendCommandA") || standin::shouldFail(standin::commandName(uMsg))) {
+  if (standin::shouldFail("mciSendCommandW") || standin::shouldFail(standin::commandName(uMsg))) {
     return standin::MCIERR_CANNOT_LOAD_DRIVER;
   }
   return uMsg == MCI_OPEN ? standin::open(dwParam2) : standin::commandOnOpenDevice(mciId, uMsg);

@@ -10,7 +10,7 @@ inline constexpr DWORD SND_NOSTOP = 0x0010;
 inline constexpr DWORD SND_FILENAME = 0x00020000;
 
 // Records the call; TRUE, or FALSE when told to fail.
-BOOL PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound);
+BOOL PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound);
 
 using MCIDEVICEID = UINT;
 using MCIERROR = DWORD;
@@ -27,12 +27,12 @@ inline constexpr DWORD MCI_OPEN_TYPE = 0x00002000;
 inline constexpr UINT MM_MCINOTIFY = 0x03B9;
 inline constexpr WPARAM MCI_NOTIFY_SUCCESSFUL = 0x0001;
 
-struct MCI_OPEN_PARMSA {
+struct MCI_OPEN_PARMSW {
   DWORD_PTR dwCallback;
   MCIDEVICEID wDeviceID;
-  LPCSTR lpstrDeviceType;
-  LPCSTR lpstrElementName;
-  LPCSTR lpstrAlias;
+  LPCWSTR lpstrDeviceType;
+  LPCWSTR lpstrElementName;
+  LPCWSTR lpstrAlias;
 };
 
 struct MCI_PLAY_PARMS {
@@ -46,8 +46,8 @@ struct MCI_PLAY_PARMS {
 // MCI_PLAY {dwCallback}; no block is "null". MCI_OPEN hands out a new device
 // identifier (1, 2, ... after a reset); play, stop and close need an open
 // device. A command fails with an error when failCall was given its constant's
-// name ("MCI_OPEN", "MCI_PLAY", ...) or "mciSendCommandA".
-MCIERROR mciSendCommandA(MCIDEVICEID mciId, UINT uMsg, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
+// name ("MCI_OPEN", "MCI_PLAY", ...) or "mciSendCommandW".
+MCIERROR mciSendCommandW(MCIDEVICEID mciId, UINT uMsg, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
 
 namespace standin {
 // The devices that are open now, oldest first.

@@ -21,10 +21,15 @@ using LRESULT = LONG_PTR;
 using ATOM = WORD;
 using LPSTR = char*;
 using LPCSTR = const char*;
+using WCHAR = wchar_t;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
 using LPVOID = void*;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
+
+inline constexpr DWORD MAX_PATH = 260;
 
 // Handles are distinct pointer types, as with STRICT.
 #define STANDIN_HANDLE(name) \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <map>
 #include <set>
@@ -250,14 +251,15 @@ HGDIOBJ GetStockObject(int object) {
   return object == WHITE_BRUSH ? standin::whiteBrush : nullptr;
 }
 
-DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
   // The buffer is recorded by its address: it is written, not read.
-  standin::record("GetModuleFileNameA", module, static_cast<const void*>(fileName), size);
+  standin::record("GetModuleFileNameW", module, static_cast<const void*>(fileName), size);
   if (size == 0) return 0;
-  const DWORD length = std::min<DWORD>(static_cast<DWORD>(manager.moduleFileName.size()), size - 1);
-  std::memcpy(fileName, manager.moduleFileName.data(), length);
-  fileName[length] = '\0';
-  return length;
+  const std::wstring path = tamrivo::platform::widened(manager.moduleFileName);
+  const auto length = std::min<std::size_t>(path.size(), size - 1);
+  std::wmemcpy(fileName, path.data(), length);
+  fileName[length] = L'\0';
+  return length < path.size() ? size : static_cast<DWORD>(length);
 }
 
 MMRESULT timeBeginPeriod(UINT period) {

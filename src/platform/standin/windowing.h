@@ -100,7 +100,9 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HGDIOBJ GetStockObject(int object);
 
-DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+// As Windows does since Vista: a path that does not fit is cut to size - 1
+// characters and the NUL, and the result is `size`.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 
 MMRESULT timeBeginPeriod(UINT period);
 MMRESULT timeEndPeriod(UINT period);
@@ -118,7 +120,7 @@ inline const HDC windowDc = reinterpret_cast<HDC>(std::uintptr_t{0xDC1});
 // passed on.
 inline constexpr LRESULT defWindowProcResult = 0xDEF;
 
-// What GetModuleFileNameA reports.
+// What GetModuleFileNameW reports, in UTF-8.
 void setModuleFileName(const char* path);
 
 // Puts a message at the end of the queue, as PostMessageA does.

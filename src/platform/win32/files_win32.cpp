@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+
 #include "platform/files.h"
+#include "platform/wide_text.h"
 
 namespace tamrivo::platform {
 
@@ -9,31 +13,57 @@ HANDLE toHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle fromHandle(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? noFile : reinterpret_cast<FileHandle>(handle);
 }
-}  // namespace
 
-FileHandle openForReading(const char* path) {
-  return fromHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-FileHandle createForWriting(const char* path) {
-  return fromHandle(
-      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-FileHandle createNewForWriting(const char* path) {
-  return fromHandle(
-      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-FileHandle reclaimForWriting(const char* path) {
-  return fromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+// The wide calls: an ANSI call would see "?" for every character outside the
+// system code page, and find nothing.
+FileHandle openFile(const char* path, DWORD access, DWORD sharing, DWORD disposition) {
+  return fromHandle(CreateFileW(widened(path).c_str(), access, sharing, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// The environment and GetWindowsDirectory's convention, in UTF-8: the length
+// when the value fits with its NUL, else the size it needs.
+std::uint32_t copyResult(const std::wstring& value, char* into, std::uint32_t capacity) {
+  const std::string utf8 = narrowed(value);
+  if (utf8.size() + 1 > capacity) return static_cast<std::uint32_t>(utf8.size() + 1);
+  std::memcpy(into, utf8.c_str(), utf8.size() + 1);
+  return static_cast<std::uint32_t>(utf8.size());
+}
+
+// Calls `fetch(buffer, capacity)`, a wide call with that convention, with a
+// buffer that grows until the value fits.
+template <typename Fetch>
+std::wstring fetchWide(Fetch fetch) {
+  std::wstring value(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = fetch(value.data(), static_cast<DWORD>(value.size()));
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    value.resize(length);
+  }
+}
+}  // namespace
+
+FileHandle openForReading(const char* path) {
+  return openFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+}
+
+FileHandle createForWriting(const char* path) {
+  return openFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+}
+
+FileHandle createNewForWriting(const char* path) {
+  return openFile(path, GENERIC_WRITE, 0, CREATE_NEW);
+}
+
+FileHandle reclaimForWriting(const char* path) {
+  return openFile(path, GENERIC_WRITE, 0, TRUNCATE_EXISTING);
+}
+
 FileHandle holdFile(const char* path) {
-  return fromHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return openFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
 }
 
 bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& delivered) {
@@ -66,14 +96,19 @@ bool fileSize(FileHandle file, std::uint64_t& size) {
 
 void closeFile(FileHandle file) { CloseHandle(toHandle(file)); }
 
-bool deleteFile(const char* path) { return DeleteFileA(path) != FALSE; }
+bool deleteFile(const char* path) { return DeleteFileW(widened(path).c_str()) != FALSE; }
 
 std::uint32_t environmentVariable(const char* name, char* into, std::uint32_t capacity) {
-  return GetEnvironmentVariableA(name, into, capacity);
+  const std::wstring wideName = widened(name);
+  // An unset variable comes back empty, and an empty value gives 0 as well.
+  return copyResult(fetchWide([&](LPWSTR buffer, DWORD size) {
+                      return GetEnvironmentVariableW(wideName.c_str(), buffer, size);
+                    }),
+                    into, capacity);
 }
 
 std::uint32_t windowsDirectory(char* into, std::uint32_t capacity) {
-  return GetWindowsDirectoryA(into, capacity);
+  return copyResult(fetchWide(GetWindowsDirectoryW), into, capacity);
 }
 
 void* allocateBlock(std::size_t bytes, BlockContents contents) {
