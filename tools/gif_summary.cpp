@@ -122,7 +122,35 @@ GifSummary summarizeGif(std::span<const std::uint8_t> gif) {
   tallyBlocks(gif, differences);
   tallyFrames(animation, differences);
   summary.warnings = warningsFor(differences, animation);
+  summary.readingProblem = readingProblem(parsed.result);
   return summary;
+}
+
+std::string readingProblem(const GifParseResult& result) {
+  const std::string at = " at byte " + std::to_string(result.offset);
+  std::string problem;
+  switch (result.end) {
+    case GifEnd::complete:
+      break;
+    case GifEnd::dataEndedEarly:
+      problem = "the GIF ends without its trailer";
+      break;
+    case GifEnd::badBlock:
+      problem = "the GIF has a broken block" + at + ": the player reads no further";
+      break;
+    case GifEnd::outOfMemory:
+      problem = "memory ran out reading the GIF" + at;
+      break;
+    case GifEnd::pastBudget:
+      problem = "the frame" + at + " would exceed what the player decodes: it shows those before";
+      break;
+  }
+  if (result.firstBrokenImage >= 0) {
+    if (!problem.empty()) problem += "; ";
+    problem += "the image data of frame " + std::to_string(result.firstBrokenImage + 1) +
+               " is broken: it ends before the frame's last line";
+  }
+  return problem;
 }
 
 std::string gifRefusal(const GifSummary& summary) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gif/animation.h"
+#include "gif/gif_parser.h"
 
 namespace tamrivo::tool {
 
@@ -18,9 +19,14 @@ struct GifSummary {
   std::uint64_t frameBytes = 0;       // decoded frames
   std::uint64_t canvasBytes = 0;
   std::vector<std::string> warnings;  // what the player shows differently from a browser
+  std::string readingProblem;         // how the player's reading ends short; empty when it does not
 };
 
 GifSummary summarizeGif(std::span<const std::uint8_t> gif);
+
+// What a parse that did not read the whole stream cleanly ran into, as a
+// sentence; empty when it read every block up to the trailer.
+std::string readingProblem(const GifParseResult& result);
 
 // Why the player would show no animation at all; empty when it shows one.
 std::string gifRefusal(const GifSummary& summary);

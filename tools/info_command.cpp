@@ -41,6 +41,7 @@ void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
 int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
   const GifSummary summary = summarizeGif(gif);
   for (const std::string& line : describeGif(summary)) console.out << "GIF: " << line << '\n';
+  if (!summary.readingProblem.empty()) console.warning(summary.readingProblem);
   reportFit(gif, console);
   if (summary.colorCount == 0) {
     console.error("the GIF has no global colour table: the player would quit at once");

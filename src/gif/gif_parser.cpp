@@ -94,9 +94,12 @@ void readDescriptor(AnimationFrame& frame, PayloadBuffer& buffer) {
   if ((packed & colorTableFlag) != 0) skipColorTable(buffer, packed & colorTableSizeBits);
 }
 
-// Decodes the image's pixels into `frame`, each image with a fresh decode state.
-void decodeImage(AnimationFrame& frame, PayloadBuffer& buffer, LzwDecoder& decoder) {
-  if (atEnd(buffer)) return;
+// Decodes the image's pixels into `frame`, each image with a fresh decode
+// state; false when its data gives fewer lines than the frame has (the row
+// sink lets go of the source after the last line).
+bool decodeImage(AnimationFrame& frame, PayloadBuffer& buffer, LzwDecoder& decoder) {
+  const bool hasLines = frame.width > 0 && frame.height > 0;
+  if (atEnd(buffer)) return !hasLines;
   createBitmap(frame.bitmap, frame.width, frame.height);
   DecodeState state{&buffer, &frame.bitmap, 0, frame.interlaced};
   // Unless the decoder read the terminator itself, the stream may still be
@@ -104,6 +107,7 @@ void decodeImage(AnimationFrame& frame, PayloadBuffer& buffer, LzwDecoder& decod
   if (decodeImageData(decoder, state, frame.width) != terminatorBeforeEndCode) {
     skipSubBlocks(buffer);
   }
+  return !hasLines || state.decodeSource == nullptr;
 }
 
 AnimationFrame** allocateFrameList(std::int32_t capacity) {
@@ -133,48 +137,77 @@ bool fitsBudget(const Animation& animation, std::uint64_t pixelBytesSoFar,
 }
 
 // Reads one image into a new frame at the end of the list, counting its
-// pixels in `pixelBytesSoFar`; false, like a failed allocation, when the
+// pixels in `pixelBytesSoFar` and noting it in `result` when its data is
+// broken; false with `result.end` set, as for a failed allocation, when the
 // memory for it cannot be had or the frame would exceed the decode budget.
 bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decoder,
-                 std::int32_t delay, std::uint64_t& pixelBytesSoFar) {
+                 std::int32_t delay, std::uint64_t& pixelBytesSoFar, GifParseResult& result) {
   AnimationFrame place{};  // its bitmap starts empty
   readDescriptor(place, buffer);
-  if (!fitsBudget(animation, pixelBytesSoFar, place)) return false;
-  if (!reserveFrameSlot(animation)) return false;
-  void* block = platform::allocateBlock(sizeof(AnimationFrame));
-  if (block == nullptr) return false;
+  if (!fitsBudget(animation, pixelBytesSoFar, place)) {
+    result.end = GifEnd::pastBudget;
+    return false;
+  }
+  void* block =
+      reserveFrameSlot(animation) ? platform::allocateBlock(sizeof(AnimationFrame)) : nullptr;
+  if (block == nullptr) {
+    result.end = GifEnd::outOfMemory;
+    return false;
+  }
   auto* frame = new (block) AnimationFrame(place);
-  decodeImage(*frame, buffer, decoder);
+  if (!decodeImage(*frame, buffer, decoder) && result.firstBrokenImage < 0) {
+    result.firstBrokenImage = animation.frameCount;
+  }
   frame->delay = delay;
   pixelBytesSoFar += pixelBlockBytes(frame->width, frame->height);
   animation.frames[animation.frameCount++] = frame;
   return true;
 }
 
-}  // namespace
-
-void parseGif(Animation& animation, PayloadBuffer& buffer) {
-  animation.frameCount = 0;
-  animation.frameCapacity = initialFrameCapacity;
-  animation.frames = allocateFrameList(initialFrameCapacity);
-  if (animation.frames == nullptr) return;
-  if (!readScreen(animation, buffer)) return;
+// The block loop after the screen: how it ends, and where.
+void readBlocks(Animation& animation, PayloadBuffer& buffer, GifParseResult& result) {
   LzwDecoder decoder;             // its tables start cleared; its output window needs no clearing
   std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
   std::uint64_t pixelBytes = 0;
   while (!atEnd(buffer)) {
     switch (takeByte(buffer)) {
       case extensionIntroducer:
-        if (!readExtension(buffer, pendingDelay)) return;
+        if (!readExtension(buffer, pendingDelay)) {
+          result.end = atEnd(buffer) ? GifEnd::dataEndedEarly : GifEnd::badBlock;
+          return;
+        }
         break;
       case imageSeparator:
-        if (!appendImage(animation, buffer, decoder, pendingDelay, pixelBytes)) return;
+        if (!appendImage(animation, buffer, decoder, pendingDelay, pixelBytes, result)) return;
         pendingDelay = 0;
         break;
-      default:  // the trailer, or anything else where a block should start
+      case gifTrailer:
+        result.end = GifEnd::complete;
+        return;
+      default:  // anything else where a block should start
+        result.end = GifEnd::badBlock;
         return;
     }
   }
+  result.end = GifEnd::dataEndedEarly;
+}
+
+}  // namespace
+
+GifParseResult parseGif(Animation& animation, PayloadBuffer& buffer) {
+  GifParseResult result;
+  animation.frameCount = 0;
+  animation.frameCapacity = initialFrameCapacity;
+  animation.frames = allocateFrameList(initialFrameCapacity);
+  if (animation.frames == nullptr) {
+    result.end = GifEnd::outOfMemory;
+  } else if (!readScreen(animation, buffer)) {
+    result.end = GifEnd::dataEndedEarly;
+  } else {
+    readBlocks(animation, buffer, result);
+  }
+  result.offset = buffer.pos;
+  return result;
 }
 
 }  // namespace tamrivo

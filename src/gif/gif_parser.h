@@ -4,9 +4,27 @@
 
 namespace tamrivo {
 
+// How a parse ended. Every frame read so far stays in the animation.
+enum class GifEnd {
+  complete,        // at the trailer
+  dataEndedEarly,  // the stream ran out inside a block or before the trailer
+  badBlock,        // a byte that starts no block, or a malformed graphic control extension
+  outOfMemory,     // the frame list or a frame could not be had
+  pastBudget,      // the next frame would exceed the decode budget
+};
+
+struct GifParseResult {
+  GifEnd end = GifEnd::complete;
+  std::int32_t offset = 0;  // where in the stream the parse ended
+  // The first image whose data a decoder stops on (a bad minimum code size,
+  // or fewer lines than its height before its data ends), -1 when none; its
+  // frame is kept, with the lines decoded.
+  std::int32_t firstBrokenImage = -1;
+};
+
 // Fills `animation` from the GIF stream in `buffer`, from its pos onward,
-// decoding every frame. The caller judges the result by the global colour
-// table's count and by frameCount.
-void parseGif(Animation& animation, PayloadBuffer& buffer);
+// decoding every frame. The player judges the result by the global colour
+// table's count and by frameCount; the tools report the result too.
+GifParseResult parseGif(Animation& animation, PayloadBuffer& buffer);
 
 }  // namespace tamrivo

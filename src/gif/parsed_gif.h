@@ -3,6 +3,7 @@
 #include <span>
 
 #include "gif/animation.h"
+#include "gif/gif_parser.h"
 
 namespace tamrivo {
 
@@ -15,6 +16,7 @@ struct ParsedGif {
   ParsedGif& operator=(const ParsedGif&) = delete;
 
   Animation animation{};
+  GifParseResult result;  // outOfMemory when the stream could not be held
 };
 
 }  // namespace tamrivo
