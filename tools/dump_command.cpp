@@ -12,6 +12,7 @@
 
 #include "gif/gif_parser.h"
 #include "payload/locator.h"
+#include "tools/frame_budget.h"
 #include "tools/tool_files.h"
 
 namespace tamrivo::tool {
@@ -50,6 +51,8 @@ std::unique_ptr<PayloadBuffer> readGifRecord(const std::string& path, std::strin
   std::unique_ptr<PayloadBuffer> buffer;
   if (length <= 0) {
     problem = "it is no GIF and holds no GIF record";
+  } else if (!fileHoldsPayload(locator, length)) {
+    problem = "its GIF record is cut short";
   } else {
     buffer = std::make_unique<PayloadBuffer>(length);
     if (readPayload(locator, *buffer) == 0) {
@@ -124,6 +127,12 @@ int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<PayloadBuffer> gif = readGif(options.file, problem);
   if (gif == nullptr) {
     err << "error: cannot read " << options.file << ": " << problem << '\n';
+    return 1;
+  }
+  const std::string budgetProblem =
+      frameBudgetProblem(std::span(gif->data, static_cast<std::size_t>(gif->size)));
+  if (!budgetProblem.empty()) {
+    err << "error: " << budgetProblem << '\n';
     return 1;
   }
   Animation animation{};

@@ -7,6 +7,7 @@
 
 #include "tools/convert/player_rewrite.h"
 #include "tools/gif_summary.h"
+#include "tools/frame_budget.h"
 #include "tools/payload_checks.h"
 #include "tools/player_lookup.h"
 
@@ -40,6 +41,11 @@ void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
 // Prints the GIF's summary and how the player shows it; the exit code.
 int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
   const GifSummary summary = summarizeGif(gif);
+  // Checked before the summary's parse, which would allocate up to the budget.
+  if (std::string problem = frameBudgetProblem(gif); !problem.empty()) {
+    console.error(problem);
+    return exitRefused;
+  }
   for (const std::string& line : describeGif(summary)) console.out << "GIF: " << line << '\n';
   reportFit(gif, console);
   if (summary.colorCount == 0) {

@@ -7,6 +7,7 @@
 #include "tools/built_in_stub.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/gif_summary.h"
+#include "tools/frame_budget.h"
 #include "tools/min_delay.h"
 #include "tools/payload_checks.h"
 #include "tools/progress_line.h"
@@ -126,6 +127,8 @@ int packPlayer(PlayerContents contents, const fs::path& out, const Console& cons
   }
 
   PendingFile pending(out);
+  // Before any parse, which would allocate up to the budget.
+  if (problem = frameBudgetProblem(contents.gif); !problem.empty()) return refuse(console, problem);
   if (!writeVerifiedPlayer(pending, contents.stub, payloadsOf(contents), problem) ||
       !pending.commit(true, problem)) {
     return refuse(console, problem);
