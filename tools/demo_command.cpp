@@ -27,7 +27,9 @@ int runDemo(const DemoOptions& options, const Console& console) {
       return exitRefused;
     }
   }
-  PlayerContents contents{encodeGif(demoAnimation()), demoSound(), demoTune(),
+  const Bytes sound = demoSound();
+  const Bytes tune = demoTune();
+  PlayerContents contents{encodeGif(demoAnimation()), sound, tune,
                           stubFile ? std::span(*stubFile) : builtInStub(), std::nullopt};
   return packPlayer(std::move(contents), options.out, console);
 }

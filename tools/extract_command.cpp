@@ -20,8 +20,8 @@ constexpr const PayloadKind* extractOrder[] = {&gifKind, &waveKind, &midiKind};
 struct Extraction {
   const PayloadKind* kind;
   fs::path target;
-  std::optional<Bytes> payload;
-  std::string absence;  // why there is no payload
+  std::optional<ByteSource> payload;  // left in the player, copied through a buffer
+  std::string absence;                // why there is no payload
 };
 
 bool isThere(const fs::path& file) {
@@ -39,9 +39,9 @@ std::string whyInTheWay(const Extraction& extraction) {
          " (--force removes it)";
 }
 
-bool writePayload(const fs::path& target, const Bytes& payload, std::string& problem) {
+bool writePayload(const fs::path& target, const ByteSource& payload, std::string& problem) {
   PendingFile pending(target);
-  return pending.write(payload, problem) && pending.commit(false, problem);
+  return pending.write(std::span(&payload, 1), problem) && pending.commit(false, problem);
 }
 
 // Writes the payload or removes the file of an absent one; false with
@@ -84,7 +84,7 @@ int runExtract(const fs::path& file, const fs::path& directory, const Console& c
       console.error("refusing to overwrite the input " + file.string());
       return exitRefused;
     }
-    extraction.payload = readFoundPayload(file, *kind, extraction.absence);
+    extraction.payload = foundPayload(file, *kind, extraction.absence);
     extractions.push_back(std::move(extraction));
   }
   if (std::none_of(extractions.begin(), extractions.end(),

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "tools/convert/player_rewrite.h"
-#include "tools/gif_summary.h"
 #include "tools/frame_budget.h"
+#include "tools/gif_summary.h"
 #include "tools/payload_checks.h"
 #include "tools/player_lookup.h"
 
@@ -40,12 +40,12 @@ void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
 
 // Prints the GIF's summary and how the player shows it; the exit code.
 int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
-  const GifSummary summary = summarizeGif(gif);
   // Checked before the summary's parse, which would allocate up to the budget.
   if (std::string problem = frameBudgetProblem(gif); !problem.empty()) {
     console.error(problem);
     return exitRefused;
   }
+  const GifSummary summary = summarizeGif(gif);
   for (const std::string& line : describeGif(summary)) console.out << "GIF: " << line << '\n';
   reportFit(gif, console);
   if (summary.colorCount == 0) {
@@ -72,10 +72,10 @@ void listRecords(const fs::path& file, const Console& console) {
 
 // The sound records are optional; one that is there but unusable is worth a word.
 void checkSound(const fs::path& file, const PayloadKind& kind,
-                std::string (*problemOf)(std::span<const std::uint8_t>), const Console& console) {
+                std::string (*problemOf)(const ByteSource&), const Console& console) {
   std::string problem;
   if (!lookUp(file, kind).present()) return;
-  const auto payload = readFoundPayload(file, kind, problem);
+  const auto payload = foundPayload(file, kind, problem);
   if (payload) problem = problemOf(*payload);
   if (!problem.empty()) console.warning(problem + "; the player plays nothing for it");
 }
@@ -84,14 +84,15 @@ void checkSound(const fs::path& file, const PayloadKind& kind,
 
 int runInfo(const fs::path& file, const Console& console) {
   std::string problem;
-  const auto bytes = readWholeFile(file, problem);
-  if (!bytes) {
+  const auto source = openInput(file, problem);
+  if (!source) {
     console.error(problem);
     return exitRefused;
   }
-  if (isBareGif(*bytes)) {
+  // A player is looked into where it lies; only a GIF is read whole.
+  if (isBareGif(source->read(0, 6))) {
     console.out << file.string() << ": a GIF\n";
-    return reportGif(*bytes, console);
+    return reportGif(source->read(0, static_cast<std::size_t>(source->size())), console);
   }
   listRecords(file, console);
   checkSound(file, midiKind, midiProblem, console);

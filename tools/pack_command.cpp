@@ -6,8 +6,8 @@
 
 #include "tools/built_in_stub.h"
 #include "tools/convert/player_rewrite.h"
-#include "tools/gif_summary.h"
 #include "tools/frame_budget.h"
+#include "tools/gif_summary.h"
 #include "tools/min_delay.h"
 #include "tools/payload_checks.h"
 #include "tools/progress_line.h"
@@ -72,6 +72,13 @@ bool readNamed(const fs::path& file, std::optional<Bytes>& into, std::string& pr
   return into.has_value();
 }
 
+// Opens `file` as `into` when it is named, to be read as it is written.
+bool openNamed(const fs::path& file, std::optional<ByteSource>& into, std::string& problem) {
+  if (file.empty()) return true;
+  into = openInput(file, problem);
+  return into.has_value();
+}
+
 // What the rewrite did, in one line.
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
   if (rewrite.gif.empty()) return "GIF: kept as it is: the player shows it as a browser does";
@@ -119,6 +126,8 @@ int packPlayer(PlayerContents contents, const fs::path& out, const Console& cons
     if (!raised) return refuse(console, problem);
     contents.gif = std::move(*raised);
   }
+  // Before any parse, which would allocate up to the budget.
+  if (problem = frameBudgetProblem(contents.gif); !problem.empty()) return refuse(console, problem);
   std::optional<GifSummary> gif;
   if (contents.gifAsGiven) gif = summarizeGif(contents.gif);
   if (problem = contentProblem(contents, gif); !problem.empty()) return refuse(console, problem);
@@ -127,8 +136,6 @@ int packPlayer(PlayerContents contents, const fs::path& out, const Console& cons
   }
 
   PendingFile pending(out);
-  // Before any parse, which would allocate up to the budget.
-  if (problem = frameBudgetProblem(contents.gif); !problem.empty()) return refuse(console, problem);
   if (!writeVerifiedPlayer(pending, contents.stub, payloadsOf(contents), problem) ||
       !pending.commit(true, problem)) {
     return refuse(console, problem);
@@ -146,9 +153,10 @@ int runPack(const PackOptions& options, const Console& console) {
   }
   std::string problem = outputProblem(out);
   if (!problem.empty()) return refuse(console, problem);
-  std::optional<Bytes> gif, wave, midi, stubFile;
-  if (!readNamed(options.gif, gif, problem) || !readNamed(options.wave, wave, problem) ||
-      !readNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {
+  std::optional<Bytes> gif, stubFile;
+  std::optional<ByteSource> wave, midi;
+  if (!readNamed(options.gif, gif, problem) || !openNamed(options.wave, wave, problem) ||
+      !openNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {
     return refuse(console, problem);
   }
   std::string report;
