@@ -53,8 +53,7 @@ bool ByteSource::copyTo(std::ostream& out, std::string& problem) const {
   for (std::uint64_t at = 0; at < size_ && out;) {
     const std::size_t got = readInto(at, buffer);
     if (got == 0) {
-      problem = "cannot read " + name_.string() + ": it ended before " + std::to_string(size_) +
-                " bytes; was it changed?";
+      problem = "cannot read " + name_.string() + ": it is shorter than when it was checked";
       return false;
     }
     const auto piece = std::span(buffer).first(got);

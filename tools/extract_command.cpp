@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "tools/command_line.h"
 #include "tools/player_lookup.h"
 
 namespace tamrivo::tool {
@@ -122,8 +123,9 @@ void addExtractCommand(CLI::App& tool, const Console& console, int& exitCode) {
       "extract",
       "Write the payloads a player's lookup finds to DIR/animation.gif, DIR/sound.wav "
       "and DIR/tune.mid");
-  extract->add_option("FILE", *file, "A player")->required()->check(CLI::ExistingFile);
-  extract->add_option("DIR", *directory, "The folder to write to (made when missing)")->required();
+  addPathOption(*extract, "FILE", *file, "A player")->required()->check(existingFile());
+  addPathOption(*extract, "DIR", *directory, "The folder to write to (made when missing)")
+      ->required();
   extract->add_flag("--force", *force,
                     "Overwrite files already there, and remove those of payloads that are absent");
   extract->callback([file, directory, force, &console, &exitCode] {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "tools/command_line.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/frame_budget.h"
 #include "tools/gif_summary.h"
@@ -109,7 +110,7 @@ void addInfoCommand(CLI::App& tool, const Console& console, int& exitCode) {
   auto file = std::make_shared<fs::path>();
   CLI::App* info = tool.add_subcommand(
       "info", "Show the records a player holds and what it makes of its GIF (or of a bare GIF)");
-  info->add_option("FILE", *file, "A player or a GIF")->required()->check(CLI::ExistingFile);
+  addPathOption(*info, "FILE", *file, "A player or a GIF")->required()->check(existingFile());
   info->callback([file, &console, &exitCode] { exitCode = runInfo(*file, console); });
 }
 

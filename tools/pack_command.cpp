@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/built_in_stub.h"
+#include "tools/command_line.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/frame_budget.h"
 #include "tools/gif_summary.h"
@@ -175,21 +176,20 @@ void addPackCommand(CLI::App& tool, const Console& console, int& exitCode) {
   auto options = std::make_shared<PackOptions>();
   CLI::App* pack = tool.add_subcommand(
       "pack", "Make a player: the stub followed by the GIF and, if given, the WAV and MIDI");
-  pack->add_option("GIF", options->gif,
-                   "The animation, rewritten where the player would show it otherwise than a "
-                   "browser")
+  addPathOption(*pack, "GIF", options->gif,
+                "The animation, rewritten where the player would show it otherwise than a browser")
       ->required()
-      ->check(CLI::ExistingFile);
-  pack->add_option("--wav", options->wave, "A WAV sound, played whenever the animation starts over")
-      ->check(CLI::ExistingFile);
-  pack->add_option("--midi", options->midi, "A MIDI tune, played in a loop")
-      ->check(CLI::ExistingFile);
-  pack->add_option("-o,--output", options->out,
-                   "The player to write (default: GIF's name with .exe)");
-  pack->add_option(
-          "--stub", options->stub,
-          "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
-      ->check(CLI::ExistingFile);
+      ->check(existingFile());
+  addPathOption(*pack, "--wav", options->wave,
+                "A WAV sound, played whenever the animation starts over")
+      ->check(existingFile());
+  addPathOption(*pack, "--midi", options->midi, "A MIDI tune, played in a loop")
+      ->check(existingFile());
+  addPathOption(*pack, "-o,--output", options->out,
+                "The player to write (default: GIF's name with .exe)");
+  addPathOption(*pack, "--stub", options->stub,
+                "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
+      ->check(existingFile());
   pack->add_option(
           "--min-delay", options->minDelay,
           "Raise every frame delay below CS hundredths of a second to CS (browsers use 10)")

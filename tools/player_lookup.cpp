@@ -11,7 +11,7 @@ struct Lookup {
   Locator locator;
   std::int32_t length;
   Lookup(const std::filesystem::path& file, const PayloadKind& kind)
-      : length(findPayload(locator, file.string().c_str(), kind.marker)) {}
+      : length(findPayload(locator, platformPath(file).c_str(), kind.marker)) {}
   ~Lookup() { closeSourceFile(locator); }
   Lookup(const Lookup&) = delete;
   Lookup& operator=(const Lookup&) = delete;

@@ -136,6 +136,16 @@ std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
   return bytes;
 }
 
+std::string platformPath(const std::filesystem::path& file) {
+  const std::u8string name = file.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
 std::optional<ByteSource> openInput(const fs::path& file, std::string& problem) {
   if (std::string why = whyNotAnInput(file); !why.empty()) {
     problem = "cannot read " + file.string() + ": " + why;
@@ -149,11 +159,6 @@ std::optional<ByteSource> openInput(const fs::path& file, std::string& problem) 
     return std::nullopt;
   }
   return source;
-}
-
-bool sameFile(const fs::path& a, const fs::path& b) {
-  std::error_code error;
-  return fs::equivalent(a, b, error);
 }
 
 PendingFile::PendingFile(fs::path target)

@@ -27,12 +27,16 @@ std::string outputProblem(const std::filesystem::path& target);
 // The bytes of an input file, or nothing with `problem` saying why.
 std::optional<Bytes> readWholeFile(const std::filesystem::path& file, std::string& problem);
 
-// An input file as a source read when needed, or nothing with `problem`
-// saying why it cannot be.
-std::optional<ByteSource> openInput(const std::filesystem::path& file, std::string& problem);
+// The name as the player's file services take it: UTF-8, whatever the
+// system's code page.
+std::string platformPath(const std::filesystem::path& file);
 
 // True when both names lead to one existing file (also through links).
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// An input file as a source read when needed, or nothing with `problem`
+// saying why it cannot be.
+std::optional<ByteSource> openInput(const std::filesystem::path& file, std::string& problem);
 
 // A file written beside its target under a temporary name and renamed into
 // place by commit(); until then the target is untouched, and the temporary
