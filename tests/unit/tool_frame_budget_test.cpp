@@ -40,6 +40,10 @@ Bytes emptyImage(std::uint16_t width, std::uint16_t height) {
   };
 }
 
+Bytes firstBytes(const Bytes& bytes, std::size_t count) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
 Bytes repeated(const Bytes& block, int times) {
   Bytes bytes;
   for (int i = 0; i < times; ++i) bytes = bytes + block;
@@ -89,8 +93,7 @@ TEST(FrameNeed, CountsTheImagesAsThePlayersParserReachesThem) {
        header + emptyImage(1, 1) + Bytes{0x00} + emptyImage(65535, 65535) + trailer,
        {4, 1, 1}},
       {"CountsAnImageThatTheFileCuts",
-       header + emptyImage(1, 1) +
-           Bytes(emptyImage(65535, 65535).begin(), emptyImage(65535, 65535).begin() + 11),
+       header + emptyImage(1, 1) + firstBytes(emptyImage(65535, 65535), 11),
        {4 + 65536ull * 65535, 2, 1}},
       {"FrameCountAtTheLimit", blinkingDot(maxFrameCount), {4u * maxFrameCount, 65536, 65536}},
       {"FrameCountPastIt",
