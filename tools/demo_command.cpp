@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tools/built_in_stub.h"
+#include "tools/command_line.h"
 #include "tools/demo_content.h"
 #include "tools/pack_command.h"
 
@@ -27,7 +28,9 @@ int runDemo(const DemoOptions& options, const Console& console) {
       return exitRefused;
     }
   }
-  PlayerContents contents{encodeGif(demoAnimation()), demoSound(), demoTune(),
+  const Bytes sound = demoSound();
+  const Bytes tune = demoTune();
+  PlayerContents contents{encodeGif(demoAnimation()), sound, tune,
                           stubFile ? std::span(*stubFile) : builtInStub(), std::nullopt};
   return packPlayer(std::move(contents), options.out, console);
 }
@@ -36,11 +39,11 @@ void addDemoCommand(CLI::App& tool, const Console& console, int& exitCode) {
   auto options = std::make_shared<DemoOptions>();
   CLI::App* demo = tool.add_subcommand(
       "demo", "Write a player of the built-in demo: a bouncing ball, its sound and a tune");
-  demo->add_option("-o,--output", options->out, "The player to write")->capture_default_str();
-  demo->add_option(
-          "--stub", options->stub,
-          "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
-      ->check(CLI::ExistingFile);
+  addPathOption(*demo, "-o,--output", options->out, "The player to write")
+      ->default_str(options->out.string());
+  addPathOption(*demo, "--stub", options->stub,
+                "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
+      ->check(existingFile());
   demo->callback([options, &console, &exitCode] { exitCode = runDemo(*options, console); });
 }
 

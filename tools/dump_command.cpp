@@ -12,6 +12,8 @@
 
 #include "gif/gif_parser.h"
 #include "payload/locator.h"
+#include "tools/command_line.h"
+#include "tools/frame_budget.h"
 #include "tools/tool_files.h"
 
 namespace tamrivo::tool {
@@ -26,7 +28,7 @@ bool startsLikeAGif(std::istream& in) {
   return in.gcount() == sizeof signature && std::memcmp(signature, "GIF8", sizeof signature) == 0;
 }
 
-std::unique_ptr<PayloadBuffer> readWholeFile(const std::string& path, std::string& problem) {
+std::unique_ptr<PayloadBuffer> readWholeFile(const fs::path& path, std::string& problem) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
   if (error || size > std::numeric_limits<std::int32_t>::max()) {
@@ -44,12 +46,14 @@ std::unique_ptr<PayloadBuffer> readWholeFile(const std::string& path, std::strin
 }
 
 // The payload of the GIF record, found by the player's own lookup.
-std::unique_ptr<PayloadBuffer> readGifRecord(const std::string& path, std::string& problem) {
+std::unique_ptr<PayloadBuffer> readGifRecord(const fs::path& path, std::string& problem) {
   Locator locator;
   const std::int32_t length = findPayload(locator, platformPath(path).c_str(), gifMarker);
   std::unique_ptr<PayloadBuffer> buffer;
   if (length <= 0) {
     problem = "it is no GIF and holds no GIF record";
+  } else if (!fileHoldsPayload(locator, length)) {
+    problem = "its GIF record is cut short";
   } else {
     buffer = std::make_unique<PayloadBuffer>(length);
     if (readPayload(locator, *buffer) == 0) {
@@ -63,7 +67,7 @@ std::unique_ptr<PayloadBuffer> readGifRecord(const std::string& path, std::strin
 
 // A file that starts with a GIF signature is a bare GIF; anything else is
 // taken for a player file.
-std::unique_ptr<PayloadBuffer> readGif(const std::string& path, std::string& problem) {
+std::unique_ptr<PayloadBuffer> readGif(const fs::path& path, std::string& problem) {
   if (problem = whyNotAnInput(path); !problem.empty()) return nullptr;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -123,7 +127,13 @@ int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
   std::string problem;
   const std::unique_ptr<PayloadBuffer> gif = readGif(options.file, problem);
   if (gif == nullptr) {
-    err << "error: cannot read " << options.file << ": " << problem << '\n';
+    err << "error: cannot read " << options.file.string() << ": " << problem << '\n';
+    return 1;
+  }
+  const std::string budgetProblem =
+      frameBudgetProblem(std::span(gif->data, static_cast<std::size_t>(gif->size)));
+  if (!budgetProblem.empty()) {
+    err << "error: " << budgetProblem << '\n';
     return 1;
   }
   Animation animation{};
@@ -143,9 +153,10 @@ void addDumpCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<DumpOptions>();
   CLI::App* dump = app.add_subcommand(
       "dump", "Show the screen, colours and frames of a GIF or of a player's GIF record");
-  dump->add_option("FILE", options->file, "A GIF, or a player file with a GIF record")->required();
-  dump->add_option("--frames", options->framesDir,
-                   "Also write every frame that has pixels as DIR/frame-NNNN.pgm")
+  addPathOption(*dump, "FILE", options->file, "A GIF, or a player file with a GIF record")
+      ->required();
+  addPathOption(*dump, "--frames", options->framesDir,
+                "Also write every frame that has pixels as DIR/frame-NNNN.pgm")
       ->type_name("DIR");
   dump->callback([options, &exitCode] { exitCode = runDump(*options, std::cout, std::cerr); });
 }

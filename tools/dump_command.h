@@ -1,6 +1,7 @@
 #pragma once
 // `tamrivo dump FILE [--frames DIR]`: the screen, colours and frames of a GIF,
 // or of the GIF record of a player file, as the player itself reads them.
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 
@@ -11,8 +12,8 @@ class App;
 namespace tamrivo::tool {
 
 struct DumpOptions {
-  std::string file;
-  std::string framesDir;  // empty: no frame pictures
+  std::filesystem::path file;
+  std::filesystem::path framesDir;  // empty: no frame pictures
 };
 
 // Prints the summary to `out` and, with a frames folder, writes one PGM per

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "tools/command_line.h"
 #include "tools/player_lookup.h"
 
 namespace tamrivo::tool {
@@ -20,8 +21,8 @@ constexpr const PayloadKind* extractOrder[] = {&gifKind, &waveKind, &midiKind};
 struct Extraction {
   const PayloadKind* kind;
   fs::path target;
-  std::optional<Bytes> payload;
-  std::string absence;  // why there is no payload
+  std::optional<ByteSource> payload;  // left in the player, copied through a buffer
+  std::string absence;                // why there is no payload
 };
 
 bool isThere(const fs::path& file) {
@@ -39,9 +40,9 @@ std::string whyInTheWay(const Extraction& extraction) {
          " (--force removes it)";
 }
 
-bool writePayload(const fs::path& target, const Bytes& payload, std::string& problem) {
+bool writePayload(const fs::path& target, const ByteSource& payload, std::string& problem) {
   PendingFile pending(target);
-  return pending.write(payload, problem) && pending.commit(false, problem);
+  return pending.write(std::span(&payload, 1), problem) && pending.commit(false, problem);
 }
 
 // Writes the payload or removes the file of an absent one; false with
@@ -84,7 +85,7 @@ int runExtract(const fs::path& file, const fs::path& directory, const Console& c
       console.error("refusing to overwrite the input " + file.string());
       return exitRefused;
     }
-    extraction.payload = readFoundPayload(file, *kind, extraction.absence);
+    extraction.payload = foundPayload(file, *kind, extraction.absence);
     extractions.push_back(std::move(extraction));
   }
   if (std::none_of(extractions.begin(), extractions.end(),
@@ -122,8 +123,9 @@ void addExtractCommand(CLI::App& tool, const Console& console, int& exitCode) {
       "extract",
       "Write the payloads a player's lookup finds to DIR/animation.gif, DIR/sound.wav "
       "and DIR/tune.mid");
-  extract->add_option("FILE", *file, "A player")->required()->check(CLI::ExistingFile);
-  extract->add_option("DIR", *directory, "The folder to write to (made when missing)")->required();
+  addPathOption(*extract, "FILE", *file, "A player")->required()->check(existingFile());
+  addPathOption(*extract, "DIR", *directory, "The folder to write to (made when missing)")
+      ->required();
   extract->add_flag("--force", *force,
                     "Overwrite files already there, and remove those of payloads that are absent");
   extract->callback([file, directory, force, &console, &exitCode] {

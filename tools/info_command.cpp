@@ -5,7 +5,9 @@
 #include <memory>
 #include <string_view>
 
+#include "tools/command_line.h"
 #include "tools/convert/player_rewrite.h"
+#include "tools/frame_budget.h"
 #include "tools/gif_summary.h"
 #include "tools/payload_checks.h"
 #include "tools/player_lookup.h"
@@ -39,6 +41,11 @@ void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
 
 // Prints the GIF's summary and how the player shows it; the exit code.
 int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
+  // Checked before the summary's parse, which would allocate up to the budget.
+  if (std::string problem = frameBudgetProblem(gif); !problem.empty()) {
+    console.error(problem);
+    return exitRefused;
+  }
   const GifSummary summary = summarizeGif(gif);
   for (const std::string& line : describeGif(summary)) console.out << "GIF: " << line << '\n';
   if (!summary.readingProblem.empty()) console.warning(summary.readingProblem);
@@ -67,10 +74,10 @@ void listRecords(const fs::path& file, const Console& console) {
 
 // The sound records are optional; one that is there but unusable is worth a word.
 void checkSound(const fs::path& file, const PayloadKind& kind,
-                std::string (*problemOf)(std::span<const std::uint8_t>), const Console& console) {
+                std::string (*problemOf)(const ByteSource&), const Console& console) {
   std::string problem;
   if (!lookUp(file, kind).present()) return;
-  const auto payload = readFoundPayload(file, kind, problem);
+  const auto payload = foundPayload(file, kind, problem);
   if (payload) problem = problemOf(*payload);
   if (!problem.empty()) console.warning(problem + "; the player plays nothing for it");
 }
@@ -79,14 +86,15 @@ void checkSound(const fs::path& file, const PayloadKind& kind,
 
 int runInfo(const fs::path& file, const Console& console) {
   std::string problem;
-  const auto bytes = readWholeFile(file, problem);
-  if (!bytes) {
+  const auto source = openInput(file, problem);
+  if (!source) {
     console.error(problem);
     return exitRefused;
   }
-  if (isBareGif(*bytes)) {
+  // A player is looked into where it lies; only a GIF is read whole.
+  if (isBareGif(source->read(0, 6))) {
     console.out << file.string() << ": a GIF\n";
-    return reportGif(*bytes, console);
+    return reportGif(source->read(0, static_cast<std::size_t>(source->size())), console);
   }
   listRecords(file, console);
   checkSound(file, midiKind, midiProblem, console);
@@ -103,7 +111,7 @@ void addInfoCommand(CLI::App& tool, const Console& console, int& exitCode) {
   auto file = std::make_shared<fs::path>();
   CLI::App* info = tool.add_subcommand(
       "info", "Show the records a player holds and what it makes of its GIF (or of a bare GIF)");
-  info->add_option("FILE", *file, "A player or a GIF")->required()->check(CLI::ExistingFile);
+  addPathOption(*info, "FILE", *file, "A player or a GIF")->required()->check(existingFile());
   info->callback([file, &console, &exitCode] { exitCode = runInfo(*file, console); });
 }
 

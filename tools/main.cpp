@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "tools/command_line.h"
 #include "tools/console.h"
 #include "tools/demo_command.h"
 #include "tools/dump_command.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
   using namespace tamrivo::tool;
+  useUtf8Console();
   const Console console{std::cout, std::cerr};
   CLI::App app{"Makes Tamrivo animation players and shows what they hold."};
   app.require_subcommand(1);
@@ -20,9 +22,12 @@ int main(int argc, char** argv) {
   addExtractCommand(app, console, exitCode);
   addDumpCommand(app, exitCode);
   addDemoCommand(app, console, exitCode);
+  std::vector<std::string> arguments = utf8Arguments(argc, argv);
+  std::vector<char*> utf8Argv;
+  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
   return runReportingFailures(console, [&] {
     try {
-      app.parse(argc, argv);
+      app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
     } catch (const CLI::ParseError& error) {
       // --help arrives here too, and is no usage error.
       return app.exit(error) == 0 ? exitSuccess : exitUsage;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "tools/built_in_stub.h"
+#include "tools/command_line.h"
 #include "tools/convert/player_rewrite.h"
+#include "tools/frame_budget.h"
 #include "tools/gif_summary.h"
 #include "tools/min_delay.h"
 #include "tools/payload_checks.h"
@@ -71,6 +73,13 @@ bool readNamed(const fs::path& file, std::optional<Bytes>& into, std::string& pr
   return into.has_value();
 }
 
+// Opens `file` as `into` when it is named, to be read as it is written.
+bool openNamed(const fs::path& file, std::optional<ByteSource>& into, std::string& problem) {
+  if (file.empty()) return true;
+  into = openInput(file, problem);
+  return into.has_value();
+}
+
 // What the rewrite did, in one line.
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
   if (rewrite.gif.empty()) return "GIF: kept as it is: the player shows it as a browser does";
@@ -118,6 +127,8 @@ int packPlayer(PlayerContents contents, const fs::path& out, const Console& cons
     if (!raised) return refuse(console, problem);
     contents.gif = std::move(*raised);
   }
+  // Before any parse, which would allocate up to the budget.
+  if (problem = frameBudgetProblem(contents.gif); !problem.empty()) return refuse(console, problem);
   std::optional<GifSummary> gif;
   if (contents.gifAsGiven) gif = summarizeGif(contents.gif);
   if (problem = contentProblem(contents, gif); !problem.empty()) return refuse(console, problem);
@@ -143,9 +154,10 @@ int runPack(const PackOptions& options, const Console& console) {
   }
   std::string problem = outputProblem(out);
   if (!problem.empty()) return refuse(console, problem);
-  std::optional<Bytes> gif, wave, midi, stubFile;
-  if (!readNamed(options.gif, gif, problem) || !readNamed(options.wave, wave, problem) ||
-      !readNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {
+  std::optional<Bytes> gif, stubFile;
+  std::optional<ByteSource> wave, midi;
+  if (!readNamed(options.gif, gif, problem) || !openNamed(options.wave, wave, problem) ||
+      !openNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {
     return refuse(console, problem);
   }
   std::string report;
@@ -164,21 +176,20 @@ void addPackCommand(CLI::App& tool, const Console& console, int& exitCode) {
   auto options = std::make_shared<PackOptions>();
   CLI::App* pack = tool.add_subcommand(
       "pack", "Make a player: the stub followed by the GIF and, if given, the WAV and MIDI");
-  pack->add_option("GIF", options->gif,
-                   "The animation, rewritten where the player would show it otherwise than a "
-                   "browser")
+  addPathOption(*pack, "GIF", options->gif,
+                "The animation, rewritten where the player would show it otherwise than a browser")
       ->required()
-      ->check(CLI::ExistingFile);
-  pack->add_option("--wav", options->wave, "A WAV sound, played whenever the animation starts over")
-      ->check(CLI::ExistingFile);
-  pack->add_option("--midi", options->midi, "A MIDI tune, played in a loop")
-      ->check(CLI::ExistingFile);
-  pack->add_option("-o,--output", options->out,
-                   "The player to write (default: GIF's name with .exe)");
-  pack->add_option(
-          "--stub", options->stub,
-          "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
-      ->check(CLI::ExistingFile);
+      ->check(existingFile());
+  addPathOption(*pack, "--wav", options->wave,
+                "A WAV sound, played whenever the animation starts over")
+      ->check(existingFile());
+  addPathOption(*pack, "--midi", options->midi, "A MIDI tune, played in a loop")
+      ->check(existingFile());
+  addPathOption(*pack, "-o,--output", options->out,
+                "The player to write (default: GIF's name with .exe)");
+  addPathOption(*pack, "--stub", options->stub,
+                "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
+      ->check(existingFile());
   pack->add_option(
           "--min-delay", options->minDelay,
           "Raise every frame delay below CS hundredths of a second to CS (browsers use 10)")

@@ -16,11 +16,11 @@ class App;
 
 namespace tamrivo::tool {
 
-// What goes into a player, already in memory.
+// What goes into a player: the GIF in memory, the sounds wherever they are.
 struct PlayerContents {
   Bytes gif;
-  std::optional<Bytes> wave;
-  std::optional<Bytes> midi;
+  std::optional<ByteSource> wave;
+  std::optional<ByteSource> midi;
   std::span<const std::uint8_t> stub;
   std::optional<std::uint16_t> minDelay;  // hundredths of a second
   // The GIF as the user gave it: checked with the player's own parser, with

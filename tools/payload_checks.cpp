@@ -76,6 +76,7 @@ std::string peProblem(std::span<const std::uint8_t> stub) {
 constexpr std::size_t riffChunksStart = 12;
 constexpr std::size_t chunkHeaderSize = 8;
 constexpr std::size_t midiHeaderFieldsSize = 6;  // format, tracks, division
+constexpr std::size_t waveFormatFieldsSize = 16;
 
 }  // namespace
 
@@ -86,11 +87,11 @@ std::string recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
          " bytes; a record holds at most " + std::to_string(largestRecord);
 }
 
-// Why the "fmt " chunk's fields cannot describe a sound; empty when they can.
-std::string waveFormatProblem(std::span<const std::uint8_t> format) {
-  constexpr std::size_t fieldsSize = 16;
-  if (format.size() < fieldsSize) {
-    return "the WAV sound's \"fmt \" chunk is " + std::to_string(format.size()) +
+// Why the "fmt " chunk of `size` bytes, whose fields start `format`, cannot
+// describe a sound; empty when it can.
+std::string waveFormatProblem(std::span<const std::uint8_t> format, std::uint64_t size) {
+  if (format.size() < waveFormatFieldsSize) {
+    return "the WAV sound's \"fmt \" chunk is " + std::to_string(size) +
            " bytes, too short for its fields";
   }
   const struct {
@@ -106,24 +107,29 @@ std::string waveFormatProblem(std::span<const std::uint8_t> format) {
   return "";
 }
 
-std::string waveProblem(std::span<const std::uint8_t> wave) {
-  if (!holdsAt(wave, 0, "RIFF") || !holdsAt(wave, 8, "WAVE")) {
+std::string waveProblem(const ByteSource& wave) {
+  const Bytes header = wave.read(0, riffChunksStart);
+  if (!holdsAt(header, 0, "RIFF") || !holdsAt(header, 8, "WAVE")) {
     return "not a WAV sound: it does not start with a RIFF/WAVE header";
   }
-  if (chunkHeaderSize + std::uint64_t{le32(wave, 4)} > wave.size()) {
+  if (chunkHeaderSize + std::uint64_t{le32(header, 4)} > wave.size()) {
     return "the WAV sound's RIFF chunk runs past the end of the file";
   }
   std::string formatProblem = "the WAV sound has no \"fmt \" chunk";
-  // Chunks are padded to an even size.
+  // Only the chunk headers and the format are read. Chunks are padded to an
+  // even size.
   for (std::uint64_t at = riffChunksStart; at + chunkHeaderSize <= wave.size();) {
-    const auto chunk = static_cast<std::size_t>(at);
-    const std::uint64_t size = le32(wave, chunk + 4);
+    const Bytes chunk = wave.read(at, chunkHeaderSize);
+    const std::uint64_t size = chunk.size() == chunkHeaderSize ? le32(chunk, 4) : wave.size();
     if (at + chunkHeaderSize + size > wave.size()) {
       return "the WAV sound's chunk at offset " + std::to_string(at) +
              " runs past the end of the file";
     }
-    if (holdsAt(wave, chunk, "fmt ")) {
-      formatProblem = waveFormatProblem(wave.subspan(chunk + chunkHeaderSize, size));
+    if (holdsAt(chunk, 0, "fmt ")) {
+      formatProblem = waveFormatProblem(
+          wave.read(at + chunkHeaderSize,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(size, waveFormatFieldsSize))),
+          size);
     }
     at += chunkHeaderSize + size + (size & 1);
   }
@@ -146,17 +152,21 @@ std::string stubProblem(std::span<const std::uint8_t> stub) {
   return "";
 }
 
-// Why the "MThd" chunk at the start cannot head a tune; empty when it can.
-std::string midiHeaderProblem(std::span<const std::uint8_t> midi) {
+// Why the "MThd" chunk at the start, `header` its first bytes, cannot head a
+// tune; empty when it can.
+std::string midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_t fileSize) {
   const std::string pastTheEnd = "the MIDI tune's header chunk runs past the end of the file";
-  if (midi.size() < chunkHeaderSize) return pastTheEnd;
-  const std::uint32_t size = be32(midi, 4);
+  if (header.size() < chunkHeaderSize) return pastTheEnd;
+  const std::uint32_t size = be32(header, 4);
   if (size < midiHeaderFieldsSize) {
     return "the MIDI tune's header chunk is " + std::to_string(size) + " bytes, less than 6";
   }
-  if (chunkHeaderSize + std::uint64_t{size} > midi.size()) return pastTheEnd;
-  const std::uint16_t format = be16(midi, 8);
-  const std::uint16_t tracks = be16(midi, 10);
+  if (chunkHeaderSize + std::uint64_t{size} > fileSize ||
+      header.size() < chunkHeaderSize + midiHeaderFieldsSize) {
+    return pastTheEnd;
+  }
+  const std::uint16_t format = be16(header, 8);
+  const std::uint16_t tracks = be16(header, 10);
   if (format > 2) {
     return "the MIDI tune is of format " + std::to_string(format) + "; there are 0, 1 and 2";
   }
@@ -168,19 +178,18 @@ std::string midiHeaderProblem(std::span<const std::uint8_t> midi) {
   return "";
 }
 
-// Why the "MTrk" chunks after the header are not the `tracks` it names; empty
-// when they are. Chunks of other kinds are skipped, as players do.
-std::string midiTracksProblem(std::span<const std::uint8_t> midi, std::uint16_t tracks) {
+// Why the "MTrk" chunks from `at` on are not the `tracks` that the header
+// names; empty when they are. Chunks of other kinds are skipped, as players do.
+std::string midiTracksProblem(const ByteSource& midi, std::uint64_t at, std::uint16_t tracks) {
   int found = 0;
-  for (std::uint64_t at = chunkHeaderSize + be32(midi, 4);
-       found < tracks && at + chunkHeaderSize <= midi.size();) {
-    const auto chunk = static_cast<std::size_t>(at);
-    const std::uint64_t size = be32(midi, chunk + 4);
+  while (found < tracks && at + chunkHeaderSize <= midi.size()) {
+    const Bytes chunk = midi.read(at, chunkHeaderSize);
+    const std::uint64_t size = chunk.size() == chunkHeaderSize ? be32(chunk, 4) : midi.size();
     if (at + chunkHeaderSize + size > midi.size()) {
       return "the MIDI tune's chunk at offset " + std::to_string(at) +
              " runs past the end of the file";
     }
-    if (holdsAt(midi, chunk, "MTrk")) ++found;
+    if (holdsAt(chunk, 0, "MTrk")) ++found;
     at += chunkHeaderSize + size;
   }
   if (found == tracks) return "";
@@ -188,10 +197,13 @@ std::string midiTracksProblem(std::span<const std::uint8_t> midi, std::uint16_t 
          " tracks its header counts";
 }
 
-std::string midiProblem(std::span<const std::uint8_t> midi) {
-  if (!holdsAt(midi, 0, "MThd")) return "not a MIDI tune: it does not start with \"MThd\"";
-  if (std::string problem = midiHeaderProblem(midi); !problem.empty()) return problem;
-  return midiTracksProblem(midi, be16(midi, 10));
+std::string midiProblem(const ByteSource& midi) {
+  const Bytes header = midi.read(0, chunkHeaderSize + midiHeaderFieldsSize);
+  if (!holdsAt(header, 0, "MThd")) return "not a MIDI tune: it does not start with \"MThd\"";
+  if (std::string problem = midiHeaderProblem(header, midi.size()); !problem.empty()) {
+    return problem;
+  }
+  return midiTracksProblem(midi, chunkHeaderSize + be32(header, 4), be16(header, 10));
 }
 
 }  // namespace tamrivo::tool

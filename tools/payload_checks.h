@@ -1,10 +1,12 @@
 #pragma once
 // Checks that a payload is something the player can use. Each gives an empty
-// string when the payload is fine, else the reason in a few words.
+// string when the payload is fine, else the reason in a few words. The sound
+// checks read only chunk headers and fields, wherever the sound is.
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "tools/byte_source.h"
 #include "tools/player_lookup.h"
 
 namespace tamrivo::tool {
@@ -15,7 +17,7 @@ std::string recordLengthProblem(const PayloadKind& kind, std::uint64_t size);
 
 // RIFF/WAVE whose chunks all end within the file, with a "fmt " chunk whose
 // channels, sample rate, block align and bits per sample are not 0.
-std::string waveProblem(std::span<const std::uint8_t> wave);
+std::string waveProblem(const ByteSource& wave);
 
 // A Windows GUI program for i386 or x86-64 that holds no record head, which
 // the player's lookups, scanning from the first byte, would take for a record.
@@ -24,6 +26,6 @@ std::string stubProblem(std::span<const std::uint8_t> stub);
 // A Standard MIDI File: an "MThd" header chunk of at least 6 bytes, format 0
 // (one track), 1 or 2, and as many "MTrk" chunks as it says, all ending
 // within the file.
-std::string midiProblem(std::span<const std::uint8_t> midi);
+std::string midiProblem(const ByteSource& midi);
 
 }  // namespace tamrivo::tool

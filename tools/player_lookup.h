@@ -35,8 +35,13 @@ struct FoundRecord {
 
 FoundRecord lookUp(const std::filesystem::path& file, const PayloadKind& kind);
 
-// The payload the player would read, or nothing with `problem` set when the
-// lookup finds none or the file ends before its data does.
+// The payload the player would read, left in the file, or nothing with
+// `problem` set when the lookup finds none or the file ends before its data
+// does.
+std::optional<ByteSource> foundPayload(const std::filesystem::path& file, const PayloadKind& kind,
+                                       std::string& problem);
+
+// The same payload read into memory.
 std::optional<Bytes> readFoundPayload(const std::filesystem::path& file, const PayloadKind& kind,
                                       std::string& problem);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "tools/byte_order.h"
 
@@ -41,7 +40,7 @@ bool wouldHideHead(std::span<const std::uint8_t> before, const char* name) {
   return std::equal(afterStar.begin(), afterStar.end(), name);
 }
 
-void append(ComposedPlayer& player, std::span<const std::uint8_t> piece) {
+void append(ComposedPlayer& player, const ByteSource& piece) {
   player.pieces.push_back(piece);
   player.size += piece.size();
 }
@@ -51,7 +50,7 @@ Bytes lastBytes(const ComposedPlayer& player, std::size_t count) {
   Bytes tail;
   for (auto piece = player.pieces.rbegin(); piece != player.pieces.rend() && tail.size() < count;
        ++piece) {
-    const auto taken = piece->last(std::min(piece->size(), count - tail.size()));
+    const Bytes taken = piece->last(count - tail.size());
     tail.insert(tail.begin(), taken.begin(), taken.end());
   }
   return tail;
@@ -61,19 +60,18 @@ void appendRecord(ComposedPlayer& player, const Payload& payload) {
   const char* name = payload.kind->name();
   Bytes& head = player.heads.emplace_back();
   if (wouldHideHead(lastBytes(player, longestRecordHead), name)) head.push_back(paddingByte);
-  const auto headOffset = static_cast<std::uint32_t>(player.size + head.size());
+  const std::uint64_t headOffset = player.size + head.size();
   head.push_back('*');
   head.insert(head.end(), name, name + std::strlen(name));
   head.push_back(':');
   const auto length = static_cast<std::uint32_t>(payload.data.size());
   putLittleEndian(head, length, 4);
-  append(player, head);
-  player.records.push_back(
-      {payload.kind, headOffset, static_cast<std::uint32_t>(player.size), length});
+  append(player, std::span<const std::uint8_t>(head));
+  player.records.push_back({payload.kind, headOffset, player.size, length});
   append(player, payload.data);
 }
 
-std::string describePlace(const ComposedPlayer& player, std::uint32_t offset) {
+std::string describePlace(const ComposedPlayer& player, std::uint64_t offset) {
   const std::string at = " (offset " + std::to_string(offset) + ")";
   if (offset < player.stubSize) return "inside the stub" + at;
   for (const PlacedRecord& record : player.records) {
@@ -84,9 +82,8 @@ std::string describePlace(const ComposedPlayer& player, std::uint32_t offset) {
   return "between the records" + at;
 }
 
-std::uint32_t headOffsetOf(const FoundRecord& found, const PayloadKind& kind) {
-  return found.dataOffset -
-         static_cast<std::uint32_t>(lengthFieldSize + std::strlen(kind.name()) + 2);
+std::uint64_t headOffsetOf(const FoundRecord& found, const PayloadKind& kind) {
+  return found.dataOffset - (lengthFieldSize + std::strlen(kind.name()) + 2);
 }
 
 const PlacedRecord* recordOf(const ComposedPlayer& player, const PayloadKind& kind) {
@@ -129,7 +126,7 @@ std::string orderName(std::span<const Payload> order) {
 ComposedPlayer composePlayer(std::span<const std::uint8_t> stub, std::span<const Payload> order) {
   ComposedPlayer player;
   append(player, stub);
-  player.stubSize = static_cast<std::uint32_t>(stub.size());
+  player.stubSize = stub.size();
   for (const Payload& payload : order) appendRecord(player, payload);
   return player;
 }
@@ -144,12 +141,6 @@ std::string placementProblem(const std::filesystem::path& file, const ComposedPl
 
 bool writeVerifiedPlayer(PendingFile& pending, std::span<const std::uint8_t> stub,
                          std::vector<Payload> payloads, std::string& problem) {
-  std::uint64_t total = stub.size();
-  for (const Payload& payload : payloads) total += payload.data.size() + longestRecordHead;
-  if (total > std::numeric_limits<std::uint32_t>::max()) {
-    problem = "the player would exceed 4 GiB; its lookup counts offsets in 32 bits";
-    return false;
-  }
   std::sort(payloads.begin(), payloads.end(), preferredFirst);
   std::string firstProblem;
   std::string firstOrder;

@@ -15,23 +15,24 @@ namespace tamrivo::tool {
 
 struct Payload {
   const PayloadKind* kind;
-  std::span<const std::uint8_t> data;
+  ByteSource data;
 };
 
+// Offsets are 64-bit: the player's lookup reaches records past 4 GiB.
 struct PlacedRecord {
   const PayloadKind* kind;
-  std::uint32_t headOffset;
-  std::uint32_t dataOffset;
+  std::uint64_t headOffset;
+  std::uint64_t dataOffset;
   std::uint32_t length;
 };
 
 // The player's file as pieces in order, so that the payloads are written
-// from where they are rather than copied once more.
+// from where they are, in memory or in their files, rather than copied.
 struct ComposedPlayer {
-  std::vector<std::span<const std::uint8_t>> pieces;
+  std::vector<ByteSource> pieces;
   std::deque<Bytes> heads;  // the padding bytes and record heads the pieces show
   std::uint64_t size = 0;
-  std::uint32_t stubSize = 0;
+  std::uint64_t stubSize = 0;
   std::vector<PlacedRecord> records;
 };
 
@@ -45,7 +46,8 @@ std::string placementProblem(const std::filesystem::path& file, const ComposedPl
 
 // Writes the stub and the payloads into `pending` in the first record order
 // that the player's lookup reads back correctly; false with `problem` when
-// no order works or the file cannot be written.
+// no order works or the file cannot be written. Each payload must fit a
+// record (recordLengthProblem); the file as a whole has no limit.
 bool writeVerifiedPlayer(PendingFile& pending, std::span<const std::uint8_t> stub,
                          std::vector<Payload> payloads, std::string& problem);
 

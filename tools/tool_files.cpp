@@ -146,6 +146,21 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
+std::optional<ByteSource> openInput(const fs::path& file, std::string& problem) {
+  if (std::string why = whyNotAnInput(file); !why.empty()) {
+    problem = "cannot read " + file.string() + ": " + why;
+    return std::nullopt;
+  }
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  ByteSource source(file, 0, size);
+  if (error || !source.readable()) {
+    problem = "cannot read " + file.string() + ": " + (error ? error.message() : systemReason());
+    return std::nullopt;
+  }
+  return source;
+}
+
 PendingFile::PendingFile(fs::path target)
     : target_(std::move(target)), temporary_(temporaryNameBeside(target_)) {}
 
@@ -156,12 +171,11 @@ PendingFile::~PendingFile() {
 }
 
 bool PendingFile::write(std::span<const std::uint8_t> bytes, std::string& problem) {
-  const std::span<const std::uint8_t> pieces[] = {bytes};
+  const ByteSource pieces[] = {bytes};
   return write(pieces, problem);
 }
 
-bool PendingFile::write(std::span<const std::span<const std::uint8_t>> pieces,
-                        std::string& problem) {
+bool PendingFile::write(std::span<const ByteSource> pieces, std::string& problem) {
   written_ = false;
   if (problem = outputProblem(target_); !problem.empty()) return false;
   removeOnSignal(temporary_);
@@ -170,13 +184,17 @@ bool PendingFile::write(std::span<const std::span<const std::uint8_t>> pieces,
     problem = "cannot write " + target_.string() + ": " + systemReason();
     return false;
   }
-  for (const auto& piece : pieces) {
-    out.write(reinterpret_cast<const char*>(piece.data()),
-              static_cast<std::streamsize>(piece.size()));
+  std::uint64_t size = 0;
+  for (const ByteSource& piece : pieces) {
+    if (!piece.copyTo(out, problem)) return false;
+    size += piece.size();
   }
   out.close();
-  if (!out) {
-    problem = "cannot write " + target_.string() + ": " + systemReason();
+  std::error_code error;
+  if (out) fs::resize_file(temporary_, size, error);  // past zeros skipped at the end
+  if (!out || error) {
+    problem =
+        "cannot write " + target_.string() + ": " + (error ? error.message() : systemReason());
     return false;
   }
   written_ = true;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace tamrivo::tool {
+#include "tools/byte_source.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace tamrivo::tool {
 
 // The most a payload record holds: the player reads its length as a positive
 // signed 32-bit number.
@@ -34,6 +34,10 @@ std::string platformPath(const std::filesystem::path& file);
 // True when both names lead to one existing file (also through links).
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// An input file as a source read when needed, or nothing with `problem`
+// saying why it cannot be.
+std::optional<ByteSource> openInput(const std::filesystem::path& file, std::string& problem);
+
 // A file written beside its target under a temporary name and renamed into
 // place by commit(); until then the target is untouched, and the temporary
 // file goes away with this object.
@@ -47,7 +51,7 @@ class PendingFile {
   // Replaces the temporary file's contents; false with `problem` on failure.
   bool write(std::span<const std::uint8_t> bytes, std::string& problem);
   // The same with contents given as pieces, one after another.
-  bool write(std::span<const std::span<const std::uint8_t>> pieces, std::string& problem);
+  bool write(std::span<const ByteSource> pieces, std::string& problem);
   const std::filesystem::path& temporaryPath() const { return temporary_; }
   // Renames the written file onto the target, executable when asked.
   bool commit(bool executable, std::string& problem);

@@ -25,10 +25,12 @@ int runIn(const fs::path& folder, const std::string& command) {
 
 // A console program needs no display; the Wine server must be gone after
 // it, so that the next program's starts inside that program's X session.
+// Wine names the files it makes in the Unix locale's encoding: UTF-8 here.
 int runUnderWine(const fs::path& folder, const std::string& arguments) {
   winePrefix();
-  const int exitCode = runIn(folder, std::string("env -u DISPLAY /usr/lib/wine/wine64 '") +
-                                         TAMRIVO_WIN64_TOOL + "' " + arguments);
+  const int exitCode =
+      runIn(folder, std::string("env -u DISPLAY LC_ALL=C.UTF-8 /usr/lib/wine/wine64 '") +
+                        TAMRIVO_WIN64_TOOL + "' " + arguments);
   runIn(folder, "/usr/lib/wine/wineserver -w");
   return exitCode;
 }
@@ -67,6 +69,40 @@ TEST_F(WindowsTool, ExitCodesSayRefusedAndWrongUsage) {
   EXPECT_EQ(runUnderWine(dir.path(), "pack a.wav -o refused.exe"), 1);
   EXPECT_FALSE(fs::exists(dir.path() / "refused.exe"));
   EXPECT_EQ(runUnderWine(dir.path(), "pack --no-such-option a.gif"), 2);
+}
+
+// Names in scripts that no ANSI code page holds together. Wine's code page
+// here is a Western one (1252), so a tool that took its narrow argv, or
+// opened files by narrow names, would see "??.gif" and find nothing.
+TEST_F(WindowsTool, TakesAndWritesNamesInAnyScript) {
+  fs::copy_file(dir.path() / "a.gif", dir.path() / "动画.gif");
+  fs::copy_file(dir.path() / "a.wav", dir.path() / "звук.wav");
+  ASSERT_EQ(runIn(dir.path(), std::string("'") + TAMRIVO_TOOL +
+                                  "' pack a.gif --wav a.wav -o native.exe > /dev/null"),
+            0);
+  const Bytes native = testing::readAll(dir.path() / "native.exe");
+
+  ASSERT_EQ(runUnderWine(dir.path(), "pack 动画.gif --wav звук.wav -o été.exe > pack.txt"), 0);
+  EXPECT_TRUE(testing::readAll(dir.path() / "été.exe") == native);
+  EXPECT_EQ(runUnderWine(dir.path(), "pack 动画.gif > /dev/null"), 0);
+  EXPECT_TRUE(fs::exists(dir.path() / "动画.exe")) << "named after the GIF";
+
+  ASSERT_EQ(runUnderWine(dir.path(), "info été.exe > info.txt"), 0);
+  ASSERT_EQ(runUnderWine(dir.path(), "extract été.exe 取出 > extract.txt"), 0);
+  EXPECT_TRUE(testing::readAll(dir.path() / "取出" / "animation.gif") ==
+              testing::readAll(dir.path() / "a.gif"));
+  EXPECT_TRUE(testing::readAll(dir.path() / "取出" / "sound.wav") ==
+              testing::readAll(dir.path() / "a.wav"));
+  // What the tool prints names the files as they are called.
+  const auto text = [&](const char* name) {
+    const Bytes bytes = testing::readAll(dir.path() / name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_NE(text("pack.txt").find("wrote été.exe:"), std::string::npos) << text("pack.txt");
+  EXPECT_NE(text("info.txt").find("été.exe: the player's lookups find"), std::string::npos)
+      << text("info.txt");
+  EXPECT_NE(text("extract.txt").find("wrote 取出\\sound.wav"), std::string::npos)
+      << text("extract.txt");
 }
 
 }  // namespace

@@ -34,6 +34,19 @@ Bytes chunk(const std::string& id, const Bytes& data) {
 }
 const Bytes pcmFormat = {1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0};
 
+// What `check` says of `payload` in memory, and the same of it as a stretch
+// of a file between other bytes, as a record lies in a player: the check
+// must read no byte outside it.
+void expectProblem(std::string (*check)(const ByteSource&), const Bytes& payload,
+                   const std::string& problem, const char* name) {
+  EXPECT_EQ(check(payload), problem) << name;
+  testing::TempDir dir;
+  const Bytes before = bytesOf("before"), after = bytesOf("RIFF....WAVEMThd....MTrk");
+  const std::filesystem::path file = dir.write("player", before + payload + after);
+  EXPECT_EQ(check(ByteSource(file, before.size(), payload.size())), problem)
+      << name << " in a file";
+}
+
 // `bytes` with `count` of them zero from `at`.
 Bytes withZeros(Bytes bytes, std::size_t at, std::size_t count) {
   std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), count, 0);
@@ -79,7 +92,7 @@ TEST(WaveCheck, AcceptsRiffWaveWithAFormatChunkAndSaysWhatIsWrongOtherwise) {
        "not a WAV sound: it does not start with a RIFF/WAVE header"},
       {"Empty", {}, "not a WAV sound: it does not start with a RIFF/WAVE header"},
   };
-  for (const auto& c : cases) EXPECT_EQ(waveProblem(c.wave), c.problem) << c.name;
+  for (const auto& c : cases) expectProblem(waveProblem, c.wave, c.problem, c.name);
 }
 
 TEST(StubCheck, WantsAWindowsGuiProgramWithoutRecordHeadsAndSaysWhatIsWrong) {
@@ -163,7 +176,7 @@ TEST(MidiCheck, AcceptsAWellFormedTuneAndSaysWhatIsWrongOtherwise) {
        "the MIDI tune holds 1 of the 2 tracks its header counts"},
       {"NoTrackAtAll", midiHeader(0, 1), "the MIDI tune holds 0 of the 1 tracks its header counts"},
   };
-  for (const auto& c : cases) EXPECT_EQ(midiProblem(c.midi), c.problem) << c.name;
+  for (const auto& c : cases) expectProblem(midiProblem, c.midi, c.problem, c.name);
 }
 
 TEST(RecordLength, FitsWhatThePlayerReadsAsAPositiveSigned32BitLength) {

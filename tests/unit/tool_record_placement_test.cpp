@@ -129,6 +129,47 @@ TEST(RecordPlacement, PadsOnlyWhereTheBytesBeforeAHeadWouldHideIt) {
   }
 }
 
+// Sounds are written from their files through a buffer: bytes on either side
+// of its edges, a "*" at the end that the next head must be padded against,
+// and zeros at the end that are skipped rather than written.
+TEST(RecordPlacement, PayloadsInFilesAreWrittenAsThoseInMemory) {
+  testing::TempDir dir;
+  constexpr std::size_t mebibyte = std::size_t{1} << 20;
+  Bytes wave(3 * mebibyte + 5, 0);
+  wave.front() = 'R';
+  wave[mebibyte - 1] = 1;
+  wave[mebibyte] = 2;
+  wave.back() = '*';
+  Bytes midi = bytesOf("MThd") + Bytes(mebibyte + mebibyte / 2, 0);
+  const auto waveFile = dir.write("sound.wav", wave);
+  const auto midiFile = dir.write("tune.mid", midi);
+  const auto player = dir.path() / "player.exe";
+  {
+    PendingFile pending(player);
+    std::string problem;
+    ASSERT_TRUE(writeVerifiedPlayer(pending, plainStub,
+                                    {{&gifKind, plainGif},
+                                     {&waveKind, ByteSource(waveFile, 0, wave.size())},
+                                     {&midiKind, ByteSource(midiFile, 0, midi.size())}},
+                                    problem))
+        << problem;
+    ASSERT_TRUE(pending.commit(false, problem)) << problem;
+  }
+  const std::pair<const PayloadKind*, const Bytes*> payloads[] = {
+      {&gifKind, &plainGif}, {&waveKind, &wave}, {&midiKind, &midi}};
+  for (const auto& [kind, bytes] : payloads) {
+    std::string problem;
+    const auto found = readFoundPayload(player, *kind, problem);
+    ASSERT_TRUE(found) << kind->label << ": " << problem;
+    EXPECT_TRUE(*found == *bytes) << kind->label;
+  }
+  // In the order given, the MIDI head after a padding byte, the file whole.
+  const std::uint64_t midiAt = lookUp(player, midiKind).dataOffset;
+  EXPECT_EQ(midiAt, lookUp(player, waveKind).dataOffset + wave.size() + 1 +
+                        std::string("*MIDI_BEGINS_HERE:").size() + 4);
+  EXPECT_EQ(midiAt + midi.size(), std::filesystem::file_size(player));
+}
+
 TEST(RecordPlacement, WithoutThePaddingByteTheLookupWouldMissTheRecord) {
   testing::TempDir dir;
   const Bytes naive = bytesOf("MZ stub*") + payloadRecord("GIF_BEGINS_HERE", bytesOf("GIF"));

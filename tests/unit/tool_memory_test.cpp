@@ -1,0 +1,131 @@
+// The tool's peak memory with a sound of gigabytes: payloads go from file to
+// file through a fixed buffer. The sound is a sparse file, so that it costs
+// no disk, and so are the player and the extracted sound made from it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/gif_bytes.h"
+#include "support/player_file.h"
+#include "support/temp_dir.h"
+
+namespace tamrivo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t soundBytes = 1'500'000'000;
+// Far below the sound's size: one copy of it would pass this many times over.
+constexpr long largestPeakKilobytes = 200 * 1024;
+
+Bytes le32(std::uint32_t value) {
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+constexpr std::uint64_t waveHeaderSize = 44;
+// Where a few sound bytes are not silence, so that a copy must carry them.
+const std::uint64_t marks[] = {waveHeaderSize + soundBytes / 2, waveHeaderSize + soundBytes - 4};
+const std::string mark = "tick";
+
+// The bytes of `file` at `offset`.
+std::string bytesAt(const fs::path& file, std::uint64_t offset, std::size_t count) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// A RIFF/WAVE header whose data chunk is `soundBytes` of silence, nearly all
+// of it a hole in the file, but for the marks.
+fs::path sparseWave(const TempDir& dir) {
+  const fs::path wave =
+      dir.write("long.wav", bytesOf("RIFF") + le32(36 + soundBytes) + bytesOf("WAVE") +
+                                bytesOf("fmt ") + le32(16) +
+                                Bytes{1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0} +
+                                bytesOf("data") + le32(soundBytes));
+  fs::resize_file(wave, waveHeaderSize + soundBytes);
+  std::fstream out(wave, std::ios::binary | std::ios::in | std::ios::out);
+  for (const std::uint64_t at : marks) {
+    out.seekp(static_cast<std::streamoff>(at));
+    out.write(mark.data(), static_cast<std::streamsize>(mark.size()));
+  }
+  return wave;
+}
+
+struct ToolRun {
+  int exitCode = -1;
+  long peakKilobytes = 0;
+};
+
+// Runs the built tool with `arguments`, its output thrown away.
+ToolRun runTool(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(TAMRIVO_TOOL)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, STDOUT_FILENO);
+    dup2(nowhere, STDERR_FILENO);
+    execv(TAMRIVO_TOOL, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ToolRun run;
+  if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
+    run.exitCode = WEXITSTATUS(status);
+  }
+  run.peakKilobytes = usage.ru_maxrss;
+  return run;
+}
+
+// Bytes on disk, holes left out.
+std::uint64_t allocatedBytes(const fs::path& file) {
+  struct stat status {};
+  stat(file.c_str(), &status);
+  return static_cast<std::uint64_t>(status.st_blocks) * 512;
+}
+
+TEST(ToolMemory, PackInfoAndExtractOfAGigabyteSoundStaySmall) {
+  TempDir dir;
+  const fs::path wave = sparseWave(dir);
+  const fs::path gif =
+      dir.write("dot.gif", gifHeader(4, 2) + graphicControl(10) + image(0, 0, 4, 2) + trailer);
+  const fs::path player = dir.path() / "player.exe";
+  const fs::path back = dir.path() / "back";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+  } commands[] = {
+      {"pack", {"pack", gif, "--wav", wave, "-o", player}},
+      {"info", {"info", player}},
+      {"extract", {"extract", player, back}},
+  };
+  for (const auto& command : commands) {
+    const ToolRun run = runTool(command.arguments);
+    EXPECT_EQ(run.exitCode, 0) << command.name;
+    EXPECT_LT(run.peakKilobytes, largestPeakKilobytes) << command.name;
+  }
+  const fs::path extracted = back / "sound.wav";
+  ASSERT_EQ(fs::file_size(extracted), fs::file_size(wave));
+  EXPECT_EQ(bytesAt(extracted, 0, waveHeaderSize), bytesAt(wave, 0, waveHeaderSize));
+  for (const std::uint64_t at : marks) EXPECT_EQ(bytesAt(extracted, at, mark.size()), mark) << at;
+  // The silence stays holes, in the player as in the sound taken out of it.
+  constexpr std::uint64_t fewBlocks = 16u << 20;
+  EXPECT_LT(allocatedBytes(player), fewBlocks);
+  EXPECT_LT(allocatedBytes(extracted), fewBlocks);
+}
+
+}  // namespace
+}  // namespace tamrivo::testing

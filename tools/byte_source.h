@@ -1,0 +1,49 @@
+#pragma once
+// Bytes that stay where they are, in memory or in a file, read a buffer at a
+// time: a payload of gigabytes costs the tool no more memory than a small one.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tamrivo::tool {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class ByteSource {
+ public:
+  // Bytes in memory, which must outlive the source.
+  // Not explicit, so that spans and Bytes stand wherever a source is taken.
+  ByteSource(std::span<const std::uint8_t> bytes);
+  ByteSource(const Bytes& bytes) : ByteSource(std::span(bytes)) {}
+  // `size` bytes of `file` from `offset` on.
+  ByteSource(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t size);
+
+  std::uint64_t size() const { return size_; }
+  // False when the file could not be opened.
+  bool readable() const { return !file_ || file_->is_open(); }
+  // Up to `count` bytes from `at`: fewer past the end, or where the file
+  // ends sooner than it did when the source was made.
+  Bytes read(std::uint64_t at, std::size_t count) const;
+  // The last `count` bytes, or all when there are fewer.
+  Bytes last(std::size_t count) const;
+  // Writes all of it to `out`, seeking over what is zero in a file rather
+  // than writing it (the file's size must then be set afterwards); false with
+  // `problem` when the file cannot give it whole. `out` reports its own failures.
+  bool copyTo(std::ostream& out, std::string& problem) const;
+
+ private:
+  std::size_t readInto(std::uint64_t at, std::span<std::uint8_t> into) const;
+
+  std::span<const std::uint8_t> bytes_;
+  std::shared_ptr<std::ifstream> file_;  // shared, so that copies read one file
+  std::filesystem::path name_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace tamrivo::tool
