@@ -89,7 +89,13 @@ double secondsPerDecode(Decode&& decode, int repetitions) {
          repetitions;
 }
 
-// Each decoder's median speed over `rounds` rounds in which they take turns.
+// The best of a decoder's rounds: on a machine shared with other work, the
+// round least disturbed by it.
+double fastest(const std::vector<double>& speeds) {
+  return *std::max_element(speeds.begin(), speeds.end());
+}
+
+// Each decoder's speed over `rounds` rounds in which they take turns.
 DecodeSpeeds measureSpeeds(const Bytes& gif, PayloadBuffer& buffer, double megapixels, int rounds) {
   const auto tamrivo = [&] {
     Animation animation = parseWithTamrivo(buffer);
@@ -109,7 +115,7 @@ DecodeSpeeds measureSpeeds(const Bytes& gif, PayloadBuffer& buffer, double megap
     giflibSpeeds.push_back(megapixels / secondsPerDecode(giflib, giflibRepetitions));
     if (haveWuffs) wuffsSpeeds.push_back(megapixels / secondsPerDecode(wuffs, wuffsRepetitions));
   }
-  return {median(tamrivoSpeeds), median(giflibSpeeds), haveWuffs ? median(wuffsSpeeds) : 0};
+  return {fastest(tamrivoSpeeds), fastest(giflibSpeeds), haveWuffs ? fastest(wuffsSpeeds) : 0};
 }
 
 bool sameWorkAsWuffs(const Bytes& gif, const Animation& ours) {

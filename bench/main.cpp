@@ -26,7 +26,7 @@ using tamrivo::bench::Bytes;
 using tamrivo::bench::DecodeSpeeds;
 using tamrivo::bench::NamedGif;
 
-constexpr int gifRounds = 7;
+constexpr int gifRounds = 9;
 constexpr int scanRounds = 7;
 constexpr int processRuns = 7;
 
