@@ -77,9 +77,9 @@ GifDescription flatAreas() {
 }  // namespace
 
 std::vector<NamedGif> makeBenchGifs() {
-  return {{"photo-1024x1024", testing::encodeWithGiflib(photo())},
-          {"small-changes-640x480x300", testing::encodeWithGiflib(smallChanges())},
-          {"flat-4000x3000", testing::encodeWithGiflib(flatAreas())}};
+  return {{"photo-1024x1024", testing::encodeWithGiflib(photo()), {}},
+          {"small-changes-640x480x300", testing::encodeWithGiflib(smallChanges()), {}},
+          {"flat-4000x3000", testing::encodeWithGiflib(flatAreas()), {}}};
 }
 
 }  // namespace tamrivo::bench

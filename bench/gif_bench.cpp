@@ -9,9 +9,11 @@
 #include "gif/animation.h"
 #include "gif/gif_parser.h"
 #include "giflib_memory.h"
+#include "memory_mode.h"
 #include "payload/payload_buffer.h"
 #include "support/giflib_gifs.h"
 #include "timing.h"
+#include "wuffs_gif.h"
 
 namespace tamrivo::bench {
 
@@ -87,6 +89,40 @@ double secondsPerDecode(Decode&& decode, int repetitions) {
          repetitions;
 }
 
+// The best of a decoder's rounds: on a machine shared with other work, the
+// round least disturbed by it.
+double fastest(const std::vector<double>& speeds) {
+  return *std::max_element(speeds.begin(), speeds.end());
+}
+
+// Each decoder's speed over `rounds` rounds in which they take turns.
+DecodeSpeeds measureSpeeds(const Bytes& gif, PayloadBuffer& buffer, double megapixels, int rounds) {
+  const auto tamrivo = [&] {
+    Animation animation = parseWithTamrivo(buffer);
+    releaseFrames(animation);
+  };
+  const auto giflib = [&] { closeGiflib(slurpWithGiflib(gif)); };
+  const auto wuffs = [&] { decodeWithWuffs(gif); };
+  const bool haveWuffs = decodeWithWuffs(gif).has_value();
+  const int tamrivoRepetitions = repetitionsFor(tamrivo);
+  const int giflibRepetitions = repetitionsFor(giflib);
+  const int wuffsRepetitions = haveWuffs ? repetitionsFor(wuffs) : 0;
+  std::vector<double> tamrivoSpeeds;
+  std::vector<double> giflibSpeeds;
+  std::vector<double> wuffsSpeeds;
+  for (int round = 0; round < rounds; ++round) {
+    tamrivoSpeeds.push_back(megapixels / secondsPerDecode(tamrivo, tamrivoRepetitions));
+    giflibSpeeds.push_back(megapixels / secondsPerDecode(giflib, giflibRepetitions));
+    if (haveWuffs) wuffsSpeeds.push_back(megapixels / secondsPerDecode(wuffs, wuffsRepetitions));
+  }
+  return {fastest(tamrivoSpeeds), fastest(giflibSpeeds), haveWuffs ? fastest(wuffsSpeeds) : 0};
+}
+
+bool sameWorkAsWuffs(const Bytes& gif, const Animation& ours) {
+  const auto theirs = decodeWithWuffs(gif);
+  return !theirs || (theirs->frames == ours.frameCount && theirs->pixels == framePixels(ours));
+}
+
 }  // namespace
 
 GifBenchResult benchGif(const Bytes& gif, int rounds) {
@@ -94,24 +130,13 @@ GifBenchResult benchGif(const Bytes& gif, int rounds) {
   std::copy(gif.begin(), gif.end(), buffer.data);
 
   Animation first = parseWithTamrivo(buffer);
-  GifBenchResult result{first.frameCount, framePixels(first) / 1e6, 0, 0, sameAsGiflib(first, gif)};
+  GifBenchResult result{first.frameCount,         framePixels(first) / 1e6,   {}, {},
+                        sameAsGiflib(first, gif), sameWorkAsWuffs(gif, first)};
   releaseFrames(first);
-
-  const auto tamrivo = [&] {
-    Animation animation = parseWithTamrivo(buffer);
-    releaseFrames(animation);
-  };
-  const auto giflib = [&] { closeGiflib(slurpWithGiflib(gif)); };
-  const int tamrivoRepetitions = repetitionsFor(tamrivo);
-  const int giflibRepetitions = repetitionsFor(giflib);
-  std::vector<double> tamrivoSpeeds;
-  std::vector<double> giflibSpeeds;
-  for (int round = 0; round < rounds; ++round) {
-    tamrivoSpeeds.push_back(result.megapixels / secondsPerDecode(tamrivo, tamrivoRepetitions));
-    giflibSpeeds.push_back(result.megapixels / secondsPerDecode(giflib, giflibRepetitions));
-  }
-  result.tamrivoMBps = median(tamrivoSpeeds);
-  result.giflibMBps = median(giflibSpeeds);
+  useFreshMemory();
+  result.cold = measureSpeeds(gif, buffer, result.megapixels, rounds);
+  reuseMemory();
+  result.warm = measureSpeeds(gif, buffer, result.megapixels, rounds);
   return result;
 }
 

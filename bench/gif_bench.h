@@ -1,6 +1,6 @@
 #pragma once
-// Decoding one GIF from memory with our parser and with giflib's DGifSlurp,
-// the two taking turns.
+// Decoding one GIF from memory with our parser, with giflib's DGifSlurp and
+// with wuffs, the three taking turns.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,12 +9,20 @@ namespace tamrivo::bench {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Decoded frame pixels (one byte each) per second, in millions.
+struct DecodeSpeeds {
+  double tamrivo;
+  double giflib;
+  double wuffs;  // 0 when wuffs is not built
+};
+
 struct GifBenchResult {
   std::int32_t frames;
-  double megapixels;  // decoded frame pixels, one byte each
-  double tamrivoMBps;
-  double giflibMBps;
-  bool sameAsGiflib;  // every frame's size and pixels
+  double megapixels;   // decoded frame pixels, one byte each
+  DecodeSpeeds warm;   // into memory touched before
+  DecodeSpeeds cold;   // into memory fresh from the system
+  bool sameAsGiflib;   // every frame's size and pixels
+  bool wuffsSameWork;  // as many frames and pixels; true when wuffs is not built
 };
 
 GifBenchResult benchGif(const Bytes& gif, int rounds);

@@ -1,7 +1,8 @@
 # Fails when a source file includes across the floors of the code: each
 # folder may include its own files and those of the folders listed for it,
 # so that includes run one way only and the portable core, the tool, the
-# benches and the fuzzers never reach the Windows API or its stand-in.
+# benches and the fuzzers never reach the player's Windows side or the
+# stand-in.
 #   cmake -DROOT=<source dir> -P check-layers.cmake
 
 set(core_reach "platform/files.h" "platform/posix/")
@@ -41,7 +42,8 @@ foreach(folder platform picture payload gif sound window shell tools bench fuzz)
       endforeach()
       if(included MATCHES "^(windows|mmsystem)\\.h$")
         set(known TRUE)
-        if(source MATCHES "/src/platform/win32/|/src/platform/win32\\.h$")
+        # The file services on Windows, and the Windows tool's own command line.
+        if(source MATCHES "/src/platform/win32/|/src/platform/win32\\.h$|/tools/")
           set(fits TRUE)
         endif()
       endif()

@@ -148,22 +148,49 @@ std::uint8_t copyString(std::uint8_t* to, const std::uint8_t* from, std::int32_t
   return firstPixel;
 }
 
-// Puts a string at `to` by walking its prefix chain onto the stack, as the
-// plain decoder does: for strings that may have changed since they were put
+// Whether table code `code` has a string that can no longer change lying in
+// the window, to be copied from there.
+bool copyable(const Decoding& d, std::int32_t code) {
+  const StringCopy copy = d.decoder.copies[code];
+  return code < d.nextFreeSlot && copy.start != notInWindow && copy.length != 0;
+}
+
+// Puts a string at pos by walking its prefix chain onto the stack, as the
+// plain decoder does, for strings that may have changed since they were put
 // (their chain runs through entries left from before) and for strings whose
-// copy has left the window. `lastPixel` is pushed first unless it is
-// noPixel. The length, or -1 when the chain does not fit on the stack.
-std::int32_t putFromChain(LzwDecoder& decoder, std::uint8_t* to, std::int32_t code, int lastPixel) {
+// copy has left the window. The walk stops at an entry that can be copied:
+// its string starts the result. `lastPixel` is pushed first unless it is
+// noPixel. The length, or -1 when the string does not fit on the stack.
+//
+// Every entry walked is a start of the result: those that cannot change are
+// copied from there later, so a long string that has left the window is
+// gathered once, not at every use. After -1 the image ends, and the next one
+// remakes its entries, copies included, before it reads them.
+std::int32_t putFromChain(Decoding& d, std::int32_t code, int lastPixel) {
+  LzwDecoder& decoder = d.decoder;
+  std::uint8_t* const window = windowOf(decoder);
   std::int32_t depth = 0;
   if (lastPixel != noPixel) decoder.decodeStack[depth++] = static_cast<std::uint8_t>(lastPixel);
-  for (; code >= decoder.firstFreeSlot; code = decoder.prefix[code]) {
+  for (; code >= decoder.firstFreeSlot && !copyable(d, code); code = decoder.prefix[code]) {
     if (depth == lzwTableSize) return -1;
+    if (code < d.nextFreeSlot && decoder.copies[code].length != 0) {
+      decoder.copies[code].start = d.pos;
+    }
     decoder.decodeStack[depth++] = decoder.suffix[code];
   }
-  if (depth == lzwTableSize) return -1;
-  decoder.decodeStack[depth++] = static_cast<std::uint8_t>(code);
-  std::reverse_copy(decoder.decodeStack, decoder.decodeStack + depth, to);
-  return depth;
+  std::uint8_t* to = window + d.pos;
+  std::int32_t headLength = 1;
+  if (code < decoder.firstFreeSlot) {
+    if (depth == lzwTableSize) return -1;
+    *to = static_cast<std::uint8_t>(code);
+  } else {
+    const StringCopy head = decoder.copies[code];
+    headLength = head.length;
+    if (depth > lzwTableSize - headLength) return -1;
+    copyString(to, window + head.start, headLength);
+  }
+  std::reverse_copy(decoder.decodeStack, decoder.decodeStack + depth, to + headLength);
+  return headLength + depth;
 }
 
 // Puts the string of data code `code` at pos: its length, or -1 when it
@@ -174,14 +201,14 @@ std::int32_t putString(Decoding& d, std::int32_t code) {
   std::uint8_t* to = window + d.pos;
   if (code < d.nextFreeSlot) {
     const StringCopy copy = decoder.copies[code];
-    if (copy.start == notInWindow) return putFromChain(decoder, to, code, noPixel);
+    if (copy.start == notInWindow) return putFromChain(d, code, noPixel);
     copyString(to, window + copy.start, copy.length);
     return copy.length;
   }
   // Not in the table yet: oldCode's string and its first pixel. A code
   // beyond the table reads oldCode's entry as it is now.
   const std::uint8_t firstPixel = window[d.lastStart];
-  if (!d.oldCodeFixed) return putFromChain(decoder, to, d.oldCode, firstPixel);
+  if (!d.oldCodeFixed) return putFromChain(d, d.oldCode, firstPixel);
   const std::int32_t oldLength = d.pos - d.lastStart;
   copyString(to, window + d.lastStart, oldLength);
   to[oldLength] = firstPixel;

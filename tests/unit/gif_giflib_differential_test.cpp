@@ -142,6 +142,23 @@ GifDescription longRunsAndFullTables() {
   return GifDescription{300, 300, 256, false, {plain, striped, noiseImage(300, 300, 256)}};
 }
 
+// Flat areas over more pixels than the decoder's output window holds: long
+// strings whose copies have left the window are gathered again.
+GifDescription flatAreasPastTheWindow() {
+  constexpr std::int32_t side = 1024;
+  GifImage flat;
+  flat.width = side;
+  flat.height = side;
+  flat.pixels.resize(static_cast<std::size_t>(side) * side);
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      flat.pixels[static_cast<std::size_t>(y) * side + x] =
+          static_cast<std::uint8_t>((y / 100 * 3 + x / 150) % 5);
+    }
+  }
+  return single(flat, 8);
+}
+
 struct DifferentialCase {
   const char* name;
   GifDescription (*make)();
@@ -166,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         DifferentialCase{"FramesAtOffsetsAndOffTheScreen", framesAtOffsetsAndOffTheScreen},
         DifferentialCase{"CommentApplicationAndControlExtensions", extensions},
         DifferentialCase{"LocalColourTables", localColourTables},
-        DifferentialCase{"LongRunsAndFullTables", longRunsAndFullTables}),
+        DifferentialCase{"LongRunsAndFullTables", longRunsAndFullTables},
+        DifferentialCase{"FlatAreasPastTheWindow", flatAreasPastTheWindow}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(AgainstGiflib, EveryGlobalColourTableSize) {
