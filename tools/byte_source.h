@@ -35,10 +35,11 @@ class ByteSource {
   // than writing it (the file's size must then be set afterwards); false with
   // `problem` when the file cannot give it whole. `out` reports its own failures.
   bool copyTo(std::ostream& out, std::string& problem) const;
-
- private:
+  // Up to into.size() bytes from `at` into `into`, as read() gives them; the
+  // number read.
   std::size_t readInto(std::uint64_t at, std::span<std::uint8_t> into) const;
 
+ private:
   std::span<const std::uint8_t> bytes_;
   std::shared_ptr<std::ifstream> file_;  // shared, so that copies read one file
   std::filesystem::path name_;

@@ -10,10 +10,13 @@
 #include <memory>
 #include <sstream>
 
+#include "gif/gif_format.h"
 #include "gif/gif_parser.h"
-#include "payload/locator.h"
 #include "tools/command_line.h"
 #include "tools/frame_budget.h"
+#include "tools/gif_blocks.h"
+#include "tools/gif_summary.h"
+#include "tools/player_lookup.h"
 #include "tools/tool_files.h"
 
 namespace tamrivo::tool {
@@ -22,59 +25,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool startsLikeAGif(std::istream& in) {
-  char signature[4] = {};
-  in.read(signature, sizeof signature);
-  return in.gcount() == sizeof signature && std::memcmp(signature, "GIF8", sizeof signature) == 0;
-}
-
-std::unique_ptr<PayloadBuffer> readWholeFile(const fs::path& path, std::string& problem) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error || size > std::numeric_limits<std::int32_t>::max()) {
-    problem = error ? error.message() : "it is too large";
-    return nullptr;
-  }
-  auto buffer = std::make_unique<PayloadBuffer>(static_cast<std::int32_t>(size));
-  std::ifstream in(path, std::ios::binary);
-  if (buffer->data == nullptr ||
-      !in.read(reinterpret_cast<char*>(buffer->data), static_cast<std::streamsize>(size))) {
-    problem = "reading it failed";
-    return nullptr;
-  }
-  return buffer;
-}
-
-// The payload of the GIF record, found by the player's own lookup.
-std::unique_ptr<PayloadBuffer> readGifRecord(const fs::path& path, std::string& problem) {
-  Locator locator;
-  const std::int32_t length = findPayload(locator, platformPath(path).c_str(), gifMarker);
-  std::unique_ptr<PayloadBuffer> buffer;
-  if (length <= 0) {
-    problem = "it is no GIF and holds no GIF record";
-  } else if (!fileHoldsPayload(locator, length)) {
-    problem = "its GIF record is cut short";
-  } else {
-    buffer = std::make_unique<PayloadBuffer>(length);
-    if (readPayload(locator, *buffer) == 0) {
-      problem = "its GIF record is cut short";
-      buffer.reset();
+// The GIF of a bare GIF file, or of a player's GIF record as the player's
+// lookup finds it (as info finds them), read into the block the parser
+// takes: one copy of it in memory. Null with `problem` when there is none.
+std::unique_ptr<PayloadBuffer> readGif(const fs::path& path, std::string& problem) {
+  std::optional<ByteSource> source = openInput(path, problem);
+  if (!source) return nullptr;
+  if (!startsAsGif(source->read(0, signatureLength))) {
+    source = foundPayload(path, gifKind, problem);
+    if (!source) {
+      problem = "cannot read " + path.string() + ": it is no GIF and " + problem;
+      return nullptr;
     }
   }
-  closeSourceFile(locator);
-  return buffer;
-}
-
-// A file that starts with a GIF signature is a bare GIF; anything else is
-// taken for a player file.
-std::unique_ptr<PayloadBuffer> readGif(const fs::path& path, std::string& problem) {
-  if (problem = whyNotAnInput(path); !problem.empty()) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    problem = "it cannot be opened";
+  if (source->size() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    problem = "cannot read " + path.string() + ": its GIF is too large";
     return nullptr;
   }
-  return startsLikeAGif(in) ? readWholeFile(path, problem) : readGifRecord(path, problem);
+  const auto size = static_cast<std::int32_t>(source->size());
+  auto gif = std::make_unique<PayloadBuffer>(size);
+  if (size > 0 && gif->data == nullptr) {
+    problem = "cannot read " + path.string() + ": no memory for its GIF";
+    return nullptr;
+  }
+  const std::span<std::uint8_t> into(gif->data, static_cast<std::size_t>(size));
+  if (source->readInto(0, into) != into.size()) {
+    problem = "cannot read " + path.string() + ": it ends before its GIF does";
+    return nullptr;
+  }
+  return gif;
 }
 
 void printSummary(const Animation& animation, std::ostream& out) {
@@ -123,33 +102,36 @@ bool writeFrames(const Animation& animation, const fs::path& folder, std::string
 
 }  // namespace
 
-int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err) {
+int runDump(const DumpOptions& options, const Console& console) {
   std::string problem;
   const std::unique_ptr<PayloadBuffer> gif = readGif(options.file, problem);
   if (gif == nullptr) {
-    err << "error: cannot read " << options.file.string() << ": " << problem << '\n';
-    return 1;
+    console.error(problem);
+    return exitRefused;
   }
   const std::string budgetProblem =
       frameBudgetProblem(std::span(gif->data, static_cast<std::size_t>(gif->size)));
   if (!budgetProblem.empty()) {
-    err << "error: " << budgetProblem << '\n';
-    return 1;
+    console.error(budgetProblem);
+    return exitRefused;
   }
   Animation animation{};
-  parseGif(animation, *gif);
-  printSummary(animation, out);
+  const GifParseResult parsed = parseGif(animation, *gif);
+  printSummary(animation, console.out);
+  if (const std::string reading = readingProblem(parsed); !reading.empty()) {
+    console.warning(reading);
+  }
   const bool written =
       options.framesDir.empty() || writeFrames(animation, options.framesDir, problem);
   releaseFrames(animation);
   if (!written) {
-    err << "error: " << problem << '\n';
-    return 1;
+    console.error(problem);
+    return exitRefused;
   }
-  return 0;
+  return exitSuccess;
 }
 
-void addDumpCommand(CLI::App& app, int& exitCode) {
+void addDumpCommand(CLI::App& app, const Console& console, int& exitCode) {
   auto options = std::make_shared<DumpOptions>();
   CLI::App* dump = app.add_subcommand(
       "dump", "Show the screen, colours and frames of a GIF or of a player's GIF record");
@@ -158,7 +140,7 @@ void addDumpCommand(CLI::App& app, int& exitCode) {
   addPathOption(*dump, "--frames", options->framesDir,
                 "Also write every frame that has pixels as DIR/frame-NNNN.pgm")
       ->type_name("DIR");
-  dump->callback([options, &exitCode] { exitCode = runDump(*options, std::cout, std::cerr); });
+  dump->callback([options, &console, &exitCode] { exitCode = runDump(*options, console); });
 }
 
 }  // namespace tamrivo::tool

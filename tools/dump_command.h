@@ -2,8 +2,9 @@
 // `tamrivo dump FILE [--frames DIR]`: the screen, colours and frames of a GIF,
 // or of the GIF record of a player file, as the player itself reads them.
 #include <filesystem>
-#include <iosfwd>
 #include <string>
+
+#include "tools/console.h"
 
 namespace CLI {
 class App;
@@ -16,13 +17,13 @@ struct DumpOptions {
   std::filesystem::path framesDir;  // empty: no frame pictures
 };
 
-// Prints the summary to `out` and, with a frames folder, writes one PGM per
-// frame that has pixels. Returns 0 when the file was read and parsed, or 1
-// after a one-line message on `err` when it cannot be read or a picture
-// cannot be written.
-int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err);
+// Prints the summary and, with a frames folder, writes one PGM per frame that
+// has pixels; warns when the player's reading of the GIF ends short. Returns
+// exitSuccess, or exitRefused after one error line when the file cannot be
+// read, the GIF is past the player's limits or a picture cannot be written.
+int runDump(const DumpOptions& options, const Console& console);
 
 // Adds `dump` to `app`; when it runs, its result goes to `exitCode`.
-void addDumpCommand(CLI::App& app, int& exitCode);
+void addDumpCommand(CLI::App& app, const Console& console, int& exitCode);
 
 }  // namespace tamrivo::tool

@@ -1,5 +1,8 @@
 #include "tools/gif_blocks.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace tamrivo::tool {
 
 namespace {
@@ -82,5 +85,12 @@ class Walker {
 }  // namespace
 
 GifLayout walkGifBlocks(std::span<const std::uint8_t> gif) { return Walker(gif).walk(); }
+
+bool startsAsGif(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view gif87 = "GIF87a", gif89 = "GIF89a";
+  const std::string_view start(reinterpret_cast<const char*>(bytes.data()),
+                               std::min(bytes.size(), signatureLength));
+  return start == gif87 || start == gif89;
+}
 
 }  // namespace tamrivo::tool

@@ -32,6 +32,9 @@ struct GifLayout {
 
 GifLayout walkGifBlocks(std::span<const std::uint8_t> gif);
 
+// Whether `bytes` begin with "GIF87a" or "GIF89a": a bare GIF, not a player.
+bool startsAsGif(std::span<const std::uint8_t> bytes);
+
 // Fields of a graphic control extension block.
 inline constexpr std::size_t controlPackedAt = 3;
 inline constexpr std::size_t controlDelayAt = 4;

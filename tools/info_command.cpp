@@ -8,6 +8,7 @@
 #include "tools/command_line.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/frame_budget.h"
+#include "tools/gif_blocks.h"
 #include "tools/gif_summary.h"
 #include "tools/payload_checks.h"
 #include "tools/player_lookup.h"
@@ -17,13 +18,6 @@ namespace tamrivo::tool {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isBareGif(std::span<const std::uint8_t> bytes) {
-  constexpr std::string_view gif87 = "GIF87a", gif89 = "GIF89a";
-  const std::string_view start(reinterpret_cast<const char*>(bytes.data()),
-                               std::min<std::size_t>(bytes.size(), 6));
-  return start == gif87 || start == gif89;
-}
 
 // Whether the player shows the GIF as a browser does, and if not, why.
 void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
@@ -92,7 +86,7 @@ int runInfo(const fs::path& file, const Console& console) {
     return exitRefused;
   }
   // A player is looked into where it lies; only a GIF is read whole.
-  if (isBareGif(source->read(0, 6))) {
+  if (startsAsGif(source->read(0, signatureLength))) {
     console.out << file.string() << ": a GIF\n";
     return reportGif(source->read(0, static_cast<std::size_t>(source->size())), console);
   }

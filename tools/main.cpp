@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   addPackCommand(app, console, exitCode);
   addInfoCommand(app, console, exitCode);
   addExtractCommand(app, console, exitCode);
-  addDumpCommand(app, exitCode);
+  addDumpCommand(app, console, exitCode);
   addDemoCommand(app, console, exitCode);
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   std::vector<char*> utf8Argv;

@@ -15,7 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string systemReason() { return std::strerror(errno); }
+// What the system said of the stream operation just made, when it said
+// anything: streams do not always set errno, so it is cleared before each
+// one (clearReason) and a stale value never shows as the reason.
+void clearReason() { errno = 0; }
+std::string systemReason(const char* otherwise) {
+  return errno != 0 ? std::strerror(errno) : otherwise;
+}
 
 // The temporary file that Ctrl-C or SIGTERM removes before the tool ends,
 // kept where a signal handler may read it.
@@ -123,14 +129,16 @@ std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
     problem = "cannot read " + file.string() + ": " + why;
     return std::nullopt;
   }
+  clearReason();
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    problem = "cannot read " + file.string() + ": " + systemReason();
+    problem = "cannot read " + file.string() + ": " + systemReason("it cannot be opened");
     return std::nullopt;
   }
+  clearReason();
   Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) {
-    problem = "cannot read " + file.string() + ": " + systemReason();
+    problem = "cannot read " + file.string() + ": " + systemReason("reading it failed");
     return std::nullopt;
   }
   return bytes;
@@ -153,9 +161,11 @@ std::optional<ByteSource> openInput(const fs::path& file, std::string& problem) 
   }
   std::error_code error;
   const std::uintmax_t size = fs::file_size(file, error);
+  clearReason();
   ByteSource source(file, 0, size);
   if (error || !source.readable()) {
-    problem = "cannot read " + file.string() + ": " + (error ? error.message() : systemReason());
+    problem = "cannot read " + file.string() + ": " +
+              (error ? error.message() : systemReason("it cannot be opened"));
     return std::nullopt;
   }
   return source;
@@ -179,11 +189,14 @@ bool PendingFile::write(std::span<const ByteSource> pieces, std::string& problem
   written_ = false;
   if (problem = outputProblem(target_); !problem.empty()) return false;
   removeOnSignal(temporary_);
+  clearReason();
   std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
   if (!out) {
-    problem = "cannot write " + target_.string() + ": " + systemReason();
+    problem = "cannot write " + target_.string() + ": " +
+              systemReason("no file can be made in its folder");
     return false;
   }
+  clearReason();
   std::uint64_t size = 0;
   for (const ByteSource& piece : pieces) {
     if (!piece.copyTo(out, problem)) return false;
@@ -193,8 +206,8 @@ bool PendingFile::write(std::span<const ByteSource> pieces, std::string& problem
   std::error_code error;
   if (out) fs::resize_file(temporary_, size, error);  // past zeros skipped at the end
   if (!out || error) {
-    problem =
-        "cannot write " + target_.string() + ": " + (error ? error.message() : systemReason());
+    problem = "cannot write " + target_.string() + ": " +
+              (error ? error.message() : systemReason("writing it failed"));
     return false;
   }
   written_ = true;

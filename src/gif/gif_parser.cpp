@@ -104,7 +104,7 @@ bool decodeImage(AnimationFrame& frame, PayloadBuffer& buffer, LzwDecoder& decod
   DecodeState state{&buffer, &frame.bitmap, 0, frame.interlaced};
   // Unless the decoder read the terminator itself, the stream may still be
   // inside the image data: the next block starts after its terminator.
-  if (decodeImageData(decoder, state, frame.width) != terminatorBeforeEndCode) {
+  if (decodeImageData(decoder, state, frame.width) != LzwEnd::terminatorBeforeEndCode) {
     skipSubBlocks(buffer);
   }
   return !hasLines || state.decodeSource == nullptr;

@@ -23,6 +23,7 @@ constexpr std::int32_t historyKept = outputWindowSize / 4;
 static_assert(historyKept >= maxLineWidth && historyKept >= lzwTableSize);
 static_assert(roomLimit - historyKept > lzwTableSize, "making room must free some");
 constexpr int sourceEnded = -1;  // what nextDataByte gives at the end
+constexpr int terminatorCame = -2;
 constexpr int noPixel = -1;
 
 // Everything that one call of decodeImageData keeps track of.
@@ -31,7 +32,7 @@ struct Decoding {
   DecodeState& state;
   std::int32_t minCodeSize;
   std::int32_t lineWidth;
-  int result = 0;  // once the codes have ended
+  LzwEnd result = LzwEnd::codesEnded;  // once the codes have ended
 
   // The codes come least significant bit first through a 64-bit buffer
   // filled from the current sub-block in blockBytes. Bits in it beyond
@@ -62,14 +63,14 @@ struct Decoding {
 
 std::uint8_t* windowOf(LzwDecoder& decoder) { return decoder.output + pixelCodeCount; }
 
-bool deliverLines(Decoding& d);
+void deliverLines(Decoding& d);
 
-// Reads the next data sub-block into `bytes`: its length, or a negative value
-// when the data ends first.
+// Reads the next data sub-block into `bytes`: its length, or sourceEnded or
+// terminatorCame when the data ends first.
 int fetchBlock(DecodeState& state, std::uint8_t* bytes) {
   const int length = nextDataByte(state);
-  if (length < 0) return length;
-  if (length == 0) return terminatorBeforeEndCode;
+  if (length < 0) return sourceEnded;
+  if (length == 0) return terminatorCame;
   return takeDataBytes(state, bytes, length) == length ? length : sourceEnded;
 }
 
@@ -103,11 +104,11 @@ bool gatherBits(Decoding& d) {
     }
     // The row sink may detach the source after a line: every line that the
     // codes so far completed goes out before the source is read again.
-    if (!deliverLines(d)) return false;
+    deliverLines(d);
     const int length = fetchBlock(d.state, block);
     if (length < 0) {
       // A terminator that came early is reported; a source that ran out is not.
-      d.result = length == terminatorBeforeEndCode ? length : 0;
+      if (length == terminatorCame) d.result = LzwEnd::terminatorBeforeEndCode;
       return false;
     }
     d.blockNext = 0;
@@ -245,10 +246,9 @@ bool decodeOneCode(Decoding& d) {
   LzwDecoder& decoder = d.decoder;
   const std::int32_t code = takeCode(d);
   if (code == decoder.endCode) {
-    if (!deliverLines(d)) return false;
-    d.result = d.pos == d.lineStart
-                   ? 0
-                   : emitRow(d.state, windowOf(decoder) + d.lineStart, d.pos - d.lineStart);
+    deliverLines(d);
+    if (d.pos != d.lineStart)
+      emitRow(d.state, windowOf(decoder) + d.lineStart, d.pos - d.lineStart);
     return false;
   }
   if (code == decoder.clearCode) {
@@ -272,7 +272,7 @@ bool decodeOneCode(Decoding& d) {
                                                : code == d.nextFreeSlot && d.oldCodeFixed;
   const std::int32_t length = putString(d, code);
   if (length < 0) {
-    if (deliverLines(d)) d.result = 0;  // ends like data that ends early
+    deliverLines(d);  // ends like data that ends early
     return false;
   }
   addEntry(d, code, codeFixed);
@@ -387,19 +387,14 @@ void makeRoom(Decoding& d) {
 }
 
 // Hands every complete line to the row sink and makes room in the window
-// when it runs short. False when the sink asks to stop. Lines go out in
-// batches, but always before the source is read again and before the codes
-// end, so the sink sees what it would see line by line.
-bool deliverLines(Decoding& d) {
+// when it runs short. Lines go out in batches, but always before the source
+// is read again and before the codes end, so the sink sees what it would see
+// line by line.
+void deliverLines(Decoding& d) {
   for (; d.pos - d.lineStart >= d.lineWidth; d.lineStart += d.lineWidth) {
-    const int result = emitRow(d.state, windowOf(d.decoder) + d.lineStart, d.lineWidth);
-    if (result < 0) {
-      d.result = result;
-      return false;
-    }
+    emitRow(d.state, windowOf(d.decoder) + d.lineStart, d.lineWidth);
   }
   if (d.pos > roomLimit) makeRoom(d);
-  return true;
 }
 
 // Single-pixel codes copy their pixel from in front of the window; the clear
@@ -414,11 +409,11 @@ void setUpCopies(LzwDecoder& decoder) {
 
 }  // namespace
 
-int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth) {
+LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth) {
   const int minCodeSize = nextDataByte(state);
-  if (minCodeSize < 0) return minCodeSize;
-  if (minCodeSize < 2 || minCodeSize > 9) return badMinCodeSize;
-  if (lineWidth < 1 || lineWidth > maxLineWidth) return badLineWidth;
+  if (minCodeSize < 0) return LzwEnd::noMinCodeSize;
+  if (minCodeSize < 2 || minCodeSize > 9) return LzwEnd::badMinCodeSize;
+  if (lineWidth < 1 || lineWidth > maxLineWidth) return LzwEnd::badLineWidth;
   decoder.clearCode = 1 << minCodeSize;
   decoder.endCode = decoder.clearCode + 1;
   decoder.firstFreeSlot = decoder.clearCode + 2;
@@ -432,7 +427,7 @@ int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWi
              .topSlot = 1 << (minCodeSize + 1),
              .nextFreeSlot = decoder.firstFreeSlot};
   for (;;) {
-    if (d.pos > roomLimit && !deliverLines(d)) break;
+    if (d.pos > roomLimit) deliverLines(d);
     decodeCopiedRun(d);
     if (d.pos <= roomLimit && !decodeOneCode(d)) break;
   }

@@ -11,15 +11,18 @@ namespace tamrivo {
 inline constexpr int lzwTableSize = 4096;  // codes are at most 12 bits wide
 inline constexpr std::int32_t maxLineWidth = 65535;
 
-// Results of decodeImageData besides 0 (the end code arrived, or the data ran
-// out: every completed line has been delivered, a partial one is dropped),
-// the final emitRow's result, and a negative value of the source when the
-// minimum code size byte is missing.
-inline constexpr int badMinCodeSize = -20;  // below 2 or above 9
-inline constexpr int badLineWidth = -21;    // outside 1 to maxLineWidth
-// The data's zero-length terminator came before the end code; it has been
-// read, so the stream stands at the next block.
-inline constexpr int terminatorBeforeEndCode = -22;
+// How decodeImageData ended.
+enum class LzwEnd {
+  // The end code arrived (a partial last line went out too), or the data ran
+  // out or was let go of by the row sink (every complete line went out).
+  codesEnded,
+  // The data's zero-length terminator came before the end code; it has been
+  // read, so the stream stands at the next block.
+  terminatorBeforeEndCode,
+  noMinCodeSize,   // the data ended before its minimum code size byte
+  badMinCodeSize,  // below 2 or above 9
+  badLineWidth,    // outside 1 to maxLineWidth
+};
 
 // Pixels are decoded into this window and handed on from there line by line.
 // It keeps the recent output, so a code's string is copied from where it was
@@ -60,6 +63,6 @@ struct LzwDecoder {
 
 // Decodes one image's data, from its minimum code size byte on, into lines of
 // `lineWidth` pixels. The stream is left just after the last sub-block read.
-int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth);
+LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth);
 
 }  // namespace tamrivo

@@ -31,9 +31,9 @@ std::int32_t takeDataBytes(DecodeState& state, std::uint8_t* into, std::int32_t 
   return taken;
 }
 
-int emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {
+void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {
   IndexedBitmap* target = state.decodeTarget;
-  if (target == nullptr || state.decodeRow >= target->height) return 0;
+  if (target == nullptr || state.decodeRow >= target->height) return;
   const std::int32_t stored = std::min(count, target->width);
   // A frame whose pixel block could not be had still counts its rows.
   if (stored != 0 && target->pixels != nullptr) {
@@ -42,7 +42,6 @@ int emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {
   }
   state.decodeRow = nextRowIndex(state, state.decodeRow, target->height);
   if (state.decodeRow >= target->height) state.decodeSource = nullptr;
-  return 0;
 }
 
 std::int32_t nextRowIndex(const DecodeState& state, std::int32_t row, std::int32_t height) {

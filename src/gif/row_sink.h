@@ -28,8 +28,7 @@ std::int32_t takeDataBytes(DecodeState& state, std::uint8_t* into, std::int32_t 
 
 // Stores up to the target's width of `count` pixels as image row decodeRow,
 // moves on to the next row and detaches the source after the last one.
-// Always 0: the sink never asks the decoder to stop.
-int emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count);
+void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count);
 
 // The image row after `row` in an image of `height` rows; a value at or past
 // `height` means the image is complete.

@@ -14,7 +14,7 @@ namespace {
 
 // What a decoder made of one image.
 struct Outcome {
-  int result;
+  LzwEnd result;
   std::int32_t pos;
   bool detached;
   std::int32_t decodeRow;
@@ -35,7 +35,7 @@ Outcome decodeOnce(Decoder& decoder, const DifferentialImage& image, std::uint8_
       static_cast<std::size_t>(target.stride) * static_cast<std::size_t>(target.height);
   std::memset(target.pixels, fill, bytes);
   DecodeState state{&source, &target, 0, image.interlaced ? 0x40u : 0u};
-  const int result = decodeImageData(decoder, state, image.lineWidth);
+  const LzwEnd result = decodeImageData(decoder, state, image.lineWidth);
   Outcome outcome{result, source.pos, state.decodeSource == nullptr, state.decodeRow,
                   std::vector<std::uint8_t>(target.pixels, target.pixels + bytes)};
   releaseBitmap(target);
@@ -44,7 +44,7 @@ Outcome decodeOnce(Decoder& decoder, const DifferentialImage& image, std::uint8_
 
 std::string describe(const Outcome& outcome) {
   std::ostringstream text;
-  text << "result " << outcome.result << ", pos " << outcome.pos << ", "
+  text << "result " << static_cast<int>(outcome.result) << ", pos " << outcome.pos << ", "
        << (outcome.detached ? "detached" : "attached") << ", decodeRow " << outcome.decodeRow;
   return text.str();
 }

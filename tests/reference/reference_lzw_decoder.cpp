@@ -36,12 +36,15 @@ void initDecoder(LzwDecoder& decoder, std::int32_t minCodeSize) {
   decoder.stackDepth = 0;
 }
 
-// Reads the next data sub-block into blockBuffer; negative when the data ends.
+constexpr int terminatorCame = -2;
+
+// Reads the next data sub-block into blockBuffer; negative when the data ends
+// (terminatorCame when it ends at a terminator).
 int fillBlock(LzwDecoder& decoder, DecodeState& state) {
   decoder.blockPos = 0;
   const int length = nextDataByte(state);
   if (length < 0) return length;
-  if (length == 0) return terminatorBeforeEndCode;
+  if (length == 0) return terminatorCame;
   for (int i = 0; i < length; ++i) {
     const int byte = nextDataByte(state);
     if (byte < 0) return byte;
@@ -126,36 +129,37 @@ bool pushDataCode(LzwDecoder& decoder, std::int32_t code, Previous& previous) {
 }
 
 // Puts one pixel into the line and hands the line on when it is complete.
-int putPixel(LzwDecoder& decoder, DecodeState& state, Line& line, std::uint8_t pixel) {
+void putPixel(LzwDecoder& decoder, DecodeState& state, Line& line, std::uint8_t pixel) {
   decoder.lineBuffer[line.position++] = pixel;
-  if (line.position < line.width) return 0;
+  if (line.position < line.width) return;
   line.position = 0;
-  return emitRow(state, decoder.lineBuffer, line.width);
+  emitRow(state, decoder.lineBuffer, line.width);
 }
 
 // Pops the stack into the line, so the string comes out first pixel first.
-int putStack(LzwDecoder& decoder, DecodeState& state, Line& line) {
+void putStack(LzwDecoder& decoder, DecodeState& state, Line& line) {
   while (decoder.stackDepth > 0) {
-    const int result = putPixel(decoder, state, line, decoder.decodeStack[--decoder.stackDepth]);
-    if (result < 0) return result;
+    putPixel(decoder, state, line, decoder.decodeStack[--decoder.stackDepth]);
   }
-  return 0;
 }
 
-int finishAtEndCode(LzwDecoder& decoder, DecodeState& state, const Line& line) {
-  return line.position == 0 ? 0 : emitRow(state, decoder.lineBuffer, line.position);
+LzwEnd finishAtEndCode(LzwDecoder& decoder, DecodeState& state, const Line& line) {
+  if (line.position != 0) emitRow(state, decoder.lineBuffer, line.position);
+  return LzwEnd::codesEnded;
 }
 
 // A terminator that came early is reported; a source that ran out is not.
-int dataEnded(int failure) { return failure == terminatorBeforeEndCode ? failure : 0; }
+LzwEnd dataEnded(int failure) {
+  return failure == terminatorCame ? LzwEnd::terminatorBeforeEndCode : LzwEnd::codesEnded;
+}
 
 }  // namespace
 
-int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth) {
+LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth) {
   const int minCodeSize = nextDataByte(state);
-  if (minCodeSize < 0) return minCodeSize;
-  if (minCodeSize < 2 || minCodeSize > 9) return badMinCodeSize;
-  if (lineWidth < 1 || lineWidth > maxLineWidth) return badLineWidth;
+  if (minCodeSize < 0) return LzwEnd::noMinCodeSize;
+  if (minCodeSize < 2 || minCodeSize > 9) return LzwEnd::badMinCodeSize;
+  if (lineWidth < 1 || lineWidth > maxLineWidth) return LzwEnd::badLineWidth;
   initDecoder(decoder, minCodeSize);
   Line line{lineWidth, 0};
   Previous previous{0, 0};
@@ -173,10 +177,9 @@ int decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWi
       pushCodeAfterClear(decoder, code, previous);
       afterClear = false;
     } else if (!pushDataCode(decoder, code, previous)) {
-      return 0;  // as for data that ends early
+      return LzwEnd::codesEnded;  // as for data that ends early
     }
-    const int result = putStack(decoder, state, line);
-    if (result < 0) return result;
+    putStack(decoder, state, line);
   }
 }
 

@@ -49,7 +49,7 @@ class CodeStream {
 };
 
 struct Decoded {
-  int result;
+  LzwEnd result;
   std::vector<Bytes> lines;  // each line as the row sink got it, `count` pixels long
   std::int32_t bytesRead;
 };
@@ -82,7 +82,7 @@ struct StreamCase {
   Bytes stream;
   std::int32_t lineWidth;
   std::vector<Bytes> lines;
-  int result;
+  LzwEnd result;
   std::int32_t bytesRead;
 };
 
@@ -106,37 +106,58 @@ const Bytes clear0Code6Then0 = {0x02, 0x02, 0x84, 0x51, 0x00};
 INSTANTIATE_TEST_SUITE_P(
     Lzw, ExampleStreams,
     ::testing::Values(
-        StreamCase{"TwoLinesOfTwo", clear0Code6Then0, 2, {{0, 0}, {0, 0}}, 0, 4},
-        StreamCase{"LineOfThreeThenPartialLineOfOne", clear0Code6Then0, 3, {{0, 0, 0}, {0}}, 0, 4},
-        StreamCase{"OneLineOfFour", clear0Code6Then0, 4, {{0, 0, 0, 0}}, 0, 4},
+        StreamCase{"TwoLinesOfTwo", clear0Code6Then0, 2, {{0, 0}, {0, 0}}, LzwEnd::codesEnded, 4},
+        StreamCase{"LineOfThreeThenPartialLineOfOne",
+                   clear0Code6Then0,
+                   3,
+                   {{0, 0, 0}, {0}},
+                   LzwEnd::codesEnded,
+                   4},
+        StreamCase{"OneLineOfFour", clear0Code6Then0, 4, {{0, 0, 0, 0}}, LzwEnd::codesEnded, 4},
         // Clear, 0, then 7 beyond nextFreeSlot 6, decoded like 6; end.
-        StreamCase{"CodeBeyondNextFreeSlot", {0x02, 0x02, 0xC4, 0x0B, 0x00}, 4, {{0, 0, 0}}, 0, 4},
+        StreamCase{"CodeBeyondNextFreeSlot",
+                   {0x02, 0x02, 0xC4, 0x0B, 0x00},
+                   4,
+                   {{0, 0, 0}},
+                   LzwEnd::codesEnded,
+                   4},
         // Clear, 0, 6, 0 and no end code: the stream ends, the fourth pixel is dropped.
-        StreamCase{"NoEndCode", {0x02, 0x02, 0x84, 0x01}, 3, {{0, 0, 0}}, 0, 4},
-        StreamCase{"ClearClearEnd", {0x02, 0x02, 0x64, 0x01, 0x00}, 4, {}, 0, 4},
+        StreamCase{"NoEndCode", {0x02, 0x02, 0x84, 0x01}, 3, {{0, 0, 0}}, LzwEnd::codesEnded, 4},
+        StreamCase{"ClearClearEnd", {0x02, 0x02, 0x64, 0x01, 0x00}, 4, {}, LzwEnd::codesEnded, 4},
         // 1 and 1 at 3 bits with no clear code first, then the end code at 4 bits.
-        StreamCase{"NoClearCodeFirst", {0x02, 0x02, 0x49, 0x01, 0x00}, 4, {{1, 1}}, 0, 4},
+        StreamCase{
+            "NoClearCodeFirst", {0x02, 0x02, 0x49, 0x01, 0x00}, 4, {{1, 1}}, LzwEnd::codesEnded, 4},
         // 1, then 6 and the end code at 3 bits with no clear code first: the
         // first code makes no entry, so 6 is 1 followed by its first pixel.
+        StreamCase{"NoClearCodeFirstThenTableCode",
+                   {0x02, 0x02, 0x71, 0x01, 0x00},
+                   3,
+                   {{1, 1, 1}},
+                   LzwEnd::codesEnded,
+                   4},
         StreamCase{
-            "NoClearCodeFirstThenTableCode", {0x02, 0x02, 0x71, 0x01, 0x00}, 3, {{1, 1, 1}}, 0, 4},
-        StreamCase{"MinCodeSizeOne", {0x01, 0x02, 0x84, 0x51, 0x00}, 2, {}, badMinCodeSize, 1},
-        StreamCase{"MinCodeSizeTen", {0x0A, 0x02, 0x84, 0x51, 0x00}, 2, {}, badMinCodeSize, 1},
-        StreamCase{"EmptyStream", {}, 2, {}, -1, 0},
+            "MinCodeSizeOne", {0x01, 0x02, 0x84, 0x51, 0x00}, 2, {}, LzwEnd::badMinCodeSize, 1},
+        StreamCase{
+            "MinCodeSizeTen", {0x0A, 0x02, 0x84, 0x51, 0x00}, 2, {}, LzwEnd::badMinCodeSize, 1},
+        StreamCase{"EmptyStream", {}, 2, {}, LzwEnd::noMinCodeSize, 0},
         // Code width 8: the one data byte is the clear code 128; the next code
         // needs a sub-block that is not there.
-        StreamCase{"DataEndsRightAfterClearCode", {0x07, 0x01, 0x80}, 1, {}, 0, 3},
+        StreamCase{"DataEndsRightAfterClearCode", {0x07, 0x01, 0x80}, 1, {}, LzwEnd::codesEnded, 3},
         // Clear, 0, then the data's terminator where the next bits should be;
         // the byte after it is not read.
         StreamCase{"TerminatorBeforeEndCode",
                    {0x02, 0x01, 0x04, 0x00, 0x2C},
                    1,
                    {{0}},
-                   terminatorBeforeEndCode,
+                   LzwEnd::terminatorBeforeEndCode,
                    4},
-        StreamCase{"LineWidthZero", clear0Code6Then0, 0, {}, badLineWidth, 1},
-        StreamCase{
-            "LineWidthAboveMaximum", clear0Code6Then0, maxLineWidth + 1, {}, badLineWidth, 1}),
+        StreamCase{"LineWidthZero", clear0Code6Then0, 0, {}, LzwEnd::badLineWidth, 1},
+        StreamCase{"LineWidthAboveMaximum",
+                   clear0Code6Then0,
+                   maxLineWidth + 1,
+                   {},
+                   LzwEnd::badLineWidth,
+                   1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(LzwDecoder, MinimumCodeSizeNineStoresTheLowEightBitsOfEachPixel) {
@@ -144,7 +165,7 @@ TEST(LzwDecoder, MinimumCodeSizeNineStoresTheLowEightBitsOfEachPixel) {
   const Bytes stream = CodeStream(9).code(512, 10).code(256, 10).code(300, 10).code(513, 10).data();
   const Decoded decoded = decode(stream, 2);
   EXPECT_EQ(decoded.lines, (std::vector<Bytes>{{0, 44}}));
-  EXPECT_EQ(decoded.result, 0);
+  EXPECT_EQ(decoded.result, LzwEnd::codesEnded);
 }
 
 TEST(LzwDecoder, LineOfTheMaximumWidthIsDeliveredWhole) {
@@ -162,7 +183,7 @@ TEST(LzwDecoder, LineOfTheMaximumWidthIsDeliveredWhole) {
   createBitmap(target, maxLineWidth, 1);
   DecodeState state{&source, &target, 0, 0};
   auto decoder = std::make_unique<LzwDecoder>();
-  EXPECT_EQ(decodeImageData(*decoder, state, maxLineWidth), 0);
+  EXPECT_EQ(decodeImageData(*decoder, state, maxLineWidth), LzwEnd::codesEnded);
   EXPECT_EQ(state.decodeRow, 1);
   EXPECT_TRUE(std::all_of(target.pixels, target.pixels + maxLineWidth,
                           [](std::uint8_t pixel) { return pixel == 3; }));
@@ -219,7 +240,7 @@ TEST(LzwDecoder, ClearCodeAfterAFullTableGoesBackToTheMinimumWidth) {
   const auto lines = static_cast<std::int32_t>(full.pixels.size());
   const Decoded decoded = decode(full.stream.data(), 1, lines);
   EXPECT_EQ(decoded.lines, asLines(full.pixels));
-  EXPECT_EQ(decoded.result, 0);
+  EXPECT_EQ(decoded.result, LzwEnd::codesEnded);
 }
 
 TEST(LzwDecoder, TableEntriesLeftFromAnEarlierImageAreReachedByCodesBeyondTheTable) {
@@ -253,7 +274,7 @@ TEST(LzwDecoder, PrefixChainLongerThanTheStackEndsTheImageKeepingCompletedLines)
       CodeStream(2).code(4, 3).code(0, 3).code(7, 3).code(1, 3).code(7, 4).code(5, 4).data();
   const Decoded decoded = decode(stream, 3);
   EXPECT_EQ(decoded.lines, (std::vector<Bytes>{{0, 0, 0}})) << "the partial line 1 is dropped";
-  EXPECT_EQ(decoded.result, 0);
+  EXPECT_EQ(decoded.result, LzwEnd::codesEnded);
 }
 
 }  // namespace

@@ -334,6 +334,39 @@ TEST(ParseGif, FrameListDoublesKeepingTheOrder) {
   }
 }
 
+TEST(ParseGif, SaysHowTheStreamEndedWhereAndTheFirstBrokenImage) {
+  // An image whose data ends at its terminator after one of its four lines.
+  const Bytes cutImage = descriptor(0) + Bytes{0x02, 0x01, 0x9C, 0x00};
+  const struct {
+    const char* what;
+    Bytes stream;
+    GifEnd end;
+    std::int32_t offset;
+    std::int32_t firstBrokenImage;
+  } cases[] = {
+      {"whole", screen + image(0) + trailer, GifEnd::complete, 36, -1},
+      {"without a trailer", screen + image(0), GifEnd::dataEndedEarly, 35, -1},
+      {"cut in the header", testing::prefix(screen, 13), GifEnd::dataEndedEarly, 13, -1},
+      {"cut in an image's data", screen + image(0) + testing::prefix(image(1), 13),
+       GifEnd::dataEndedEarly, 48, 1},
+      {"a stray byte", screen + image(0) + Bytes{0x99} + image(1) + trailer, GifEnd::badBlock, 36,
+       -1},
+      {"a control block of 5 bytes", screen + control(10, 5) + image(0) + trailer, GifEnd::badBlock,
+       22, -1},
+      {"a broken image, then whole ones", screen + image(0) + cutImage + image(2) + trailer,
+       GifEnd::complete, 66, 1},
+      {"a frame past the budget", screen + descriptor(0, 65535, 65535) + pixelData,
+       GifEnd::pastBudget, 29, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParsedGif gif(c.stream);
+    EXPECT_EQ(gif.result.end, c.end);
+    EXPECT_EQ(gif.result.offset, c.offset);
+    EXPECT_EQ(gif.result.firstBrokenImage, c.firstBrokenImage);
+  }
+}
+
 TEST(DecodeBudget, EndsTheParseAtAFramePastThePixelBudget) {
   const struct {
     const char* what;
@@ -400,12 +433,14 @@ TEST_F(ParseWithoutMemory, EndsTheParseKeepingTheFramesSoFar) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Animation animation{};
+    GifParseResult result;
     {
       testing::BytesBuffer buffer(stream);
       platform::testing::failAllocationsAfter(c.successes);
-      parseGif(animation, buffer);
+      result = parseGif(animation, buffer);
       platform::testing::failAllocationsAfter(-1);
     }
+    EXPECT_EQ(result.end, GifEnd::outOfMemory);
     EXPECT_EQ(animation.frameCount, c.frames);
     if (c.frames > 0) {
       Rect rect{};

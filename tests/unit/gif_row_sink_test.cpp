@@ -50,7 +50,7 @@ TEST_P(RowOrder, EveryRowIsWrittenOnceAndTheSourceDetachesAfterTheLast) {
     ASSERT_EQ(state.decodeSource, &source) << "detached before line " << line;
     rows.push_back(state.decodeRow);
     const auto pixel = static_cast<std::uint8_t>(line);
-    EXPECT_EQ(emitRow(state, &pixel, 1), 0);
+    emitRow(state, &pixel, 1);
   }
   EXPECT_EQ(rows, c.rows);
   EXPECT_EQ(state.decodeSource, nullptr);
@@ -126,7 +126,7 @@ TEST_F(RowSink, LinesAfterTheLastRowChangeNothing) {
   const std::uint8_t extra = 9;
   emitRow(state, &first, 1);
   state.decodeSource = &source;  // to see that no second detach happens
-  EXPECT_EQ(emitRow(state, &extra, 1), 0);
+  emitRow(state, &extra, 1);
   EXPECT_EQ(bitmap.pixels[0], 1);
   EXPECT_EQ(state.decodeRow, 1);
   EXPECT_EQ(state.decodeSource, &source);
@@ -135,7 +135,7 @@ TEST_F(RowSink, LinesAfterTheLastRowChangeNothing) {
 TEST_F(RowSink, WithoutATargetLinesAreIgnored) {
   DecodeState none{&source, nullptr, 0, 0};
   const std::uint8_t line = 1;
-  EXPECT_EQ(emitRow(none, &line, 1), 0);
+  emitRow(none, &line, 1);
   EXPECT_EQ(none.decodeRow, 0);
   EXPECT_EQ(none.decodeSource, &source);
 }

@@ -515,11 +515,6 @@ TEST_F(ToolCommand, OutputsThatAreNoRegularFileAreLeftAlone) {
   EXPECT_TRUE(fs::is_symlink(extracted / "animation.gif"));
 }
 
-Bytes le32(std::uint32_t value) {
-  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-}
-
 // Starts the built tool with `arguments`, its output thrown away.
 pid_t startTool(const std::vector<std::string>& arguments) {
   std::vector<char*> argv{const_cast<char*>(TAMRIVO_TOOL)};
@@ -555,6 +550,51 @@ bool madeBeforeTheEnd(int watch, pid_t child, const std::string& ending) {
   }
   close(childEnd);
   return false;
+}
+
+int exitCodeOf(pid_t tool) {
+  int status = 0;
+  waitpid(tool, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The built tool's command line: 0 for help and success, 1 for a refused
+// job, 2 for wrong usage.
+TEST_F(ToolCommand, CommandLineGivesItsExitCode) {
+  const std::string notGif = put("notes.txt", bytesOf("no GIF here")).string();
+  const std::string folder = dir.path().string();
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+  } cases[] = {
+      {{"--help"}, exitSuccess},
+      {{"pack", "--help"}, exitSuccess},
+      {{"info", "--help"}, exitSuccess},
+      {{"extract", "--help"}, exitSuccess},
+      {{"dump", "--help"}, exitSuccess},
+      {{"demo", "--help"}, exitSuccess},
+      {{}, exitUsage},
+      {{"bake"}, exitUsage},
+      {{"pack"}, exitUsage},
+      {{"pack", folder + "/no-such.gif"}, exitUsage},
+      {{"pack", notGif, "--min-delay", "0"}, exitUsage},
+      {{"pack", notGif, "--loud"}, exitUsage},
+      {{"pack", notGif, "--background", "white"}, exitUsage},
+      {{"pack", notGif, "--background", "#fff"}, exitUsage},
+      {{"extract", notGif}, exitUsage},
+      {{"dump"}, exitUsage},
+      {{"pack", notGif, "-o", folder + "/refused.exe"}, exitRefused},
+      {{"info", notGif}, exitRefused},
+      {{"dump", notGif}, exitRefused},
+      {{"demo", "-o", folder + "/demo.exe"}, exitSuccess},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += " " + argument;
+    EXPECT_EQ(exitCodeOf(startTool(c.arguments)), c.exitCode) << "tamrivo" << shown;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "refused.exe"));
+  EXPECT_TRUE(fs::exists(dir.path() / "demo.exe"));
 }
 
 TEST_F(ToolCommand, PackEndedByASignalLeavesNoTemporaryFile) {

@@ -69,7 +69,7 @@ struct DumpRun {
 DumpRun dump(const std::string& file, const std::string& framesDir = "") {
   std::ostringstream out;
   std::ostringstream err;
-  const int exitCode = tool::runDump({file, framesDir}, out, err);
+  const int exitCode = tool::runDump({file, framesDir}, tool::Console{out, err});
   return {exitCode, out.str(), err.str()};
 }
 
@@ -78,7 +78,10 @@ TEST(Dump, PrintsTheScreenColoursAndEveryFrameOfABareGif) {
   const DumpRun run = dump(dir.write("three.gif", threeFrames()));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, threeFramesSummary);
-  EXPECT_EQ(run.err, "");
+  // The third frame is cut off after its descriptor, the trailer with it.
+  EXPECT_EQ(run.err,
+            "warning: the GIF ends without its trailer; the image data of frame 3 is broken: it "
+            "ends before the frame's last line\n");
 }
 
 TEST(Dump, ReadsTheGifRecordOfAPlayerFile) {
@@ -134,7 +137,9 @@ TEST(Dump, FramesThatCannotBeWrittenGiveExitCodeOne) {
   const std::string notAFolder = dir.write("file", {1});
   const DumpRun run = dump(dir.write("three.gif", threeFrames()), notAFolder);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err.find("error: cannot write " + notAFolder + "/frame-0000.pgm: "), 0u) << run.err;
+  EXPECT_NE(run.err.find("error: cannot write " + notAFolder + "/frame-0000.pgm: "),
+            std::string::npos)
+      << run.err;
 }
 
 // As on a full disk: the file size limit lets the first picture's header

@@ -153,9 +153,10 @@ class FrameBudget : public ::testing::TestWithParam<BudgetCase> {
   Verdict dump(bool withFrames) {
     std::ostringstream out, err;
     const fs::path frames = dir.path() / "frames";
-    const int exitCode = runDump({gif.string(), withFrames ? frames.string() : ""}, out, err);
+    const int exitCode =
+        runDump({gif.string(), withFrames ? frames.string() : ""}, Console{out, err});
     EXPECT_FALSE(fs::exists(frames));
-    return {exitCode, err.str()};
+    return {exitCode, keepOnlyErrors(err.str())};
   }
   // Warnings of what the player shows otherwise play no part here.
   static std::string keepOnlyErrors(const std::string& text) {
