@@ -8,16 +8,19 @@
 
 #include "gif/animation.h"
 #include "gif/gif_parser.h"
-#include "giflib_memory.h"
 #include "memory_mode.h"
 #include "payload/payload_buffer.h"
 #include "support/giflib_gifs.h"
+#include "support/giflib_memory.h"
 #include "timing.h"
 #include "wuffs_gif.h"
 
 namespace tamrivo::bench {
 
 namespace {
+
+using testing::MemoryReader;
+using testing::readFromMemory;
 
 constexpr double secondsPerMeasurement = 0.025;
 

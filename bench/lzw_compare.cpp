@@ -6,13 +6,15 @@
 #include <cstring>
 #include <memory>
 
-#include "giflib_memory.h"
+#include "support/giflib_memory.h"
 #include "tools/gif_encoder.h"
 
 namespace tamrivo::bench {
 
 namespace {
 
+using testing::MemoryReader;
+using testing::readFromMemory;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t imageDescriptorBytes = 10;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+// How the codes go through the output window: README.md in this folder.
 namespace tamrivo {
 
 namespace {
@@ -156,17 +157,11 @@ bool copyable(const Decoding& d, std::int32_t code) {
   return code < d.nextFreeSlot && copy.start != notInWindow && copy.length != 0;
 }
 
-// Puts a string at pos by walking its prefix chain onto the stack, as the
-// plain decoder does, for strings that may have changed since they were put
-// (their chain runs through entries left from before) and for strings whose
-// copy has left the window. The walk stops at an entry that can be copied:
-// its string starts the result. `lastPixel` is pushed first unless it is
-// noPixel. The length, or -1 when the string does not fit on the stack.
-//
-// Every entry walked is a start of the result: those that cannot change are
-// copied from there later, so a long string that has left the window is
-// gathered once, not at every use. After -1 the image ends, and the next one
-// remakes its entries, copies included, before it reads them.
+// The slow path of README.md: puts a string at pos by walking its prefix
+// chain onto the stack, up to an entry that can be copied. `lastPixel` is
+// pushed first unless it is noPixel. The length, or -1 when the string does
+// not fit on the stack; the image then ends, and the next one remakes its
+// entries before it reads them.
 std::int32_t putFromChain(Decoding& d, std::int32_t code, int lastPixel) {
   LzwDecoder& decoder = d.decoder;
   std::uint8_t* const window = windowOf(decoder);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/giflib_memory.h"
+
 namespace tamrivo::testing {
 
 namespace {
@@ -16,20 +18,6 @@ int appendToBytes(GifFileType* file, const GifByteType* data, int length) {
   auto* out = static_cast<Bytes*>(file->UserData);
   out->insert(out->end(), data, data + length);
   return length;
-}
-
-struct ReadPosition {
-  const Bytes* bytes;
-  std::size_t pos;
-};
-
-int readFromBytes(GifFileType* file, GifByteType* into, int length) {
-  auto* in = static_cast<ReadPosition*>(file->UserData);
-  const std::size_t count =
-      std::min<std::size_t>(static_cast<std::size_t>(length), in->bytes->size() - in->pos);
-  std::memcpy(into, in->bytes->data() + in->pos, count);
-  in->pos += count;
-  return static_cast<int>(count);
 }
 
 ColorMapObject* greyRamp(std::int32_t count) {
@@ -123,9 +111,9 @@ Bytes encodeWithGiflib(const GifDescription& gif) {
 }
 
 GiflibResult decodeWithGiflib(const Bytes& gif) {
-  ReadPosition in{&gif, 0};
+  MemoryReader in{&gif, 0};
   int error = 0;
-  GifFileType* file = DGifOpen(&in, readFromBytes, &error);
+  GifFileType* file = DGifOpen(&in, readFromMemory, &error);
   GiflibResult result{};
   if (file == nullptr) return result;
   if (DGifSlurp(file) == GIF_OK) {

@@ -17,14 +17,9 @@ namespace tamrivo {
 namespace {
 
 using testing::Bytes;
+using testing::bytesOf;
+using testing::le32;
 using testing::operator+;
-
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes le32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-}
 
 // Screen 4 × 3, 4 colours: an interlaced 3 × 2 frame with delay 7, a 2 × 2
 // frame at (1, 0), and a 1 × 1 frame whose stream ends after its descriptor.
@@ -87,10 +82,10 @@ TEST(Dump, PrintsTheScreenColoursAndEveryFrameOfABareGif) {
 TEST(Dump, ReadsTheGifRecordOfAPlayerFile) {
   testing::TempDir dir;
   const Bytes gif = threeFrames();
-  const Bytes player = text("MZ\x90 stub with ---GIF_BEGINS_HERE") + Bytes{0} +
-                       text("*WAVE_BEGINS_HERE:") + le32(2) + text("RI") +
-                       text("*GIF_BEGINS_HERE:") + le32(static_cast<std::uint32_t>(gif.size())) +
-                       gif + text("trailing bytes");
+  const Bytes player = bytesOf("MZ\x90 stub with ---GIF_BEGINS_HERE") + Bytes{0} +
+                       bytesOf("*WAVE_BEGINS_HERE:") + le32(2) + bytesOf("RI") +
+                       bytesOf("*GIF_BEGINS_HERE:") + le32(static_cast<std::uint32_t>(gif.size())) +
+                       gif + bytesOf("trailing bytes");
   const DumpRun run = dump(dir.write("player.exe", player));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, threeFramesSummary);
@@ -102,9 +97,9 @@ TEST(Dump, WritesAPictureOfEveryFrameWithPixelsTopLineFirst) {
   const DumpRun run = dump(dir.write("three.gif", threeFrames()), frames.string());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(testing::readAll(frames / "frame-0000.pgm"),
-            (text("P5\n3 2\n255\n") + Bytes{0, 1, 2, 3, 0, 1}));
+            (bytesOf("P5\n3 2\n255\n") + Bytes{0, 1, 2, 3, 0, 1}));
   EXPECT_EQ(testing::readAll(frames / "frame-0001.pgm"),
-            (text("P5\n2 2\n255\n") + Bytes{3, 3, 2, 2}));
+            (bytesOf("P5\n2 2\n255\n") + Bytes{3, 3, 2, 2}));
   EXPECT_FALSE(std::filesystem::exists(frames / "frame-0002.pgm")) << "frame 2 has no pixels";
 }
 
@@ -118,9 +113,9 @@ TEST(Dump, FilesThatCannotBeReadGiveOneLineAndExitCodeOne) {
       {"missing file", (dir.path() / "missing.gif").string()},
       {"device that never ends", "/dev/zero"},
       {"folder", dir.path().string()},
-      {"no GIF record", dir.write("plain.exe", text("MZ nothing here"))},
+      {"no GIF record", dir.write("plain.exe", bytesOf("MZ nothing here"))},
       {"record cut short",
-       dir.write("short.exe", text("*GIF_BEGINS_HERE:") + le32(1000) + text("GIF89a"))},
+       dir.write("short.exe", bytesOf("*GIF_BEGINS_HERE:") + le32(1000) + bytesOf("GIF89a"))},
   };
   for (const auto& c : cases) {
     const DumpRun run = dump(c.path);
@@ -189,7 +184,7 @@ TEST(DumpCommandLine, ExitCodesForUsageReadAndParse) {
   const std::string dumpGif =
       std::string("'") + TAMRIVO_TOOL + "' dump '" + gif + "' >'" + out.string() + "'";
   ASSERT_EQ(std::system(dumpGif.c_str()), 0);
-  EXPECT_EQ(testing::readAll(out), text(threeFramesSummary));
+  EXPECT_EQ(testing::readAll(out), bytesOf(threeFramesSummary));
 }
 
 }  // namespace

@@ -25,11 +25,6 @@ constexpr std::uint32_t soundBytes = 1'500'000'000;
 // Far below the sound's size: one copy of it would pass this many times over.
 constexpr long largestPeakKilobytes = 200 * 1024;
 
-Bytes le32(std::uint32_t value) {
-  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-}
-
 constexpr std::uint64_t waveHeaderSize = 44;
 // Where a few sound bytes are not silence, so that a copy must carry them.
 const std::uint64_t marks[] = {waveHeaderSize + soundBytes / 2, waveHeaderSize + soundBytes - 4};

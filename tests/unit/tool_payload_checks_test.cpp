@@ -17,13 +17,11 @@ using testing::bytesOf;
 using testing::payloadRecord;
 using testing::windowsProgram;
 
+using testing::be16;
+using testing::be32;
 using testing::Bytes;
+using testing::le32;
 using testing::operator+;
-
-Bytes le32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-}
 
 // "RIFF", size, "WAVE", then the chunks.
 Bytes riffWave(const Bytes& chunks) {
@@ -130,13 +128,6 @@ TEST(StubCheck, AcceptsTheBuiltPlayers) {
   const Bytes x86_64Player = testing::readAll(TAMRIVO_WIN64_PLAYER);
   ASSERT_FALSE(x86_64Player.empty()) << TAMRIVO_WIN64_PLAYER;
   EXPECT_EQ(stubProblem(x86_64Player), "");
-}
-
-Bytes be16(std::uint16_t v) {
-  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-Bytes be32(std::uint32_t v) {
-  return be16(static_cast<std::uint16_t>(v >> 16)) + be16(static_cast<std::uint16_t>(v));
 }
 
 // "MThd", its length 6, then format, track count and 96 ticks a quarter note.

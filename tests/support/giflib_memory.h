@@ -1,12 +1,12 @@
 #pragma once
-// giflib reading a GIF held in memory, for the benches.
+// giflib reading a GIF held in memory, for the tests and the benches.
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-namespace tamrivo::bench {
+namespace tamrivo::testing {
 
 struct MemoryReader {
   const std::vector<std::uint8_t>* bytes;
@@ -23,4 +23,4 @@ inline int readFromMemory(GifFileType* file, GifByteType* into, int length) {
   return static_cast<int>(count);
 }
 
-}  // namespace tamrivo::bench
+}  // namespace tamrivo::testing
