@@ -1,13 +1,11 @@
 #include "tools/dump_command.h"
 
 #include <CLI/CLI.hpp>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
-#include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "gif/gif_format.h"

@@ -12,9 +12,8 @@ int word(std::span<const std::uint8_t> gif, std::size_t at) { return gif[at] | g
 
 void count(FrameNeed& need, std::span<const std::uint8_t> gif, std::size_t descriptor) {
   const std::uint64_t bytes = pixelBlockBytes(word(gif, descriptor + 5), word(gif, descriptor + 7));
-  const bool within = need.framesWithin == need.frames &&
-                      need.frames < static_cast<std::uint64_t>(maxFrameCount) &&
-                      bytes <= maxFramePixelBytes - need.pixelBytes;
+  const bool within =
+      need.framesWithin == need.frames && fitsDecodeBudget(need.frames, need.pixelBytes, bytes);
   need.pixelBytes += bytes;
   ++need.frames;
   if (within) ++need.framesWithin;

@@ -11,4 +11,12 @@ namespace tamrivo {
 inline constexpr std::uint64_t maxFramePixelBytes = std::uint64_t{1} << 30;
 inline constexpr std::int32_t maxFrameCount = 65536;
 
+// Whether one more frame whose bitmap takes `pixelBytes` stays within the
+// budget after `framesSoFar` frames of `pixelBytesSoFar`.
+inline constexpr bool fitsDecodeBudget(std::uint64_t framesSoFar, std::uint64_t pixelBytesSoFar,
+                                       std::uint64_t pixelBytes) {
+  return framesSoFar < static_cast<std::uint64_t>(maxFrameCount) &&
+         pixelBytes <= maxFramePixelBytes - pixelBytesSoFar;
+}
+
 }  // namespace tamrivo

@@ -129,13 +129,6 @@ bool reserveFrameSlot(Animation& animation) {
   return true;
 }
 
-// Whether one more frame of `frame`'s size stays within the decode budget.
-bool fitsBudget(const Animation& animation, std::uint64_t pixelBytesSoFar,
-                const AnimationFrame& frame) {
-  return animation.frameCount < maxFrameCount &&
-         pixelBlockBytes(frame.width, frame.height) <= maxFramePixelBytes - pixelBytesSoFar;
-}
-
 // Reads one image into a new frame at the end of the list, counting its
 // pixels in `pixelBytesSoFar` and noting it in `result` when its data is
 // broken; false with `result.end` set, as for a failed allocation, when the
@@ -144,7 +137,8 @@ bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decode
                  std::int32_t delay, std::uint64_t& pixelBytesSoFar, GifParseResult& result) {
   AnimationFrame place{};  // its bitmap starts empty
   readDescriptor(place, buffer);
-  if (!fitsBudget(animation, pixelBytesSoFar, place)) {
+  if (!fitsDecodeBudget(static_cast<std::uint64_t>(animation.frameCount), pixelBytesSoFar,
+                        pixelBlockBytes(place.width, place.height))) {
     result.end = GifEnd::pastBudget;
     return false;
   }

@@ -19,6 +19,7 @@
 #include "support/gif_bytes.h"
 #include "support/player_file.h"
 #include "support/temp_dir.h"
+#include "support/tool_process.h"
 #include "tools/built_in_stub.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/demo_command.h"
@@ -515,22 +516,6 @@ TEST_F(ToolCommand, OutputsThatAreNoRegularFileAreLeftAlone) {
   EXPECT_TRUE(fs::is_symlink(extracted / "animation.gif"));
 }
 
-// Starts the built tool with `arguments`, its output thrown away.
-pid_t startTool(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv{const_cast<char*>(TAMRIVO_TOOL)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int nowhere = open("/dev/null", O_WRONLY);
-    dup2(nowhere, STDOUT_FILENO);
-    dup2(nowhere, STDERR_FILENO);
-    execv(TAMRIVO_TOOL, argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
 // Waits until `watch` reports a file made whose name ends in `ending` (true)
 // or `child` ends first (false).
 bool madeBeforeTheEnd(int watch, pid_t child, const std::string& ending) {
@@ -550,12 +535,6 @@ bool madeBeforeTheEnd(int watch, pid_t child, const std::string& ending) {
   }
   close(childEnd);
   return false;
-}
-
-int exitCodeOf(pid_t tool) {
-  int status = 0;
-  waitpid(tool, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The built tool's command line: 0 for help and success, 1 for a refused
@@ -591,7 +570,7 @@ TEST_F(ToolCommand, CommandLineGivesItsExitCode) {
   for (const auto& c : cases) {
     std::string shown;
     for (const std::string& argument : c.arguments) shown += " " + argument;
-    EXPECT_EQ(exitCodeOf(startTool(c.arguments)), c.exitCode) << "tamrivo" << shown;
+    EXPECT_EQ(waitForTool(startTool(c.arguments)).exitCode, c.exitCode) << "tamrivo" << shown;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "refused.exe"));
   EXPECT_TRUE(fs::exists(dir.path() / "demo.exe"));

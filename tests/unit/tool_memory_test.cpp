@@ -15,6 +15,7 @@
 #include "support/gif_bytes.h"
 #include "support/player_file.h"
 #include "support/temp_dir.h"
+#include "support/tool_process.h"
 
 namespace tamrivo::testing {
 namespace {
@@ -57,34 +58,6 @@ fs::path sparseWave(const TempDir& dir) {
   return wave;
 }
 
-struct ToolRun {
-  int exitCode = -1;
-  long peakKilobytes = 0;
-};
-
-// Runs the built tool with `arguments`, its output thrown away.
-ToolRun runTool(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv{const_cast<char*>(TAMRIVO_TOOL)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int nowhere = open("/dev/null", O_WRONLY);
-    dup2(nowhere, STDOUT_FILENO);
-    dup2(nowhere, STDERR_FILENO);
-    execv(TAMRIVO_TOOL, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ToolRun run;
-  if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
-    run.exitCode = WEXITSTATUS(status);
-  }
-  run.peakKilobytes = usage.ru_maxrss;
-  return run;
-}
-
 // Bytes on disk, holes left out.
 std::uint64_t allocatedBytes(const fs::path& file) {
   struct stat status {};
@@ -108,7 +81,7 @@ TEST(ToolMemory, PackInfoAndExtractOfAGigabyteSoundStaySmall) {
       {"extract", {"extract", player, back}},
   };
   for (const auto& command : commands) {
-    const ToolRun run = runTool(command.arguments);
+    const ToolRun run = waitForTool(startTool(command.arguments));
     EXPECT_EQ(run.exitCode, 0) << command.name;
     EXPECT_LT(run.peakKilobytes, largestPeakKilobytes) << command.name;
   }

@@ -37,13 +37,11 @@ std::vector<int> lineOrder(int height, bool interlaced) {
 }  // namespace
 
 GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
-  const std::string_view signature(reinterpret_cast<const char*>(gif.data()),
-                                   std::min<std::size_t>(gif.size(), 6));
   if (gif.empty()) {
     problem_ = "the GIF is empty";
     return;
   }
-  if (signature != "GIF87a" && signature != "GIF89a") {
+  if (!startsAsGif(gif)) {
     problem_ = "not a GIF: it does not start with GIF87a or GIF89a";
     return;
   }
