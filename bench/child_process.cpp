@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,14 +12,22 @@ namespace tamrivo::bench {
 
 namespace {
 
-[[noreturn]] void becomeQuietly(const std::vector<std::string>& arguments) {
-  const int nothing = open("/dev/null", O_RDWR);
-  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(nothing, stream);
+// Spawned, not forked: fork copies the page tables of this process, which
+// holds every decoded frame of the benches before, and that copy would be
+// timed with the child.
+pid_t spawnQuietly(const std::vector<std::string>& arguments) {
+  posix_spawn_file_actions_t streams;
+  posix_spawn_file_actions_init(&streams);
+  posix_spawn_file_actions_addopen(&streams, STDIN_FILENO, "/dev/null", O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&streams, STDIN_FILENO, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&streams, STDIN_FILENO, STDERR_FILENO);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
+  pid_t child = -1;
+  if (posix_spawnp(&child, argv[0], &streams, nullptr, argv.data(), environ) != 0) child = -1;
+  posix_spawn_file_actions_destroy(&streams);
+  return child;
 }
 
 }  // namespace
@@ -26,9 +35,8 @@ namespace {
 ChildRun runChild(const std::vector<std::string>& arguments) {
   ChildRun run;
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
+  const pid_t child = spawnQuietly(arguments);
   if (child < 0) return run;
-  if (child == 0) becomeQuietly(arguments);
   int status = 0;
   if (waitpid(child, &status, 0) != child) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -38,8 +46,8 @@ ChildRun runChild(const std::vector<std::string>& arguments) {
 
 std::optional<long> peakKibibytes(const std::vector<std::string>& arguments,
                                   const std::filesystem::path& report) {
-  // Not our own wait4: a forked child's peak includes the resident pages it
-  // shared with this process before its exec. GNU time is small when it forks.
+  // Not our own wait4: a child's peak includes the resident pages of what it
+  // was before its exec, this process. GNU time is small when it forks.
   std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report.string()};
   timed.insert(timed.end(), arguments.begin(), arguments.end());
   if (runChild(timed).exitCode != 0) return std::nullopt;

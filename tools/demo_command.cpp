@@ -1,10 +1,6 @@
 #include "tools/demo_command.h"
 
-#include <CLI/CLI.hpp>
-#include <memory>
-
 #include "tools/built_in_stub.h"
-#include "tools/command_line.h"
 #include "tools/demo_content.h"
 #include "tools/pack_command.h"
 
@@ -33,18 +29,6 @@ int runDemo(const DemoOptions& options, const Console& console) {
   PlayerContents contents{encodeGif(demoAnimation()), sound, tune,
                           stubFile ? std::span(*stubFile) : builtInStub(), std::nullopt};
   return packPlayer(std::move(contents), options.out, console);
-}
-
-void addDemoCommand(CLI::App& tool, const Console& console, int& exitCode) {
-  auto options = std::make_shared<DemoOptions>();
-  CLI::App* demo = tool.add_subcommand(
-      "demo", "Write a player of the built-in demo: a bouncing ball, its sound and a tune");
-  addPathOption(*demo, "-o,--output", options->out, "The player to write")
-      ->default_str(options->out.string());
-  addPathOption(*demo, "--stub", options->stub,
-                "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
-      ->check(existingFile());
-  demo->callback([options, &console, &exitCode] { exitCode = runDemo(*options, console); });
 }
 
 }  // namespace tamrivo::tool

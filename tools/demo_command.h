@@ -4,10 +4,6 @@
 
 #include "tools/console.h"
 
-namespace CLI {
-class App;
-}
-
 namespace tamrivo::tool {
 
 struct DemoOptions {
@@ -16,7 +12,5 @@ struct DemoOptions {
 };
 
 int runDemo(const DemoOptions& options, const Console& console);
-
-void addDemoCommand(CLI::App& tool, const Console& console, int& exitCode);
 
 }  // namespace tamrivo::tool

@@ -1,6 +1,5 @@
 #include "tools/dump_command.h"
 
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iomanip>
 #include <limits>
@@ -10,7 +9,6 @@
 
 #include "gif/gif_format.h"
 #include "gif/gif_parser.h"
-#include "tools/command_line.h"
 #include "tools/frame_budget.h"
 #include "tools/gif_blocks.h"
 #include "tools/gif_summary.h"
@@ -127,18 +125,6 @@ int runDump(const DumpOptions& options, const Console& console) {
     return exitRefused;
   }
   return exitSuccess;
-}
-
-void addDumpCommand(CLI::App& app, const Console& console, int& exitCode) {
-  auto options = std::make_shared<DumpOptions>();
-  CLI::App* dump = app.add_subcommand(
-      "dump", "Show the screen, colours and frames of a GIF or of a player's GIF record");
-  addPathOption(*dump, "FILE", options->file, "A GIF, or a player file with a GIF record")
-      ->required();
-  addPathOption(*dump, "--frames", options->framesDir,
-                "Also write every frame that has pixels as DIR/frame-NNNN.pgm")
-      ->type_name("DIR");
-  dump->callback([options, &console, &exitCode] { exitCode = runDump(*options, console); });
 }
 
 }  // namespace tamrivo::tool

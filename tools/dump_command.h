@@ -6,10 +6,6 @@
 
 #include "tools/console.h"
 
-namespace CLI {
-class App;
-}
-
 namespace tamrivo::tool {
 
 struct DumpOptions {
@@ -22,8 +18,5 @@ struct DumpOptions {
 // exitSuccess, or exitRefused after one error line when the file cannot be
 // read, the GIF is past the player's limits or a picture cannot be written.
 int runDump(const DumpOptions& options, const Console& console);
-
-// Adds `dump` to `app`; when it runs, its result goes to `exitCode`.
-void addDumpCommand(CLI::App& app, const Console& console, int& exitCode);
 
 }  // namespace tamrivo::tool

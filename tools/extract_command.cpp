@@ -1,12 +1,9 @@
 #include "tools/extract_command.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include "tools/command_line.h"
 #include "tools/player_lookup.h"
 
 namespace tamrivo::tool {
@@ -113,24 +110,6 @@ int runExtract(const fs::path& file, const fs::path& directory, const Console& c
     }
   }
   return exitSuccess;
-}
-
-void addExtractCommand(CLI::App& tool, const Console& console, int& exitCode) {
-  auto file = std::make_shared<fs::path>();
-  auto directory = std::make_shared<fs::path>();
-  auto force = std::make_shared<bool>(false);
-  CLI::App* extract = tool.add_subcommand(
-      "extract",
-      "Write the payloads a player's lookup finds to DIR/animation.gif, DIR/sound.wav "
-      "and DIR/tune.mid");
-  addPathOption(*extract, "FILE", *file, "A player")->required()->check(existingFile());
-  addPathOption(*extract, "DIR", *directory, "The folder to write to (made when missing)")
-      ->required();
-  extract->add_flag("--force", *force,
-                    "Overwrite files already there, and remove those of payloads that are absent");
-  extract->callback([file, directory, force, &console, &exitCode] {
-    exitCode = runExtract(*file, *directory, console, *force);
-  });
 }
 
 }  // namespace tamrivo::tool

@@ -4,10 +4,6 @@
 
 #include "tools/console.h"
 
-namespace CLI {
-class App;
-}
-
 namespace tamrivo::tool {
 
 // Writes DIR/animation.gif, DIR/sound.wav and DIR/tune.mid for the records
@@ -15,7 +11,5 @@ namespace tamrivo::tool {
 // unless `force`, which also removes those of absent payloads.
 int runExtract(const std::filesystem::path& file, const std::filesystem::path& directory,
                const Console& console, bool force = false);
-
-void addExtractCommand(CLI::App& tool, const Console& console, int& exitCode);
 
 }  // namespace tamrivo::tool

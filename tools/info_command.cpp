@@ -1,11 +1,8 @@
 #include "tools/info_command.h"
 
-#include <CLI/CLI.hpp>
 #include <iomanip>
-#include <memory>
 #include <string_view>
 
-#include "tools/command_line.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/frame_budget.h"
 #include "tools/gif_blocks.h"
@@ -99,14 +96,6 @@ int runInfo(const fs::path& file, const Console& console) {
     return exitRefused;
   }
   return reportGif(*gif, console);
-}
-
-void addInfoCommand(CLI::App& tool, const Console& console, int& exitCode) {
-  auto file = std::make_shared<fs::path>();
-  CLI::App* info = tool.add_subcommand(
-      "info", "Show the records a player holds and what it makes of its GIF (or of a bare GIF)");
-  addPathOption(*info, "FILE", *file, "A player or a GIF")->required()->check(existingFile());
-  info->callback([file, &console, &exitCode] { exitCode = runInfo(*file, console); });
 }
 
 }  // namespace tamrivo::tool

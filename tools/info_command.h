@@ -4,15 +4,9 @@
 
 #include "tools/console.h"
 
-namespace CLI {
-class App;
-}
-
 namespace tamrivo::tool {
 
 // Exit code 0 when the player would show a window, 1 when it would quit at once.
 int runInfo(const std::filesystem::path& file, const Console& console);
-
-void addInfoCommand(CLI::App& tool, const Console& console, int& exitCode);
 
 }  // namespace tamrivo::tool

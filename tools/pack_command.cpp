@@ -1,11 +1,8 @@
 #include "tools/pack_command.h"
 
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <vector>
 
 #include "tools/built_in_stub.h"
-#include "tools/command_line.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/frame_budget.h"
 #include "tools/gif_summary.h"
@@ -170,44 +167,6 @@ int runPack(const PackOptions& options, const Console& console) {
       out, console);
   if (exitCode == exitSuccess && !report.empty()) console.out << report << '\n';
   return exitCode;
-}
-
-void addPackCommand(CLI::App& tool, const Console& console, int& exitCode) {
-  auto options = std::make_shared<PackOptions>();
-  CLI::App* pack = tool.add_subcommand(
-      "pack", "Make a player: the stub followed by the GIF and, if given, the WAV and MIDI");
-  addPathOption(*pack, "GIF", options->gif,
-                "The animation, rewritten where the player would show it otherwise than a browser")
-      ->required()
-      ->check(existingFile());
-  addPathOption(*pack, "--wav", options->wave,
-                "A WAV sound, played whenever the animation starts over")
-      ->check(existingFile());
-  addPathOption(*pack, "--midi", options->midi, "A MIDI tune, played in a loop")
-      ->check(existingFile());
-  addPathOption(*pack, "-o,--output", options->out,
-                "The player to write (default: GIF's name with .exe)");
-  addPathOption(*pack, "--stub", options->stub,
-                "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
-      ->check(existingFile());
-  pack->add_option(
-          "--min-delay", options->minDelay,
-          "Raise every frame delay below CS hundredths of a second to CS (browsers use 10)")
-      ->option_text("CS")
-      ->check(CLI::Range(1, 65535));
-  pack->add_option("--background", options->background,
-                   "The colour behind what a browser leaves transparent (default #ffffff, white)")
-      ->option_text("COLOR")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return parseColour(text) ? std::string() : "a colour is written #rrggbb";
-          },
-          "#rrggbb"));
-  pack->add_flag("--dither", options->dither,
-                 "Error diffusion when the GIF has more than 256 colours and they are reduced");
-  pack->add_flag("--keep-gif", options->keepGif,
-                 "Pack the GIF as it is, even where the player shows it otherwise than a browser");
-  pack->callback([options, &console, &exitCode] { exitCode = runPack(*options, console); });
 }
 
 }  // namespace tamrivo::tool

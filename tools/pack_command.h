@@ -10,10 +10,6 @@
 #include "tools/console.h"
 #include "tools/tool_files.h"
 
-namespace CLI {
-class App;
-}
-
 namespace tamrivo::tool {
 
 // What goes into a player: the GIF in memory, the sounds wherever they are.
@@ -47,7 +43,5 @@ struct PackOptions {
 };
 
 int runPack(const PackOptions& options, const Console& console);
-
-void addPackCommand(CLI::App& tool, const Console& console, int& exitCode);
 
 }  // namespace tamrivo::tool
