@@ -1,5 +1,6 @@
 #pragma once
-// The built tamrivo tool run as a child process, its output thrown away.
+// The built tamrivo tool run as a child process, its output thrown away or
+// kept.
 #include <sys/types.h>
 
 #include <string>
@@ -16,5 +17,8 @@ struct ToolRun {
 
 // Waits for a tool that startTool started: how it ended and its peak memory.
 ToolRun waitForTool(pid_t tool);
+
+// Runs the tool to its end: what it wrote to its output and error streams.
+std::string toolOutput(const std::vector<std::string>& arguments);
 
 }  // namespace tamrivo::testing

@@ -576,6 +576,30 @@ TEST_F(ToolCommand, CommandLineGivesItsExitCode) {
   EXPECT_TRUE(fs::exists(dir.path() / "demo.exe"));
 }
 
+// A command is set up alone only when the arguments name it first, so the
+// help that names none must still show every command, and a command named
+// later must still be there.
+TEST_F(ToolCommand, HelpShowsEveryCommandAndEachCommandItsOptions) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{"--help"}, {"pack", "info", "extract", "dump", "demo"}},
+      {{"--help", "dump"}, {"FILE", "--frames"}},
+      {{"pack", "--help"}, {"GIF", "--wav", "--midi", "--min-delay", "--background", "--keep-gif"}},
+      {{"info", "--help"}, {"FILE"}},
+      {{"extract", "--help"}, {"FILE", "DIR", "--force"}},
+      {{"dump", "--help"}, {"FILE", "--frames"}},
+      {{"demo", "--help"}, {"--output", "--stub"}},
+  };
+  for (const auto& c : cases) {
+    const std::string output = testing::toolOutput(c.arguments);
+    for (const std::string& text : c.shown) {
+      EXPECT_THAT(output, ::testing::HasSubstr(text)) << "tamrivo " << c.arguments[0];
+    }
+  }
+}
+
 TEST_F(ToolCommand, PackEndedByASignalLeavesNoTemporaryFile) {
   // A sound long enough that writing the player takes a while.
   const std::uint32_t soundBytes = 64u << 20;
