@@ -43,13 +43,24 @@ void skipSubBlocks(PayloadBuffer& buffer) {
   }
 }
 
+std::uint32_t packedColor(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return blue << 16 | green << 8 | red;
+}
+
 void readColorTable(ColorTable& table, std::uint8_t n, PayloadBuffer& buffer) {
   table.count = colorTableCount(n);
-  for (std::int32_t i = 0; i < table.count; ++i) {
+  // The entries the buffer holds whole without a test per byte: on a small
+  // image, the table costs as much as the pixels.
+  const std::int32_t whole = std::min(table.count, (buffer.size - buffer.pos) / 3);
+  const std::uint8_t* rgb = buffer.data + buffer.pos;
+  for (std::int32_t i = 0; i < whole; ++i, rgb += 3) {
+    table.colors[i] = packedColor(rgb[0], rgb[1], rgb[2]);
+  }
+  buffer.pos += 3 * whole;
+  for (std::int32_t i = whole; i < table.count; ++i) {
     const std::uint32_t red = takeByte(buffer);
     const std::uint32_t green = takeByte(buffer);
-    const std::uint32_t blue = takeByte(buffer);
-    table.colors[i] = blue << 16 | green << 8 | red;
+    table.colors[i] = packedColor(red, green, takeByte(buffer));
   }
 }
 
@@ -160,7 +171,7 @@ bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decode
 
 // The block loop after the screen: how it ends, and where.
 void readBlocks(Animation& animation, PayloadBuffer& buffer, GifParseResult& result) {
-  LzwDecoder decoder;             // its tables start cleared; its output window needs no clearing
+  LzwDecoder decoder;             // not value-initialised: none of it needs clearing
   std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
   std::uint64_t pixelBytes = 0;
   while (!atEnd(buffer)) {

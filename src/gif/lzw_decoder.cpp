@@ -167,12 +167,15 @@ std::int32_t putFromChain(Decoding& d, std::int32_t code, int lastPixel) {
   std::uint8_t* const window = windowOf(decoder);
   std::int32_t depth = 0;
   if (lastPixel != noPixel) decoder.decodeStack[depth++] = static_cast<std::uint8_t>(lastPixel);
-  for (; code >= decoder.firstFreeSlot && !copyable(d, code); code = decoder.prefix[code]) {
+  const std::int32_t madeBelow = std::max(decoder.entriesMadeBelow, d.nextFreeSlot);
+  while (code >= decoder.firstFreeSlot && !copyable(d, code)) {
     if (depth == lzwTableSize) return -1;
     if (code < d.nextFreeSlot && decoder.copies[code].length != 0) {
       decoder.copies[code].start = d.pos;
     }
-    decoder.decodeStack[depth++] = decoder.suffix[code];
+    const bool made = code < madeBelow;
+    decoder.decodeStack[depth++] = made ? decoder.suffix[code] : 0;
+    code = made ? decoder.prefix[code] : 0;
   }
   std::uint8_t* to = window + d.pos;
   std::int32_t headLength = 1;
@@ -235,6 +238,12 @@ void addEntry(Decoding& d, std::int32_t code, bool codeFixed) {
   widenCodes(d);
 }
 
+// Entries are made upwards from firstFreeSlot, so those ever made lie below
+// the highest nextFreeSlot reached.
+void noteEntriesMade(Decoding& d) {
+  d.decoder.entriesMadeBelow = std::max(d.decoder.entriesMadeBelow, d.nextFreeSlot);
+}
+
 // Decodes one code by the full rules. False when the codes have ended.
 bool decodeOneCode(Decoding& d) {
   if (d.bitCount < d.codeWidth && !gatherBits(d)) return false;
@@ -247,6 +256,7 @@ bool decodeOneCode(Decoding& d) {
     return false;
   }
   if (code == decoder.clearCode) {
+    noteEntriesMade(d);
     d.codeWidth = d.minCodeSize + 1;
     d.topSlot = 1 << d.codeWidth;
     d.nextFreeSlot = decoder.firstFreeSlot;
@@ -426,6 +436,7 @@ LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lin
     decodeCopiedRun(d);
     if (d.pos <= roomLimit && !decodeOneCode(d)) break;
   }
+  noteEntriesMade(d);
   decoder.codeWidth = d.codeWidth;
   decoder.topSlot = d.topSlot;
   decoder.nextFreeSlot = d.nextFreeSlot;

@@ -44,8 +44,9 @@ struct StringCopy {
 
 // The decoder's fixed storage: nothing is allocated while decoding. The
 // string tables keep their contents from one image to the next, which only
-// codes beyond nextFreeSlot can reach; they start cleared. The output needs
-// no clearing, so a decoder that is not value-initialised starts fast.
+// codes beyond nextFreeSlot can reach; an entry never made reads as a
+// cleared one, code 0 then pixel 0. Nothing needs clearing, so a decoder that
+// is not value-initialised starts fast.
 struct LzwDecoder {
   StringCopy copies[lzwTableSize];  // for the single pixels and the table codes
   std::int32_t codeWidth;           // bits per code: minCodeSize + 1 up to 12
@@ -54,9 +55,10 @@ struct LzwDecoder {
   std::int32_t endCode;
   std::int32_t firstFreeSlot;
   std::int32_t nextFreeSlot;
-  std::uint16_t prefix[lzwTableSize] = {};  // the code whose string a table code extends
-  std::uint8_t suffix[lzwTableSize] = {};   // the last pixel of a table code's string
-  std::uint8_t decodeStack[lzwTableSize];   // one gathered string, last pixel first
+  std::int32_t entriesMadeBelow = 0;       // before the current image's or clear code's
+  std::uint16_t prefix[lzwTableSize];      // the code whose string a table code extends
+  std::uint8_t suffix[lzwTableSize];       // the last pixel of a table code's string
+  std::uint8_t decodeStack[lzwTableSize];  // one gathered string, last pixel first
   std::uint8_t blockBytes[blockBytesSize];
   std::uint8_t output[pixelCodeCount + outputWindowSize];  // the pixel codes, then the window
 };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "gif/lzw_decoder.h"
@@ -72,8 +75,12 @@ Decoded decode(LzwDecoder& decoder, const Bytes& stream, std::int32_t lineWidth,
   return decoded;
 }
 
+// On a decoder as the parser has one, not value-initialised, over memory
+// that held other bytes: no result may depend on them.
 Decoded decode(const Bytes& stream, std::int32_t lineWidth, std::int32_t maxLines = 8) {
-  auto decoder = std::make_unique<LzwDecoder>();
+  const auto storage = std::make_unique<std::byte[]>(sizeof(LzwDecoder));
+  std::memset(storage.get(), 0xA5, sizeof(LzwDecoder));
+  LzwDecoder* decoder = new (storage.get()) LzwDecoder;
   return decode(*decoder, stream, lineWidth, maxLines);
 }
 
@@ -263,7 +270,7 @@ TEST(LzwDecoder, TableEntriesLeftFromAnEarlierImageAreReachedByCodesBeyondTheTab
   ASSERT_EQ(decode(*decoder, earlier, 5).lines, (std::vector<Bytes>{{1, 2, 3, 1, 2}}));
   EXPECT_EQ(decode(*decoder, later, 8).lines, (std::vector<Bytes>{{0, 0, 0, 0, 0, 3, 1, 0}}));
   EXPECT_EQ(decode(later, 8).lines, (std::vector<Bytes>{{0, 0, 0, 0, 0, 0, 0, 0}}))
-      << "a fresh decoder's tables hold zeros";
+      << "entries a decoder never made read as zeros";
 }
 
 TEST(LzwDecoder, PrefixChainLongerThanTheStackEndsTheImageKeepingCompletedLines) {

@@ -309,11 +309,16 @@ TEST(ParseGif, FramesAreReadWithoutAGlobalColourTable) {
   EXPECT_EQ(gif.animation.frameCount, 1);
 }
 
+// What is missing reads as zeros, also within an entry.
 TEST(ParseGif, StreamEndingInsideTheGlobalColourTableSetsTheFullCount) {
-  Bytes stream = screen;
-  stream[10] = 0x81;  // packed: 4 entries, of which only 2 follow
+  Bytes stream = screen + Bytes{0x40, 0x41};
+  stream[10] = 0x81;  // packed: 4 entries, of which 2 and two bytes of a third follow
   ParsedGif gif(stream);
   EXPECT_EQ(gif.animation.globalColors.count, 4);
+  EXPECT_EQ(gif.animation.globalColors.colors[0], 0x00302010u);
+  EXPECT_EQ(gif.animation.globalColors.colors[1], 0x00FFFFFFu);
+  EXPECT_EQ(gif.animation.globalColors.colors[2], 0x00004140u);
+  EXPECT_EQ(gif.animation.globalColors.colors[3], 0x00000000u);
   EXPECT_EQ(gif.animation.frameCount, 0);
 }
 
