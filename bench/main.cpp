@@ -28,7 +28,7 @@ using tamrivo::bench::NamedGif;
 
 constexpr int gifRounds = 9;
 constexpr int scanRounds = 7;
-constexpr int processRuns = 7;
+constexpr int processRuns = 15;
 
 Bytes readWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

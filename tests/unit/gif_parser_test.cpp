@@ -196,6 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"StreamEndsInsideImageData",
                   screen + descriptor(0) + testing::prefix(twoBlockPixelData, 4),
                   {frame(0, 0, {3, 0, 0, 0})}},
+        // Four lines for five interlaced rows: 0, 4, 2 and 1; row 3 stays blank.
+        ParseCase{"InterlacedImageEndingEarly",
+                  screen + descriptor(0, 1, 5, 0x40) + pixelData,
+                  {{0, 1, 5, 0x40, 0, true, {3, 0, 1, 0, 2}}}},
+        // The end code comes one pixel into the second line of three pixels.
+        ParseCase{"PartLineBeforeTheEndCode",
+                  screen + descriptor(0, 3, 2) + pixelData,
+                  {{0, 3, 2, 0, 0, true, {3, 2, 1, 0, 0, 0}}}},
         ParseCase{"EndCodeInTheLastOfTwoSubBlocks",
                   screen + descriptor(0) + twoBlockPixelData + image(1),
                   {frame(0), frame(1)}},
