@@ -29,6 +29,7 @@ using tamrivo::bench::NamedGif;
 constexpr int gifRounds = 9;
 constexpr int scanRounds = 7;
 constexpr int processRuns = 15;
+constexpr double processSeconds = 2.0;
 
 Bytes readWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -112,7 +113,7 @@ void printProcesses(const std::vector<NamedGif>& gifs) {
   double minRatio = std::numeric_limits<double>::infinity();
   for (const NamedGif& gif : gifs) {
     if (gif.path.empty()) continue;
-    const auto r = tamrivo::bench::compareProcesses(gif.path, processRuns);
+    const auto r = tamrivo::bench::compareProcesses(gif.path, processRuns, processSeconds);
     if (!r) {
       std::printf("process %s: a program failed\n", gif.name.c_str());
       continue;

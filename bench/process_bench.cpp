@@ -8,16 +8,19 @@
 
 namespace tamrivo::bench {
 
-std::optional<ProcessComparison> compareProcesses(const std::filesystem::path& gif, int runs) {
+std::optional<ProcessComparison> compareProcesses(const std::filesystem::path& gif, int runs,
+                                                  double seconds) {
   const std::vector<std::string> tamrivo = {TAMRIVO_TOOL, "dump", gif.string()};
   const std::vector<std::string> giflib = {GIFLIB_DUMP, gif.string()};
   // The first runs bring the file and the programs into the page cache.
   if (runChild(tamrivo).exitCode != 0 || runChild(giflib).exitCode != 0) return std::nullopt;
   std::vector<double> tamrivoSeconds;
   std::vector<double> giflibSeconds;
-  for (int run = 0; run < runs; ++run) {
+  double spent = 0;
+  for (int run = 0; run < runs || spent < seconds; ++run) {
     tamrivoSeconds.push_back(runChild(tamrivo).seconds);
     giflibSeconds.push_back(runChild(giflib).seconds);
+    spent += tamrivoSeconds.back() + giflibSeconds.back();
   }
   const std::filesystem::path report =
       std::filesystem::temp_directory_path() / "tamrivo-bench-peak.txt";

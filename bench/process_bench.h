@@ -12,7 +12,11 @@ struct ProcessComparison {
   std::optional<long> tamrivoPeakKibibytes;
 };
 
-// None when either program fails on the file.
-std::optional<ProcessComparison> compareProcesses(const std::filesystem::path& gif, int runs);
+// Each program runs at least `runs` times, and more while the runs so far
+// take less than `seconds`, so that the medians of small files, each run a
+// few milliseconds, ride out a busy moment of the machine. None when either
+// program fails on the file.
+std::optional<ProcessComparison> compareProcesses(const std::filesystem::path& gif, int runs,
+                                                  double seconds);
 
 }  // namespace tamrivo::bench
