@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "support/giflib_memory.h"
-#include "tools/gif_encoder.h"
+#include "tools/gif/gif_encoder.h"
 
 namespace tamrivo::bench {
 

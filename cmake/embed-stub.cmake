@@ -8,7 +8,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){32})" "\\1\n  " bytes "${bytes}")
 file(WRITE "${OUTPUT}.new"
   "// Generated from ${STUB}; do not edit.\n"
-  "#include \"tools/built_in_stub.h\"\n\n"
+  "#include \"tools/player_file/built_in_stub.h\"\n\n"
   "namespace tamrivo::tool {\n\n"
   "namespace {\n"
   "const std::uint8_t stubBytes[${size}] = {\n  ${bytes}\n};\n"

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 constexpr char playerTitle[] = "Quenlor Animation Player";
 constexpr int demoHeight = 120;
 
-// Colours and places of the demo scene (tools/demo_content.cpp).
+// Colours and places of the demo scene (tools/demo/demo_content.cpp).
 constexpr Rgb sun{255, 214, 64};
 constexpr Rgb ball{220, 40, 60};
 constexpr Rgb lowSky{120, 175, 235};

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "support/gif_testing.h"
-#include "tools/gif_encoder.h"
+#include "tools/gif/gif_encoder.h"
 
 namespace tamrivo::testing {
 

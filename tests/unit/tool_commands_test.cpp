@@ -20,15 +20,15 @@
 #include "support/player_file.h"
 #include "support/temp_dir.h"
 #include "support/tool_process.h"
-#include "tools/built_in_stub.h"
+#include "tools/player_file/built_in_stub.h"
 #include "tools/convert/player_rewrite.h"
-#include "tools/demo_command.h"
-#include "tools/demo_content.h"
-#include "tools/extract_command.h"
-#include "tools/info_command.h"
-#include "tools/min_delay.h"
-#include "tools/pack_command.h"
-#include "tools/player_lookup.h"
+#include "tools/cli/demo_command.h"
+#include "tools/demo/demo_content.h"
+#include "tools/cli/extract_command.h"
+#include "tools/cli/info_command.h"
+#include "tools/gif/min_delay.h"
+#include "tools/cli/pack_command.h"
+#include "tools/player_file/player_lookup.h"
 
 namespace tamrivo::tool {
 namespace {

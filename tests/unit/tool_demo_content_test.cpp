@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "support/decoded_frames.h"
-#include "tools/demo_content.h"
-#include "tools/gif_summary.h"
-#include "tools/payload_checks.h"
+#include "tools/demo/demo_content.h"
+#include "tools/gif/gif_summary.h"
+#include "tools/player_file/payload_checks.h"
 
 namespace tamrivo::tool {
 namespace {

@@ -11,7 +11,7 @@
 #include "support/gif_testing.h"
 #include "support/giflib_gifs.h"
 #include "support/temp_dir.h"
-#include "tools/dump_command.h"
+#include "tools/cli/dump_command.h"
 
 namespace tamrivo {
 namespace {

@@ -8,10 +8,10 @@
 #include "support/gif_bytes.h"
 #include "support/player_file.h"
 #include "support/temp_dir.h"
-#include "tools/dump_command.h"
-#include "tools/frame_budget.h"
-#include "tools/info_command.h"
-#include "tools/pack_command.h"
+#include "tools/cli/dump_command.h"
+#include "tools/gif/frame_budget.h"
+#include "tools/cli/info_command.h"
+#include "tools/cli/pack_command.h"
 
 namespace tamrivo::tool {
 namespace {

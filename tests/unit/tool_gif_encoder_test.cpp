@@ -3,8 +3,8 @@
 
 #include "support/decoded_frames.h"
 #include "support/giflib_gifs.h"
-#include "tools/gif_blocks.h"
-#include "tools/gif_encoder.h"
+#include "tools/gif/gif_blocks.h"
+#include "tools/gif/gif_encoder.h"
 
 namespace tamrivo::tool {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gif_bytes.h"
-#include "tools/gif_summary.h"
+#include "tools/gif/gif_summary.h"
 
 namespace tamrivo::tool {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "support/decoded_frames.h"
 #include "support/gif_bytes.h"
-#include "tools/min_delay.h"
+#include "tools/gif/min_delay.h"
 
 namespace tamrivo::tool {
 namespace {

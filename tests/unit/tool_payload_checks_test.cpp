@@ -7,8 +7,8 @@
 #include "support/gif_testing.h"
 #include "support/player_file.h"
 #include "support/temp_dir.h"
-#include "tools/built_in_stub.h"
-#include "tools/payload_checks.h"
+#include "tools/player_file/built_in_stub.h"
+#include "tools/player_file/payload_checks.h"
 
 namespace tamrivo::tool {
 namespace {

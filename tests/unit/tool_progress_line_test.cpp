@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "tools/progress_line.h"
+#include "tools/cli/progress_line.h"
 
 namespace tamrivo::tool {
 namespace {

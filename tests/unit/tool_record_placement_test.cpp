@@ -7,8 +7,8 @@
 #include "support/gif_testing.h"
 #include "support/player_file.h"
 #include "support/temp_dir.h"
-#include "tools/player_lookup.h"
-#include "tools/record_placement.h"
+#include "tools/player_file/player_lookup.h"
+#include "tools/player_file/record_placement.h"
 
 namespace tamrivo::tool {
 namespace {

@@ -9,7 +9,7 @@
 #include "payload/payload_buffer.h"
 #include "picture/indexed_bitmap.h"
 #include "tools/convert/code_stream_check.h"
-#include "tools/gif_blocks.h"
+#include "tools/gif/gif_blocks.h"
 
 namespace tamrivo::tool {
 

@@ -7,8 +7,8 @@
 #include "tools/convert/colour_census.h"
 #include "tools/convert/colour_mapper.h"
 #include "tools/convert/quantizer.h"
-#include "tools/gif_blocks.h"
-#include "tools/gif_encoder.h"
+#include "tools/gif/gif_blocks.h"
+#include "tools/gif/gif_encoder.h"
 
 namespace tamrivo::tool {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/convert/colour.h"
-#include "tools/tool_files.h"
+#include "tools/player_file/tool_files.h"
 
 namespace tamrivo::tool {
 

@@ -1,0 +1,233 @@
+#include "tools/cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/cli/console.h"
+#include "tools/convert/colour.h"
+#include "tools/cli/demo_command.h"
+#include "tools/cli/dump_command.h"
+#include "tools/cli/extract_command.h"
+#include "tools/cli/info_command.h"
+#include "tools/cli/pack_command.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tamrivo::tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// utf8Arguments: the program's arguments, argv[0] first, in UTF-8.
+// useUtf8Console: a console shows the tool's UTF-8 output as such; elsewhere
+// the bytes go out as they are.
+#ifdef _WIN32
+
+std::string utf8Of(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return "";
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+  utf8.pop_back();  // the terminator
+  return utf8;
+}
+
+std::vector<std::string> utf8Arguments(int, char**) {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> utf8;
+  for (int i = 0; i < count; ++i) utf8.push_back(utf8Of(arguments[i]));
+  LocalFree(arguments);
+  return utf8;
+}
+
+// The console's code page outlives the tool, so the user's own comes back at
+// the end.
+void useUtf8Console() {
+  static const UINT previous = GetConsoleOutputCP();
+  if (previous == 0 || previous == CP_UTF8) return;  // 0: no console
+  SetConsoleOutputCP(CP_UTF8);
+  std::atexit([] { SetConsoleOutputCP(previous); });
+}
+
+#else
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void useUtf8Console() {}
+
+#endif
+
+// A path named by UTF-8 text, whatever the system's narrow encoding. Back
+// the other way, path::string() gives UTF-8 on Windows too (libstdc++
+// converts from UTF-16), which is what messages print.
+fs::path pathFromUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+// An option or positional argument that names a file, taken as UTF-8 text.
+CLI::Option* addPathOption(CLI::App& app, const std::string& name, fs::path& into,
+                           const std::string& description) {
+  return app.add_option_function<std::string>(
+      name, [&into](const std::string& text) { into = pathFromUtf8(text); }, description);
+}
+
+// CLI::ExistingFile for UTF-8 names.
+const CLI::Validator& existingFile() {
+  static const CLI::Validator validator(
+      [](const std::string& text) -> std::string {
+        std::error_code error;
+        const fs::file_status status = fs::status(pathFromUtf8(text), error);
+        if (!fs::exists(status)) return "File does not exist: " + text;
+        if (fs::is_directory(status)) return "File is actually a directory: " + text;
+        return "";
+      },
+      "FILE");
+  return validator;
+}
+
+void addPackCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {
+  auto options = std::make_shared<PackOptions>();
+  CLI::App* pack = app.add_subcommand(
+      name, "Make a player: the stub followed by the GIF and, if given, the WAV and MIDI");
+  addPathOption(*pack, "GIF", options->gif,
+                "The animation, rewritten where the player would show it otherwise than a browser")
+      ->required()
+      ->check(existingFile());
+  addPathOption(*pack, "--wav", options->wave,
+                "A WAV sound, played whenever the animation starts over")
+      ->check(existingFile());
+  addPathOption(*pack, "--midi", options->midi, "A MIDI tune, played in a loop")
+      ->check(existingFile());
+  addPathOption(*pack, "-o,--output", options->out,
+                "The player to write (default: GIF's name with .exe)");
+  addPathOption(*pack, "--stub", options->stub,
+                "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
+      ->check(existingFile());
+  pack->add_option(
+          "--min-delay", options->minDelay,
+          "Raise every frame delay below CS hundredths of a second to CS (browsers use 10)")
+      ->option_text("CS")
+      ->check(CLI::Range(1, 65535));
+  pack->add_option("--background", options->background,
+                   "The colour behind what a browser leaves transparent (default #ffffff, white)")
+      ->option_text("COLOR")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return parseColour(text) ? std::string() : "a colour is written #rrggbb";
+          },
+          "#rrggbb"));
+  pack->add_flag("--dither", options->dither,
+                 "Error diffusion when the GIF has more than 256 colours and they are reduced");
+  pack->add_flag("--keep-gif", options->keepGif,
+                 "Pack the GIF as it is, even where the player shows it otherwise than a browser");
+  pack->callback([options, &console, &exitCode] { exitCode = runPack(*options, console); });
+}
+
+void addInfoCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {
+  auto file = std::make_shared<fs::path>();
+  CLI::App* info = app.add_subcommand(
+      name, "Show the records a player holds and what it makes of its GIF (or of a bare GIF)");
+  addPathOption(*info, "FILE", *file, "A player or a GIF")->required()->check(existingFile());
+  info->callback([file, &console, &exitCode] { exitCode = runInfo(*file, console); });
+}
+
+void addExtractCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {
+  auto file = std::make_shared<fs::path>();
+  auto directory = std::make_shared<fs::path>();
+  auto force = std::make_shared<bool>(false);
+  CLI::App* extract = app.add_subcommand(
+      name,
+      "Write the payloads a player's lookup finds to DIR/animation.gif, DIR/sound.wav "
+      "and DIR/tune.mid");
+  addPathOption(*extract, "FILE", *file, "A player")->required()->check(existingFile());
+  addPathOption(*extract, "DIR", *directory, "The folder to write to (made when missing)")
+      ->required();
+  extract->add_flag("--force", *force,
+                    "Overwrite files already there, and remove those of payloads that are absent");
+  extract->callback([file, directory, force, &console, &exitCode] {
+    exitCode = runExtract(*file, *directory, console, *force);
+  });
+}
+
+void addDumpCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {
+  auto options = std::make_shared<DumpOptions>();
+  CLI::App* dump = app.add_subcommand(
+      name, "Show the screen, colours and frames of a GIF or of a player's GIF record");
+  addPathOption(*dump, "FILE", options->file, "A GIF, or a player file with a GIF record")
+      ->required();
+  addPathOption(*dump, "--frames", options->framesDir,
+                "Also write every frame that has pixels as DIR/frame-NNNN.pgm")
+      ->type_name("DIR");
+  dump->callback([options, &console, &exitCode] { exitCode = runDump(*options, console); });
+}
+
+void addDemoCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {
+  auto options = std::make_shared<DemoOptions>();
+  CLI::App* demo = app.add_subcommand(
+      name, "Write a player of the built-in demo: a bouncing ball, its sound and a tune");
+  addPathOption(*demo, "-o,--output", options->out, "The player to write")
+      ->default_str(options->out.string());
+  addPathOption(*demo, "--stub", options->stub,
+                "Another player stub, such as the x86_64 build (default: the built-in 32-bit one)")
+      ->check(existingFile());
+  demo->callback([options, &console, &exitCode] { exitCode = runDemo(*options, console); });
+}
+
+struct Command {
+  const char* name;
+  void (*add)(CLI::App& app, const char* name, const Console& console, int& exitCode);
+};
+
+constexpr Command commands[] = {
+    {"pack", addPackCommand}, {"info", addInfoCommand}, {"extract", addExtractCommand},
+    {"dump", addDumpCommand}, {"demo", addDemoCommand},
+};
+
+// Setting up every command takes longer than a `dump` of a small GIF, so only
+// the command named first is set up; without one, all are, for the help and
+// the usage errors.
+void addCommands(CLI::App& app, const std::vector<std::string>& arguments, const Console& console,
+                 int& exitCode) {
+  for (const Command& command : commands) {
+    if (arguments.size() > 1 && arguments[1] == command.name) {
+      command.add(app, command.name, console, exitCode);
+      return;
+    }
+  }
+  for (const Command& command : commands) command.add(app, command.name, console, exitCode);
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  useUtf8Console();
+  const Console console{std::cout, std::cerr};
+  CLI::App app{"Makes Tamrivo animation players and shows what they hold."};
+  app.require_subcommand(1);
+  int exitCode = exitSuccess;
+  std::vector<std::string> arguments = utf8Arguments(argc, argv);
+  addCommands(app, arguments, console, exitCode);
+  std::vector<char*> utf8Argv;
+  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+  return runReportingFailures(console, [&] {
+    try {
+      app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
+    } catch (const CLI::ParseError& error) {
+      // --help arrives here too, and is no usage error.
+      return app.exit(error) == 0 ? exitSuccess : exitUsage;
+    }
+    return exitCode;
+  });
+}
+
+}  // namespace tamrivo::tool

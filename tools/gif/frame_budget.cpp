@@ -1,0 +1,70 @@
+#include "tools/gif/frame_budget.h"
+
+#include "gif/decode_budget.h"
+#include "picture/indexed_bitmap.h"
+#include "tools/gif/gif_blocks.h"
+
+namespace tamrivo::tool {
+
+namespace {
+
+int word(std::span<const std::uint8_t> gif, std::size_t at) { return gif[at] | gif[at + 1] << 8; }
+
+void count(FrameNeed& need, std::span<const std::uint8_t> gif, std::size_t descriptor) {
+  const std::uint64_t bytes = pixelBlockBytes(word(gif, descriptor + 5), word(gif, descriptor + 7));
+  const bool within =
+      need.framesWithin == need.frames && fitsDecodeBudget(need.frames, need.pixelBytes, bytes);
+  need.pixelBytes += bytes;
+  ++need.frames;
+  if (within) ++need.framesWithin;
+}
+
+bool isMalformedGraphicControl(const GifBlock& block, std::span<const std::uint8_t> gif) {
+  return block.kind == GifBlockKind::extension && gif[block.offset + 1] == graphicControlLabel;
+}
+
+// 1073741824 as 1,073,741,824.
+std::string grouped(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+}  // namespace
+
+FrameNeed frameNeedOf(std::span<const std::uint8_t> gif) {
+  FrameNeed need;
+  const GifLayout layout = walkGifBlocks(gif);
+  for (const GifBlock& block : layout.blocks) {
+    if (isMalformedGraphicControl(block, gif)) return need;
+    if (block.kind == GifBlockKind::image) count(need, gif, block.offset);
+  }
+  // The player decodes what there is of an image the file cuts.
+  const bool cutImage =
+      !layout.problem.empty() && layout.headerSize > 0 && layout.end >= layout.headerSize &&
+      layout.end + imageDescriptorSize <= gif.size() && gif[layout.end] == imageSeparator;
+  if (cutImage) count(need, gif, layout.end);
+  return need;
+}
+
+std::string frameBudgetProblem(std::span<const std::uint8_t> gif) {
+  const FrameNeed need = frameNeedOf(gif);
+  if (need.framesWithin == need.frames) return "";
+  std::string needs;
+  if (need.frames > static_cast<std::uint64_t>(maxFrameCount)) {
+    needs = grouped(need.frames) + " frames (at most " +
+            grouped(static_cast<std::uint64_t>(maxFrameCount)) + ")";
+  }
+  if (need.pixelBytes > maxFramePixelBytes) {
+    needs += (needs.empty() ? "" : " and ") + grouped(need.pixelBytes) +
+             " bytes of frame pixels (at most " + grouped(maxFramePixelBytes) + ")";
+  }
+  const std::string shown = need.framesWithin == 0
+                                ? "no frame of it"
+                                : "only its first " + grouped(need.framesWithin) + " frames";
+  return "the GIF is past the player's limits: it would need " + needs +
+         "; the player would show " + shown;
+}
+
+}  // namespace tamrivo::tool

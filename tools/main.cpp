@@ -1,3 +1,0 @@
-#include "tools/command_line.h"
-
-int main(int argc, char** argv) { return tamrivo::tool::runCommandLine(argc, argv); }

@@ -1,0 +1,72 @@
+#include "tools/player_file/byte_source.h"
+
+#include <algorithm>
+
+namespace tamrivo::tool {
+
+namespace {
+
+// What a copy holds at once.
+constexpr std::size_t copyBufferSize = std::size_t{1} << 20;
+
+}  // namespace
+
+ByteSource::ByteSource(std::span<const std::uint8_t> bytes) : bytes_(bytes), size_(bytes.size()) {}
+
+ByteSource::ByteSource(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t size)
+    : file_(std::make_shared<std::ifstream>(file, std::ios::binary)),
+      name_(file),
+      offset_(offset),
+      size_(size) {}
+
+std::size_t ByteSource::readInto(std::uint64_t at, std::span<std::uint8_t> into) const {
+  if (at >= size_) return 0;
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size_ - at));
+  if (!file_) {
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), wanted, into.begin());
+    return wanted;
+  }
+  file_->clear();
+  file_->seekg(static_cast<std::streamoff>(offset_ + at));
+  file_->read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(wanted));
+  return static_cast<std::size_t>(std::max<std::streamsize>(file_->gcount(), 0));
+}
+
+Bytes ByteSource::read(std::uint64_t at, std::size_t count) const {
+  Bytes bytes(
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - std::min(at, size_))));
+  bytes.resize(readInto(at, bytes));
+  return bytes;
+}
+
+Bytes ByteSource::last(std::size_t count) const {
+  const std::uint64_t taken = std::min<std::uint64_t>(count, size_);
+  return read(size_ - taken, static_cast<std::size_t>(taken));
+}
+
+bool ByteSource::copyTo(std::ostream& out, std::string& problem) const {
+  if (!file_) {
+    out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(size_));
+    return true;
+  }
+  Bytes buffer(copyBufferSize);
+  for (std::uint64_t at = 0; at < size_ && out;) {
+    const std::size_t got = readInto(at, buffer);
+    if (got == 0) {
+      problem = "cannot read " + name_.string() + ": it is shorter than when it was checked";
+      return false;
+    }
+    const auto piece = std::span(buffer).first(got);
+    // Zeros are skipped, so that a sparse input stays sparse; the writer
+    // gives the file its full size at the end.
+    if (std::all_of(piece.begin(), piece.end(), [](std::uint8_t byte) { return byte == 0; })) {
+      out.seekp(static_cast<std::streamoff>(got), std::ios::cur);
+    } else {
+      out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(got));
+    }
+    at += got;
+  }
+  return true;
+}
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,209 @@
+#include "tools/player_file/payload_checks.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace tamrivo::tool {
+
+namespace {
+
+bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
+  return bytes.size() >= at + text.size() &&
+         std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
+         bytes[at + 3];
+}
+
+std::string hex(std::uint32_t value) {
+  constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), digits[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  return "0x" + text;
+}
+
+// Where the PE header's fields are, counted from its "PE\0\0" signature.
+constexpr std::size_t peOffsetField = 0x3C;
+constexpr std::size_t machineField = 4;
+constexpr std::size_t optionalHeaderSizeField = 20;
+constexpr std::size_t optionalHeaderStart = 24;
+constexpr std::size_t subsystemField = 68;  // in the optional header
+constexpr std::uint16_t i386Machine = 0x14C;
+constexpr std::uint16_t x86_64Machine = 0x8664;
+constexpr std::uint16_t guiSubsystem = 2;
+
+std::string peProblem(std::span<const std::uint8_t> stub) {
+  if (!holdsAt(stub, 0, "MZ") || stub.size() < peOffsetField + 4) {
+    return "it does not start with an MZ header";
+  }
+  const std::uint64_t pe = le32(stub, peOffsetField);
+  const std::uint64_t subsystemAt = pe + optionalHeaderStart + subsystemField;
+  if (subsystemAt + 2 > stub.size() || !holdsAt(stub, pe, std::string_view("PE\0\0", 4))) {
+    return "no PE header at offset " + std::to_string(pe);
+  }
+  const std::uint16_t machine = le16(stub, pe + machineField);
+  if (machine != i386Machine && machine != x86_64Machine) {
+    return "it is for machine " + hex(machine) + ", not i386 or x86-64";
+  }
+  if (le16(stub, pe + optionalHeaderSizeField) < subsystemField + 2) {
+    return "its PE optional header is too short to say its subsystem";
+  }
+  const std::uint16_t subsystem = le16(stub, subsystemAt);
+  if (subsystem != guiSubsystem) {
+    return "it is no GUI program (subsystem " + std::to_string(subsystem) + ", not 2)";
+  }
+  return "";
+}
+
+constexpr std::size_t riffChunksStart = 12;
+constexpr std::size_t chunkHeaderSize = 8;
+constexpr std::size_t midiHeaderFieldsSize = 6;  // format, tracks, division
+constexpr std::size_t waveFormatFieldsSize = 16;
+
+}  // namespace
+
+std::string recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
+  if (size == 0) return std::string("the ") + kind.label + " is empty";
+  if (size <= largestRecord) return "";
+  return std::string("the ") + kind.label + " is " + std::to_string(size) +
+         " bytes; a record holds at most " + std::to_string(largestRecord);
+}
+
+// Why the "fmt " chunk of `size` bytes, whose fields start `format`, cannot
+// describe a sound; empty when it can.
+std::string waveFormatProblem(std::span<const std::uint8_t> format, std::uint64_t size) {
+  if (format.size() < waveFormatFieldsSize) {
+    return "the WAV sound's \"fmt \" chunk is " + std::to_string(size) +
+           " bytes, too short for its fields";
+  }
+  const struct {
+    const char* name;
+    std::uint32_t value;
+  } fields[] = {{"channels", le16(format, 2)},
+                {"sample rate", le32(format, 4)},
+                {"block align", le16(format, 12)},
+                {"bits per sample", le16(format, 14)}};
+  for (const auto& field : fields) {
+    if (field.value == 0) return std::string("the WAV sound's format has 0 for ") + field.name;
+  }
+  return "";
+}
+
+std::string waveProblem(const ByteSource& wave) {
+  const Bytes header = wave.read(0, riffChunksStart);
+  if (!holdsAt(header, 0, "RIFF") || !holdsAt(header, 8, "WAVE")) {
+    return "not a WAV sound: it does not start with a RIFF/WAVE header";
+  }
+  if (chunkHeaderSize + std::uint64_t{le32(header, 4)} > wave.size()) {
+    return "the WAV sound's RIFF chunk runs past the end of the file";
+  }
+  std::string formatProblem = "the WAV sound has no \"fmt \" chunk";
+  // Only the chunk headers and the format are read. Chunks are padded to an
+  // even size.
+  for (std::uint64_t at = riffChunksStart; at + chunkHeaderSize <= wave.size();) {
+    const Bytes chunk = wave.read(at, chunkHeaderSize);
+    const std::uint64_t size = chunk.size() == chunkHeaderSize ? le32(chunk, 4) : wave.size();
+    if (at + chunkHeaderSize + size > wave.size()) {
+      return "the WAV sound's chunk at offset " + std::to_string(at) +
+             " runs past the end of the file";
+    }
+    if (holdsAt(chunk, 0, "fmt ")) {
+      formatProblem = waveFormatProblem(
+          wave.read(at + chunkHeaderSize,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(size, waveFormatFieldsSize))),
+          size);
+    }
+    at += chunkHeaderSize + size + (size & 1);
+  }
+  return formatProblem;
+}
+
+std::string stubProblem(std::span<const std::uint8_t> stub) {
+  if (std::string problem = peProblem(stub); !problem.empty()) {
+    return "the stub is not a Windows GUI program: " + problem;
+  }
+  for (const PayloadKind* kind : lookupOrder) {
+    const std::string head = std::string("*") + kind->name() + ":";
+    const auto found = std::search(stub.begin(), stub.end(), head.begin(), head.end());
+    if (found != stub.end()) {
+      return "the stub holds a \"" + head + "\" record head at offset " +
+             std::to_string(found - stub.begin()) +
+             ", which the player's lookup would take for a record";
+    }
+  }
+  return "";
+}
+
+// Why the "MThd" chunk at the start, `header` its first bytes, cannot head a
+// tune; empty when it can.
+std::string midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_t fileSize) {
+  const std::string pastTheEnd = "the MIDI tune's header chunk runs past the end of the file";
+  if (header.size() < chunkHeaderSize) return pastTheEnd;
+  const std::uint32_t size = be32(header, 4);
+  if (size < midiHeaderFieldsSize) {
+    return "the MIDI tune's header chunk is " + std::to_string(size) + " bytes, less than 6";
+  }
+  if (chunkHeaderSize + std::uint64_t{size} > fileSize ||
+      header.size() < chunkHeaderSize + midiHeaderFieldsSize) {
+    return pastTheEnd;
+  }
+  const std::uint16_t format = be16(header, 8);
+  const std::uint16_t tracks = be16(header, 10);
+  if (format > 2) {
+    return "the MIDI tune is of format " + std::to_string(format) + "; there are 0, 1 and 2";
+  }
+  if (tracks == 0) return "the MIDI tune has no tracks";
+  if (format == 0 && tracks > 1) {
+    return "the MIDI tune is of format 0, one track, but its header counts " +
+           std::to_string(tracks);
+  }
+  return "";
+}
+
+// Why the "MTrk" chunks from `at` on are not the `tracks` that the header
+// names; empty when they are. Chunks of other kinds are skipped, as players do.
+std::string midiTracksProblem(const ByteSource& midi, std::uint64_t at, std::uint16_t tracks) {
+  int found = 0;
+  while (found < tracks && at + chunkHeaderSize <= midi.size()) {
+    const Bytes chunk = midi.read(at, chunkHeaderSize);
+    const std::uint64_t size = chunk.size() == chunkHeaderSize ? be32(chunk, 4) : midi.size();
+    if (at + chunkHeaderSize + size > midi.size()) {
+      return "the MIDI tune's chunk at offset " + std::to_string(at) +
+             " runs past the end of the file";
+    }
+    if (holdsAt(chunk, 0, "MTrk")) ++found;
+    at += chunkHeaderSize + size;
+  }
+  if (found == tracks) return "";
+  return "the MIDI tune holds " + std::to_string(found) + " of the " + std::to_string(tracks) +
+         " tracks its header counts";
+}
+
+std::string midiProblem(const ByteSource& midi) {
+  const Bytes header = midi.read(0, chunkHeaderSize + midiHeaderFieldsSize);
+  if (!holdsAt(header, 0, "MThd")) return "not a MIDI tune: it does not start with \"MThd\"";
+  if (std::string problem = midiHeaderProblem(header, midi.size()); !problem.empty()) {
+    return problem;
+  }
+  return midiTracksProblem(midi, chunkHeaderSize + be32(header, 4), be16(header, 10));
+}
+
+}  // namespace tamrivo::tool
