@@ -20,14 +20,14 @@
 #include "support/player_file.h"
 #include "support/temp_dir.h"
 #include "support/tool_process.h"
-#include "tools/player_file/built_in_stub.h"
-#include "tools/convert/player_rewrite.h"
 #include "tools/cli/demo_command.h"
-#include "tools/demo/demo_content.h"
 #include "tools/cli/extract_command.h"
 #include "tools/cli/info_command.h"
-#include "tools/gif/min_delay.h"
 #include "tools/cli/pack_command.h"
+#include "tools/convert/player_rewrite.h"
+#include "tools/demo/demo_content.h"
+#include "tools/gif/min_delay.h"
+#include "tools/player_file/built_in_stub.h"
 #include "tools/player_file/player_lookup.h"
 
 namespace tamrivo::tool {

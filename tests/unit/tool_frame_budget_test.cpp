@@ -9,9 +9,9 @@
 #include "support/player_file.h"
 #include "support/temp_dir.h"
 #include "tools/cli/dump_command.h"
-#include "tools/gif/frame_budget.h"
 #include "tools/cli/info_command.h"
 #include "tools/cli/pack_command.h"
+#include "tools/gif/frame_budget.h"
 
 namespace tamrivo::tool {
 namespace {

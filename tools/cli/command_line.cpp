@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "tools/cli/console.h"
-#include "tools/convert/colour.h"
 #include "tools/cli/demo_command.h"
 #include "tools/cli/dump_command.h"
 #include "tools/cli/extract_command.h"
 #include "tools/cli/info_command.h"
 #include "tools/cli/pack_command.h"
+#include "tools/convert/colour.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,8 +1,8 @@
 #include "tools/cli/demo_command.h"
 
-#include "tools/player_file/built_in_stub.h"
-#include "tools/demo/demo_content.h"
 #include "tools/cli/pack_command.h"
+#include "tools/demo/demo_content.h"
+#include "tools/player_file/built_in_stub.h"
 
 namespace tamrivo::tool {
 

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "tools/player_file/built_in_stub.h"
+#include "tools/cli/progress_line.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/gif/frame_budget.h"
 #include "tools/gif/gif_summary.h"
 #include "tools/gif/min_delay.h"
+#include "tools/player_file/built_in_stub.h"
 #include "tools/player_file/payload_checks.h"
-#include "tools/cli/progress_line.h"
 #include "tools/player_file/record_placement.h"
 
 namespace tamrivo::tool {
