@@ -10,6 +10,7 @@
 #include "gif/gif_parser.h"
 #include "memory_mode.h"
 #include "payload/payload_buffer.h"
+#include "stub_flags_decoder.h"
 #include "support/giflib_gifs.h"
 #include "support/giflib_memory.h"
 #include "timing.h"
@@ -104,21 +105,27 @@ DecodeSpeeds measureSpeeds(const Bytes& gif, PayloadBuffer& buffer, double megap
     Animation animation = parseWithTamrivo(buffer);
     releaseFrames(animation);
   };
+  stub_build::StubFlagsDecoder stubDecoder(gif.data(), gif.size());
+  const auto stubFlags = [&] { stubDecoder.decodeAll(); };
   const auto giflib = [&] { closeGiflib(slurpWithGiflib(gif)); };
   const auto wuffs = [&] { decodeWithWuffs(gif); };
   const bool haveWuffs = decodeWithWuffs(gif).has_value();
   const int tamrivoRepetitions = repetitionsFor(tamrivo);
+  const int stubFlagsRepetitions = repetitionsFor(stubFlags);
   const int giflibRepetitions = repetitionsFor(giflib);
   const int wuffsRepetitions = haveWuffs ? repetitionsFor(wuffs) : 0;
   std::vector<double> tamrivoSpeeds;
+  std::vector<double> stubFlagsSpeeds;
   std::vector<double> giflibSpeeds;
   std::vector<double> wuffsSpeeds;
   for (int round = 0; round < rounds; ++round) {
     tamrivoSpeeds.push_back(megapixels / secondsPerDecode(tamrivo, tamrivoRepetitions));
+    stubFlagsSpeeds.push_back(megapixels / secondsPerDecode(stubFlags, stubFlagsRepetitions));
     giflibSpeeds.push_back(megapixels / secondsPerDecode(giflib, giflibRepetitions));
     if (haveWuffs) wuffsSpeeds.push_back(megapixels / secondsPerDecode(wuffs, wuffsRepetitions));
   }
-  return {fastest(tamrivoSpeeds), fastest(giflibSpeeds), haveWuffs ? fastest(wuffsSpeeds) : 0};
+  return {fastest(tamrivoSpeeds), fastest(stubFlagsSpeeds), fastest(giflibSpeeds),
+          haveWuffs ? fastest(wuffsSpeeds) : 0};
 }
 
 bool sameWorkAsWuffs(const Bytes& gif, const Animation& ours) {

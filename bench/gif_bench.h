@@ -12,6 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Decoded frame pixels (one byte each) per second, in millions.
 struct DecodeSpeeds {
   double tamrivo;
+  double stubFlags;  // the same code compiled as the player stub compiles it
   double giflib;
   double wuffs;  // 0 when wuffs is not built
 };

@@ -1,6 +1,7 @@
 // tamrivo-bench FILE...: decoding speed of our GIF parser and decoder against
-// giflib and wuffs, in memory touched before (warm) and fresh from the system
-// (cold), one line each per file and the smallest ratios last; then each file
+// giflib and wuffs, and against themselves compiled as the player stub is, in
+// memory touched before (warm) and fresh from the system (cold), one line
+// each per file and the smallest ratios last; then each file
 // through `tamrivo dump` against a minimal giflib program, as whole processes.
 // Without arguments: the record lookup against plain reading, then the
 // default set (the giflib and wuffs sample pictures and image-gif's big
@@ -73,9 +74,10 @@ void printScan() {
 
 bool haveWuffs(const DecodeSpeeds& speeds) { return speeds.wuffs > 0; }
 
-// "tamrivo X giflib Y ratio R[ wuffs W vs-wuffs V]"
+// "tamrivo X stub-flags S vs-bench-build B giflib Y ratio R[ wuffs W vs-wuffs V]"
 void printSpeeds(const DecodeSpeeds& speeds) {
-  std::printf("tamrivo %.1f giflib %.1f ratio %.2f", speeds.tamrivo, speeds.giflib,
+  std::printf("tamrivo %.1f stub-flags %.1f vs-bench-build %.2f giflib %.1f ratio %.2f",
+              speeds.tamrivo, speeds.stubFlags, speeds.stubFlags / speeds.tamrivo, speeds.giflib,
               speeds.tamrivo / speeds.giflib);
   if (haveWuffs(speeds)) {
     std::printf(" wuffs %.1f vs-wuffs %.2f", speeds.wuffs, speeds.tamrivo / speeds.wuffs);
@@ -85,6 +87,7 @@ void printSpeeds(const DecodeSpeeds& speeds) {
 int printGifs(const std::vector<NamedGif>& gifs) {
   double minRatio = std::numeric_limits<double>::infinity();
   double minWuffsRatio = std::numeric_limits<double>::infinity();
+  double minStubFlagsRatio = std::numeric_limits<double>::infinity();
   bool allSame = true;
   for (const NamedGif& gif : gifs) {
     const auto r = tamrivo::bench::benchGif(gif.bytes, gifRounds);
@@ -96,10 +99,12 @@ int printGifs(const std::vector<NamedGif>& gifs) {
     std::printf("\n");
     std::fflush(stdout);
     minRatio = std::min(minRatio, r.warm.tamrivo / r.warm.giflib);
+    minStubFlagsRatio = std::min(minStubFlagsRatio, r.warm.stubFlags / r.warm.tamrivo);
     if (haveWuffs(r.warm)) minWuffsRatio = std::min(minWuffsRatio, r.warm.tamrivo / r.warm.wuffs);
     allSame = allSame && r.sameAsGiflib;
   }
   std::printf("min ratio vs giflib: %.2f\n", minRatio);
+  std::printf("min ratio of the stub's build to the bench's: %.2f\n", minStubFlagsRatio);
   if (minWuffsRatio < std::numeric_limits<double>::infinity()) {
     std::printf("min ratio vs wuffs: %.2f\n", minWuffsRatio);
   } else {

@@ -12,6 +12,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine64 xvfb xdotool imagemagick x11-utils
   gifsicle ffmpeg
+  osslsigncode openssl
 )
 
 missing=()

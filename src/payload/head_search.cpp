@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define TAMRIVO_WIDE_SEARCH 1
 #endif
@@ -40,7 +41,20 @@ namespace {
   return findHeadCandidateBytewise(at, end, first);
 }
 
-bool hasWideRegisters() { return __builtin_cpu_supports("avx2"); }
+// AVX2 in the processor, and the system saving its registers (XCR0's SSE
+// and AVX bits). Asked directly: the compiler's own check needs the C
+// runtime's start-up, which the player does without.
+bool hasWideRegisters() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+    return false;
+  }
+  unsigned low = 0, high = 0;
+  asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  constexpr unsigned sseAndAvxState = 0x6;
+  if ((low & sseAndAvxState) != sseAndAvxState) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
 
 }  // namespace
 

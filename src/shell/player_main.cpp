@@ -1,7 +1,5 @@
 #include "shell/player_main.h"
 
-#include <string>
-
 #include "gif/animation.h"
 #include "platform/wide_text.h"
 #include "shell/animation_loading.h"
@@ -18,24 +16,24 @@ constexpr DWORD longestPath = 32768;
 // GetModuleFileNameW fills a buffer that is too small and returns its size;
 // the path is asked for again in a larger one. The wide call, since the ANSI
 // one gives "?" for characters outside the system code page. Empty on failure.
-std::string fetchModulePath(HINSTANCE instance) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      return platform::narrowed(path);
+platform::Utf8Text fetchModulePath(HINSTANCE instance) {
+  for (DWORD size = MAX_PATH;; size *= 2) {
+    auto* path = static_cast<wchar_t*>(platform::allocateBlock(size * sizeof(wchar_t)));
+    if (path == nullptr) return {};
+    const DWORD length = GetModuleFileNameW(instance, path, size);
+    platform::Utf8Text utf8;
+    if (length < size) {
+      path[length] = L'\0';
+      utf8 = platform::narrowed(path);
     }
-    if (path.size() >= longestPath) return {};
-    path.resize(path.size() * 2);
+    platform::releaseBlock(path);
+    if (length < size || size >= longestPath) return utf8;
   }
 }
 
 // Everything up to the shown window; false when there is nothing to show.
-bool startUp(Player& player, HINSTANCE instance, int showCommand) {
+bool startUp(Player& player, HINSTANCE instance, int showCommand, const char* path) {
   player.appInstance = instance;
-  player.modulePath = fetchModulePath(instance);
-  const char* path = player.modulePath.c_str();
   extractMidiPayload(player.locator, player.sounds, path, midiMarker);
   extractWavePayload(player.locator, player.sounds, path, waveMarker);
   timeBeginPeriod(timerResolutionMilliseconds);
@@ -75,8 +73,10 @@ void tearDown(Player& player) {
 }  // namespace
 
 int runPlayer(HINSTANCE instance, int showCommand) {
-  Player& player = processPlayer;
-  const int exitCode = startUp(player, instance, showCommand) ? runMessageLoop() : 0;
+  Player& player = startProcessPlayer();
+  const platform::Utf8Text modulePath = fetchModulePath(instance);  // UTF-8, as the lookups take it
+  const int exitCode =
+      startUp(player, instance, showCommand, modulePath.c_str()) ? runMessageLoop() : 0;
   tearDown(player);
   return exitCode;
 }

@@ -1,7 +1,5 @@
 #include "sound/sound_playback.h"
 
-#include <string>
-
 #include "platform/wide_text.h"
 
 namespace tamrivo {
@@ -15,7 +13,7 @@ bool isEmpty(const char* path) { return path[0] == '\0'; }
 
 // Fills midiDeviceId; false (and it stays 0) when the sequencer refuses the file.
 bool openSequencer(MidiPlayback& midi, const char* midiPath) {
-  const std::wstring element = platform::widened(midiPath);
+  const platform::WideText element = platform::widened(midiPath);
   MCI_OPEN_PARMSW open = {};
   open.lpstrDeviceType = L"sequencer";
   open.lpstrElementName = element.c_str();

@@ -1,6 +1,4 @@
 #pragma once
-#include <string>
-
 #include "gif/animation.h"
 #include "payload/locator.h"
 #include "payload/sound_extraction.h"
@@ -21,7 +19,6 @@ struct LoadedPicture {
 // empty, so the teardown is safe after an early exit at any point.
 struct Player {
   HINSTANCE appInstance = nullptr;
-  std::string modulePath;  // UTF-8, as the lookups take it
   Locator locator;
   SoundTempPaths sounds;
   LoadedPicture picture;
@@ -31,6 +28,10 @@ struct Player {
 
 // The process's one player, reached by runPlayer and the window procedure
 // alone (a window carries no pointer to it); what they call takes its pieces.
-extern Player processPlayer;
+// Nothing in it is valid before startProcessPlayer.
+extern Player& processPlayer;
+
+// Makes processPlayer anew, every piece empty, and returns it.
+Player& startProcessPlayer();
 
 }  // namespace tamrivo

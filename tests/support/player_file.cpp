@@ -24,6 +24,7 @@ Bytes windowsProgram(std::uint16_t machine, std::uint16_t subsystem) {
   put16(pe + 20, optionalHeaderSize);
   put16(optionalHeader, 0x10B);  // PE32
   put16(optionalHeader + 68, subsystem);
+  put16(optionalHeader + 60, static_cast<std::uint16_t>(program.size()));  // all of it is headers
   return program;
 }
 

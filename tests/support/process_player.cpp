@@ -9,7 +9,7 @@
 
 namespace tamrivo::testing {
 
-FreshProcessPlayer::FreshProcessPlayer() { processPlayer = Player{}; }
+FreshProcessPlayer::FreshProcessPlayer() { startProcessPlayer(); }
 
 FreshProcessPlayer::~FreshProcessPlayer() {
   releaseFrames(processPlayer.picture.animation);

@@ -154,7 +154,62 @@ TEST_F(ToolCommand, InfoReportsTheRecordsThatWerePackedAndTheGif) {
                            " bytes\n"
                            "  GIF_BEGINS_HERE   data at offset " +
                            std::to_string(gifAt) + ", " + std::to_string(animationGif.size()) +
-                           " bytes\n" + animationGifReport);
+                           " bytes\n"
+                           "stub: " +
+                           std::to_string(fakeStub.size()) +
+                           " bytes, another stub\n"
+                           "signature: none\n" +
+                           animationGifReport);
+}
+
+// The stub as a signature leaves it: the security directory (entry 4 of the
+// PE32 data directories) naming a certificate table at the end of the file.
+Bytes signedCopy(Bytes program) {
+  constexpr std::size_t securityEntry = 0x40 + 24 + 96 + 4 * 8;
+  const auto offset = static_cast<std::uint32_t>(program.size());
+  constexpr std::uint32_t tableSize = 16;
+  for (int i = 0; i < 4; ++i) {
+    program[securityEntry + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(offset >> 8 * i);
+    program[securityEntry + 4 + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(tableSize >> 8 * i);
+  }
+  program.resize(program.size() + tableSize, 0xA5);
+  return program;
+}
+
+TEST_F(ToolCommand, InfoNamesTheStubAndAnySignatureAddedAfterPacking) {
+  const Bytes builtIn(builtInStub().begin(), builtInStub().end());
+  const struct {
+    const char* name;
+    const Bytes& stub;
+    bool signedAfterPacking;
+    std::string stubLine;
+  } cases[] = {
+      {"built-in", builtIn, false,
+       "stub: " + std::to_string(builtIn.size()) + " bytes, the built-in 32-bit player"},
+      {"another", fakeStub, false,
+       "stub: " + std::to_string(fakeStub.size()) + " bytes, another stub"},
+      {"signed", fakeStub, true,
+       "stub: " + std::to_string(fakeStub.size()) + " bytes, another stub"},
+  };
+  for (const auto& c : cases) {
+    PackOptions pack = fullPack();
+    pack.stub = put(std::string(c.name) + "-stub.exe", c.stub);
+    pack.out = dir.path() / (std::string(c.name) + ".exe");
+    ASSERT_EQ(runPack(pack, console), exitSuccess) << c.name << err.str();
+    const Bytes packed = readAll(pack.out);
+    std::string signatureLine = "signature: none";
+    if (c.signedAfterPacking) {
+      put(pack.out.filename(), signedCopy(packed));
+      signatureLine =
+          "signature: a certificate table of 16 bytes at offset " + std::to_string(packed.size());
+    }
+    out.str("");
+    ASSERT_EQ(runInfo(pack.out, console), exitSuccess) << c.name << err.str();
+    EXPECT_THAT(out.str(), ::testing::HasSubstr("\n" + c.stubLine + "\n" + signatureLine + "\n"))
+        << c.name;
+  }
 }
 
 // Real payloads that would hide or fake a record head where they stand.
@@ -388,6 +443,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "the stub holds a \"*GIF_BEGINS_HERE:\" record head at offset 312, which "
                     "the player's lookup would take for a record"},
+        RefusalCase{"SignedStub",
+                    [](PackOptions& p, const TempDir& d) {
+                      p.stub = d.write("signed.exe", signedCopy(fakeStub));
+                    },
+                    "the stub carries a signature (a certificate table of 16 bytes at offset "
+                    "312), which the records packed after it would break: give the unsigned "
+                    "stub, and sign the player after pack"},
         RefusalCase{"StubThatIsNoWindowsProgram",
                     [](PackOptions& p, const TempDir& d) {
                       p.stub = d.write("script.exe", bytesOf("#!/bin/sh\n"));
@@ -552,6 +614,7 @@ TEST_F(ToolCommand, CommandLineGivesItsExitCode) {
       {{"extract", "--help"}, exitSuccess},
       {{"dump", "--help"}, exitSuccess},
       {{"demo", "--help"}, exitSuccess},
+      {{"--version"}, exitSuccess},
       {{}, exitUsage},
       {{"bake"}, exitUsage},
       {{"pack"}, exitUsage},
@@ -591,6 +654,7 @@ TEST_F(ToolCommand, HelpShowsEveryCommandAndEachCommandItsOptions) {
       {{"extract", "--help"}, {"FILE", "DIR", "--force"}},
       {{"dump", "--help"}, {"FILE", "--frames"}},
       {{"demo", "--help"}, {"--output", "--stub"}},
+      {{"--version"}, {TAMRIVO_VERSION}},
   };
   for (const auto& c : cases) {
     const std::string output = testing::toolOutput(c.arguments);

@@ -7,6 +7,9 @@
 namespace tamrivo::platform {
 namespace {
 
+std::wstring wideOf(const std::string& utf8) { return widened(utf8.c_str()).c_str(); }
+std::string utf8Of(const std::wstring& wide) { return narrowed(wide.c_str()).c_str(); }
+
 struct RoundTrip {
   const char* name;
   std::string utf8;
@@ -18,8 +21,8 @@ class TextRoundTrips : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(TextRoundTrips, WidenAndNarrowBackUnchanged) {
   const RoundTrip& c = GetParam();
-  EXPECT_EQ(widened(c.utf8), c.wide);
-  EXPECT_EQ(narrowed(c.wide), c.utf8);
+  EXPECT_EQ(wideOf(c.utf8), c.wide);
+  EXPECT_EQ(utf8Of(c.wide), c.utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,7 +48,7 @@ void PrintTo(const Broken& c, std::ostream* out) { *out << c.name; }
 class BrokenUtf8 : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenUtf8, GivesReplacementCharacters) {
-  EXPECT_EQ(widened(GetParam().utf8), GetParam().wide);
+  EXPECT_EQ(wideOf(GetParam().utf8), GetParam().wide);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, BrokenUtf8,
@@ -63,10 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Bytes, BrokenUtf8,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(NarrowedText, SurrogatesAndValuesBeyondUnicodeBecomeReplacementCharacters) {
-  EXPECT_EQ(narrowed(std::wstring{L'a', static_cast<wchar_t>(0xD800), L'b'}),
+  EXPECT_EQ(utf8Of(std::wstring{L'a', static_cast<wchar_t>(0xD800), L'b'}),
             "a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(narrowed(std::wstring{static_cast<wchar_t>(0x110000)}), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf8Of(std::wstring{static_cast<wchar_t>(0x110000)}), "\xEF\xBF\xBD");
 }
 
 }  // namespace

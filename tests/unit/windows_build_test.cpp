@@ -1,5 +1,6 @@
-// Checks the built Windows players: format, imports and that the stub holds
-// no record head the player's own lookup would take for a payload.
+// Checks the built Windows players: format, size, imports and that the stub
+// holds no record head the player's own lookup would take for a payload;
+// and the manifest and version information of every Windows program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,13 +25,14 @@ struct PlayerBuild {
   const char* windres;
   std::uint16_t machine;        // COFF machine type
   std::uint16_t optionalMagic;  // 0x10b PE32, 0x20b PE32+
+  std::uintmax_t mostBytes;     // every player carries the stub
 };
 
 const PlayerBuild builds[] = {
     {"win32", TAMRIVO_WIN32_PLAYER, "i686-w64-mingw32-objdump", "i686-w64-mingw32-windres", 0x014c,
-     0x010b},
+     0x010b, 32768},
     {"win64", TAMRIVO_WIN64_PLAYER, "x86_64-w64-mingw32-objdump", "x86_64-w64-mingw32-windres",
-     0x8664, 0x020b},
+     0x8664, 0x020b, 40960},
 };
 
 class WindowsBuild : public ::testing::TestWithParam<PlayerBuild> {
@@ -62,7 +64,13 @@ TEST_P(WindowsBuild, IsAGuiProgramOfItsArchitecture) {
   EXPECT_EQ(le(image, optional + 68, 2), 2u) << "subsystem must be Windows GUI";
 }
 
-TEST_P(WindowsBuild, ImportsWindowsSystemDllsOnly) {
+TEST_P(WindowsBuild, FitsItsSizeLimit) {
+  const std::uintmax_t size = std::filesystem::file_size(GetParam().path);
+  std::printf("%s player: %ju bytes (at most %ju)\n", GetParam().name, size, GetParam().mostBytes);
+  EXPECT_LE(size, GetParam().mostBytes);
+}
+
+TEST_P(WindowsBuild, ImportsTheFourSystemDllsItCallsOnly) {
   const std::string command = std::string(GetParam().objdump) + " -p '" + GetParam().path + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -79,9 +87,8 @@ TEST_P(WindowsBuild, ImportsWindowsSystemDllsOnly) {
     dlls.insert(dll);
   }
   ASSERT_EQ(pclose(pipe), 0) << command;
-  const std::set<std::string> system = {"kernel32.dll", "user32.dll",   "gdi32.dll",
-                                        "winmm.dll",    "msvcrt.dll",   "advapi32.dll",
-                                        "shell32.dll",  "comctl32.dll", "ole32.dll"};
+  // No C runtime: the player starts without it.
+  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll"};
   ASSERT_FALSE(dlls.empty());
   for (const auto& dll : dlls) EXPECT_TRUE(system.count(dll)) << "imports " << dll;
 }
@@ -96,8 +103,8 @@ TEST_P(WindowsBuild, HoldsNoRecordHead) {
 
 // The resources as windres writes them back as a script, without comments
 // and indentation.
-std::vector<std::string> resourceScript(const PlayerBuild& build) {
-  const std::string command = std::string(build.windres) + " -i '" + build.path + "' -O rc";
+std::vector<std::string> resourceScript(const char* windres, const char* program) {
+  const std::string command = std::string(windres) + " -i '" + program + "' -O rc";
   FILE* pipe = popen(command.c_str(), "r");
   std::vector<std::string> lines;
   if (pipe == nullptr) return lines;
@@ -125,7 +132,7 @@ std::vector<std::string> block(const std::vector<std::string>& lines, const std:
 }
 
 TEST_P(WindowsBuild, CarriesTheMenuTheAboutBoxAndTheIcon) {
-  const auto script = resourceScript(GetParam());
+  const auto script = resourceScript(GetParam().windres, GetParam().path);
   ASSERT_FALSE(script.empty()) << GetParam().windres << " read no resources";
 
   EXPECT_EQ(block(script, "1000 MENU"),
@@ -190,6 +197,101 @@ TEST_P(WindowsBuild, CarriesTheMenuTheAboutBoxAndTheIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, WindowsBuild, ::testing::ValuesIn(builds),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct WindowsProgram {
+  const char* name;
+  const char* path;
+  const char* windres;
+  const char* description;
+  const char* originalName;
+};
+
+void PrintTo(const WindowsProgram& program, std::ostream* out) { *out << program.name; }
+
+constexpr const char* i686Windres = "i686-w64-mingw32-windres";
+constexpr const char* x86_64Windres = "x86_64-w64-mingw32-windres";
+constexpr const char* playerDescription = "Quenlor Animation Player";
+constexpr const char* toolDescription = "Tamrivo animation player maker";
+
+const WindowsProgram programs[] = {
+    {"win32_player", TAMRIVO_WIN32_PLAYER, i686Windres, playerDescription, "tamrivo-player.exe"},
+    {"win64_player", TAMRIVO_WIN64_PLAYER, x86_64Windres, playerDescription, "tamrivo-player.exe"},
+    {"win32_tool", TAMRIVO_WIN32_TOOL, i686Windres, toolDescription, "tamrivo.exe"},
+    {"win64_tool", TAMRIVO_WIN64_TOOL, x86_64Windres, toolDescription, "tamrivo.exe"},
+};
+
+class ProgramResources : public ::testing::TestWithParam<WindowsProgram> {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(GetParam().path)) {
+      GTEST_SKIP() << GetParam().path << " is not built";
+    }
+    script_ = resourceScript(GetParam().windres, GetParam().path);
+    ASSERT_FALSE(script_.empty()) << GetParam().windres << " read no resources";
+  }
+  std::vector<std::string> script_;
+};
+
+// The manifest's text, out of windres's quoted lines.
+std::string manifestText(const std::vector<std::string>& script) {
+  std::string text;
+  for (const std::string& line : block(script, "1 24")) {
+    if (line.size() < 2 || line.front() != '"') continue;
+    std::string piece = line.substr(1, line.rfind('"') - 1);
+    for (std::size_t at = 0; (at = piece.find("\"\"", at)) != std::string::npos; ++at) {
+      piece.erase(at, 1);
+    }
+    text += piece;
+  }
+  return text;
+}
+
+TEST_P(ProgramResources, AskForTheInvokersRightsOnWindowsVistaTo11) {
+  const std::string manifest = manifestText(script_);
+  ASSERT_FALSE(manifest.empty()) << "no manifest resource";
+  EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"),
+            std::string::npos)
+      << manifest;
+  for (const char* windows : {"{e2011457-1546-43c5-a5fe-008deee3d3f0}",   // Vista
+                              "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",   // 7
+                              "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",   // 8
+                              "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",   // 8.1
+                              "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})  // 10 and 11
+  {
+    EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + windows + "\"/>"),
+              std::string::npos)
+        << windows;
+  }
+  if (std::string(GetParam().description) == playerDescription) {
+    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos) << "the system scales the player";
+  }
+}
+
+TEST_P(ProgramResources, CarryTheProjectsVersionAndNames) {
+  const auto info = block(script_, "1 VERSIONINFO");
+  ASSERT_GT(info.size(), 1u) << "no version information";
+  const std::string version = TAMRIVO_VERSION;
+  std::string numbers = version + ", 0";
+  for (std::size_t at = 0; (at = numbers.find('.', at)) != std::string::npos;) {
+    numbers.replace(at, 1, ", ");
+  }
+  const auto has = [&](const std::string& line) {
+    return std::find(info.begin(), info.end(), line) != info.end();
+  };
+  for (const std::string& line :
+       {"FILEVERSION " + numbers, "PRODUCTVERSION " + numbers,
+        std::string("VALUE \"FileDescription\", \"") + GetParam().description + "\"",
+        std::string("VALUE \"CompanyName\", \"The Tamrivo developers\""),
+        std::string("VALUE \"ProductName\", \"Tamrivo\""),
+        "VALUE \"FileVersion\", \"" + version + "\"",
+        "VALUE \"ProductVersion\", \"" + version + "\"",
+        std::string("VALUE \"OriginalFilename\", \"") + GetParam().originalName + "\""}) {
+    EXPECT_TRUE(has(line)) << "missing: " << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, ::testing::ValuesIn(programs),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

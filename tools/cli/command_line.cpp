@@ -214,6 +214,7 @@ int runCommandLine(int argc, char** argv) {
   const Console console{std::cout, std::cerr};
   CLI::App app{"Makes Tamrivo animation players and shows what they hold."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", TAMRIVO_VERSION);
   int exitCode = exitSuccess;
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   addCommands(app, arguments, console, exitCode);

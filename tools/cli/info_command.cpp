@@ -9,6 +9,7 @@
 #include "tools/gif/gif_summary.h"
 #include "tools/player_file/payload_checks.h"
 #include "tools/player_file/player_lookup.h"
+#include "tools/player_file/stub_image.h"
 
 namespace tamrivo::tool {
 
@@ -63,6 +64,28 @@ void listRecords(const fs::path& file, const Console& console) {
   }
 }
 
+// Which stub the player is made of, and whether it was signed after packing.
+void describeStub(const ByteSource& player, const Console& console) {
+  const Outcome<StubImage> stub = readStubImage(player.read(0, stubHeadersLength));
+  if (!stub) {
+    console.warning("the stub is no Windows program: " + stub.problem().text);
+    return;
+  }
+  // Ours are a few dozen kilobytes; a larger image is read no further.
+  constexpr std::uint64_t largestKnownStub = 1 << 20;
+  const std::string identity =
+      stub->imageBytes <= largestKnownStub
+          ? stubIdentity(player.read(0, static_cast<std::size_t>(stub->imageBytes)), *stub)
+          : "another stub";
+  console.out << "stub: " << stub->imageBytes << " bytes, " << identity << '\n';
+  if (stub->certificates.present()) {
+    console.out << "signature: a certificate table of " << stub->certificates.size
+                << " bytes at offset " << stub->certificates.offset << '\n';
+  } else {
+    console.out << "signature: none\n";
+  }
+}
+
 // The sound records are optional; one that is there but unusable is worth a word.
 void checkSound(const fs::path& file, const PayloadKind& kind,
                 std::string (*problemOf)(const ByteSource&), const Console& console) {
@@ -88,6 +111,7 @@ int runInfo(const fs::path& file, const Console& console) {
     return reportGif(source->read(0, static_cast<std::size_t>(source->size())), console);
   }
   listRecords(file, console);
+  describeStub(*source, console);
   checkSound(file, midiKind, midiProblem, console);
   checkSound(file, waveKind, waveProblem, console);
   const auto gif = readFoundPayload(file, gifKind, problem);

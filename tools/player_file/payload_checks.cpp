@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tools/player_file/stub_image.h"
+
 namespace tamrivo::tool {
 
 namespace {
@@ -139,6 +141,9 @@ std::string waveProblem(const ByteSource& wave) {
 std::string stubProblem(std::span<const std::uint8_t> stub) {
   if (std::string problem = peProblem(stub); !problem.empty()) {
     return "the stub is not a Windows GUI program: " + problem;
+  }
+  if (const Outcome<StubImage> image = readStubImage(stub); image) {
+    if (const Check signature = signedStubProblem(*image)) return signature->text;
   }
   for (const PayloadKind* kind : lookupOrder) {
     const std::string head = std::string("*") + kind->name() + ":";

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "platform/wide_text.h"
 
 namespace tamrivo::platform {
@@ -28,10 +30,10 @@ char32_t shortestFor(std::size_t length) {
 
 // Decodes the sequence at `at`, moving it past what was taken: the whole
 // sequence, or one byte of a broken one.
-char32_t decodeOne(std::string_view utf8, std::size_t& at) {
+char32_t decodeOne(const char* utf8, std::size_t size, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(utf8[at]);
   const std::size_t length = sequenceLength(lead);
-  if (length == 0 || utf8.size() - at < length) {
+  if (length == 0 || size - at < length) {
     ++at;
     return replacement;
   }
@@ -49,34 +51,63 @@ char32_t decodeOne(std::string_view utf8, std::size_t& at) {
   return fits ? point : replacement;
 }
 
-void encodeOne(char32_t point, std::string& into) {
-  if (isSurrogate(point) || point > lastCodePoint) point = replacement;
-  if (point < 0x80) {
-    into += static_cast<char>(point);
-    return;
+char32_t encodable(char32_t point) {
+  return isSurrogate(point) || point > lastCodePoint ? replacement : point;
+}
+
+std::size_t encodedLength(char32_t point) {
+  return point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+}
+
+// Writes the sequence for `point` at `into`; returns what follows it.
+char* encodeOne(char32_t point, char* into) {
+  const std::size_t length = encodedLength(point);
+  if (length == 1) {
+    *into++ = static_cast<char>(point);
+    return into;
   }
-  const std::size_t length = point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
   constexpr unsigned char leadMarks[] = {0, 0, 0xC0, 0xE0, 0xF0};
-  into += static_cast<char>(leadMarks[length] | point >> (6 * (length - 1)));
+  *into++ = static_cast<char>(leadMarks[length] | point >> (6 * (length - 1)));
   for (std::size_t i = length - 1; i-- > 0;) {
-    into += static_cast<char>(0x80 | ((point >> (6 * i)) & 0x3F));
+    *into++ = static_cast<char>(0x80 | ((point >> (6 * i)) & 0x3F));
   }
+  return into;
+}
+
+template <typename Unit>
+Unit* allocateText(std::size_t length) {
+  return static_cast<Unit*>(allocateBlock((length + 1) * sizeof(Unit)));
 }
 
 }  // namespace
 
-std::wstring widened(std::string_view utf8) {
-  std::wstring wide;
-  for (std::size_t at = 0; at < utf8.size();) {
-    wide += static_cast<wchar_t>(decodeOne(utf8, at));
-  }
-  return wide;
+// Both conversions count first, then fill a block of the size counted.
+WideText widened(const char* utf8) {
+  const std::size_t size = std::strlen(utf8);
+  std::size_t length = 0;
+  for (std::size_t at = 0; at < size; ++length) decodeOne(utf8, size, at);
+  wchar_t* const wide = allocateText<wchar_t>(length);
+  if (wide == nullptr) return {};
+  std::size_t written = 0;
+  for (std::size_t at = 0; at < size;)
+    wide[written++] = static_cast<wchar_t>(decodeOne(utf8, size, at));
+  wide[written] = L'\0';
+  return {wide, length};
 }
 
-std::string narrowed(std::wstring_view wide) {
-  std::string utf8;
-  for (const wchar_t unit : wide) encodeOne(static_cast<char32_t>(unit), utf8);
-  return utf8;
+Utf8Text narrowed(const wchar_t* wide) {
+  std::size_t length = 0;
+  for (const wchar_t* unit = wide; *unit != L'\0'; ++unit) {
+    length += encodedLength(encodable(static_cast<char32_t>(*unit)));
+  }
+  char* const utf8 = allocateText<char>(length);
+  if (utf8 == nullptr) return {};
+  char* end = utf8;
+  for (const wchar_t* unit = wide; *unit != L'\0'; ++unit) {
+    end = encodeOne(encodable(static_cast<char32_t>(*unit)), end);
+  }
+  *end = '\0';
+  return {utf8, length};
 }
 
 }  // namespace tamrivo::platform

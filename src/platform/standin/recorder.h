@@ -44,7 +44,7 @@ void appendArgument(std::ostringstream& out, const T& value) {
     if (text == nullptr) {
       out << "null";
     } else {
-      out << '"' << tamrivo::platform::narrowed(text) << '"';
+      out << '"' << tamrivo::platform::narrowed(text).c_str() << '"';
     }
   } else if constexpr (std::is_pointer_v<T>) {
     if (value == nullptr) {

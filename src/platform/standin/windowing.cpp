@@ -255,9 +255,10 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
   // The buffer is recorded by its address: it is written, not read.
   standin::record("GetModuleFileNameW", module, static_cast<const void*>(fileName), size);
   if (size == 0) return 0;
-  const std::wstring path = tamrivo::platform::widened(manager.moduleFileName);
+  const tamrivo::platform::WideText path =
+      tamrivo::platform::widened(manager.moduleFileName.c_str());
   const auto length = std::min<std::size_t>(path.size(), size - 1);
-  std::wmemcpy(fileName, path.data(), length);
+  std::wmemcpy(fileName, path.c_str(), length);
   fileName[length] = L'\0';
   return length < path.size() ? size : static_cast<DWORD>(length);
 }

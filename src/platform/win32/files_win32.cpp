@@ -1,8 +1,5 @@
 #include <windows.h>
 
-#include <cstring>
-#include <string>
-
 #include "platform/files.h"
 #include "platform/wide_text.h"
 
@@ -21,27 +18,28 @@ FileHandle openFile(const char* path, DWORD access, DWORD sharing, DWORD disposi
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// The environment and GetWindowsDirectory's convention, in UTF-8: the length
-// when the value fits with its NUL, else the size it needs.
-std::uint32_t copyResult(const std::wstring& value, char* into, std::uint32_t capacity) {
-  const std::string utf8 = narrowed(value);
-  if (utf8.size() + 1 > capacity) return static_cast<std::uint32_t>(utf8.size() + 1);
-  std::memcpy(into, utf8.c_str(), utf8.size() + 1);
-  return static_cast<std::uint32_t>(utf8.size());
-}
-
-// Calls `fetch(buffer, capacity)`, a wide call with that convention, with a
-// buffer that grows until the value fits.
+// Calls `fetch(buffer, capacity)`, a wide call that returns the length when
+// the value fits with its NUL and else the size it needs, and gives the
+// environment's and GetWindowsDirectory's convention in UTF-8: the length
+// when the value fits `into` with its NUL, else the size it needs (0 when
+// the memory is short, as for an unset variable).
 template <typename Fetch>
-std::wstring fetchWide(Fetch fetch) {
-  std::wstring value(MAX_PATH, L'\0');
+std::uint32_t fetchInUtf8(Fetch fetch, char* into, std::uint32_t capacity) {
+  DWORD size = MAX_PATH;
   for (;;) {
-    const DWORD length = fetch(value.data(), static_cast<DWORD>(value.size()));
-    if (length < value.size()) {
-      value.resize(length);
-      return value;
+    auto* wide = static_cast<wchar_t*>(allocateBlock(size * sizeof(wchar_t)));
+    if (wide == nullptr) return 0;
+    const DWORD length = fetch(wide, size);
+    if (length < size) {
+      wide[length] = L'\0';
+      const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, into, 0, nullptr, nullptr);
+      const bool fits = bytes > 0 && static_cast<std::uint32_t>(bytes) <= capacity;
+      if (fits) WideCharToMultiByte(CP_UTF8, 0, wide, -1, into, bytes, nullptr, nullptr);
+      releaseBlock(wide);
+      return fits ? static_cast<std::uint32_t>(bytes - 1) : static_cast<std::uint32_t>(bytes);
     }
-    value.resize(length);
+    releaseBlock(wide);
+    size = length;
   }
 }
 }  // namespace
@@ -99,16 +97,17 @@ void closeFile(FileHandle file) { CloseHandle(toHandle(file)); }
 bool deleteFile(const char* path) { return DeleteFileW(widened(path).c_str()) != FALSE; }
 
 std::uint32_t environmentVariable(const char* name, char* into, std::uint32_t capacity) {
-  const std::wstring wideName = widened(name);
+  const WideText wideName = widened(name);
   // An unset variable comes back empty, and an empty value gives 0 as well.
-  return copyResult(fetchWide([&](LPWSTR buffer, DWORD size) {
-                      return GetEnvironmentVariableW(wideName.c_str(), buffer, size);
-                    }),
-                    into, capacity);
+  return fetchInUtf8(
+      [&](LPWSTR buffer, DWORD size) {
+        return GetEnvironmentVariableW(wideName.c_str(), buffer, size);
+      },
+      into, capacity);
 }
 
 std::uint32_t windowsDirectory(char* into, std::uint32_t capacity) {
-  return copyResult(fetchWide(GetWindowsDirectoryW), into, capacity);
+  return fetchInUtf8(GetWindowsDirectoryW, into, capacity);
 }
 
 void* allocateBlock(std::size_t bytes, BlockContents contents) {
