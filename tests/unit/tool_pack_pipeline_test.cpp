@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <tuple>
 
 #include "support/gif_bytes.h"
@@ -178,6 +181,35 @@ TEST_F(PackPipeline, CancelLeavesNoFileAndStopsTheWork) {
     ASSERT_FALSE(player);
     EXPECT_EQ(player.problem().text, "cancelled");
     EXPECT_EQ(reportsAfterCancel, 0);
+    EXPECT_EQ(listing(), before);
+  }
+}
+
+// A front end's worker thread has no one above it to catch a failure.
+TEST_F(PackPipeline, WhatAStepThrowsComesBackAsAProblemWithNoFileLeft) {
+  const struct {
+    const char* name;
+    bool keepGif;  // kept: thrown at the warning, just before the player is written
+    std::function<void()> fail;
+    std::string problem;
+  } cases[] = {
+      {"OutOfMemoryInTheRewrite", false, [] { throw std::bad_alloc(); }, "out of memory"},
+      {"FailureInTheRewrite", false, [] { throw std::runtime_error("the disk went away"); },
+       "the disk went away"},
+      {"FailureBeforeWriting", true, [] { throw std::runtime_error("no more room"); },
+       "no more room"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackSettings chosen = settings();
+    chosen.keepGif = c.keepGif;
+    const auto before = listing();
+    PackHooks hooks;
+    hooks.progress = [&](const char*, int, int) { c.fail(); };
+    hooks.warning = [&](const std::string&) { c.fail(); };
+    const Outcome<PackedPlayer> player = packPlayer(chosen, hooks);
+    ASSERT_FALSE(player);
+    EXPECT_EQ(player.problem().text, c.problem);
     EXPECT_EQ(listing(), before);
   }
 }

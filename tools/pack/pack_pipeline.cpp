@@ -6,6 +6,7 @@
 #include "tools/gif/gif_summary.h"
 #include "tools/gif/min_delay.h"
 #include "tools/player_file/built_in_stub.h"
+#include "tools/player_file/failure.h"
 #include "tools/player_file/payload_checks.h"
 #include "tools/player_file/record_placement.h"
 
@@ -37,7 +38,7 @@ class Work {
     if (!hooks_.warning) return;
     for (const std::string& warning : warnings) hooks_.warning(warning);
   }
-  // The outcome of `steps`, or the cancellation.
+  // The outcome of `steps`, or the cancellation, or what they threw.
   template <class T, class Steps>
   Outcome<T> run(Steps steps) const {
     try {
@@ -45,6 +46,8 @@ class Work {
       return steps();
     } catch (const Cancelled&) {
       return Problem{"cancelled"};
+    } catch (const std::exception&) {
+      return currentFailure();
     }
   }
 
