@@ -49,20 +49,22 @@ Outcome<InputKind> inputKindOf(const fs::path& file) {
                  "RIFF....WAVE or MThd"};
 }
 
+fs::path& inputOf(PackSettings& settings, InputKind kind) {
+  switch (kind) {
+    case InputKind::sound:
+      return settings.wave;
+    case InputKind::tune:
+      return settings.midi;
+    case InputKind::animation:
+      break;
+  }
+  return settings.gif;
+}
+
 Check placeInput(PackSettings& settings, const fs::path& file) {
   const Outcome<InputKind> kind = inputKindOf(file);
   if (!kind) return kind.problem();
-  switch (*kind) {
-    case InputKind::animation:
-      settings.gif = file;
-      break;
-    case InputKind::sound:
-      settings.wave = file;
-      break;
-    case InputKind::tune:
-      settings.midi = file;
-      break;
-  }
+  inputOf(settings, *kind) = file;
   return std::nullopt;
 }
 

@@ -14,6 +14,9 @@ enum class InputKind { animation, sound, tune };
 // GIF89a, RIFF....WAVE, MThd), whatever its name says.
 Outcome<InputKind> inputKindOf(const std::filesystem::path& file);
 
+// The input of a kind among the settings.
+std::filesystem::path& inputOf(PackSettings& settings, InputKind kind);
+
 // Puts `file` in the input of its kind; the settings stay as they were when
 // it has none, or cannot be read.
 Check placeInput(PackSettings& settings, const std::filesystem::path& file);
