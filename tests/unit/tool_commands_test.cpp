@@ -194,7 +194,7 @@ TEST_F(ToolCommand, InfoNamesTheStubAndAnySignatureAddedAfterPacking) {
        "stub: " + std::to_string(fakeStub.size()) + " bytes, another stub"},
   };
   for (const auto& c : cases) {
-    PackOptions pack = fullPack();
+    PackSettings pack = fullPack();
     pack.stub = put(std::string(c.name) + "-stub.exe", c.stub);
     pack.out = dir.path() / (std::string(c.name) + ".exe");
     ASSERT_EQ(runPack(pack, console), exitSuccess) << c.name << err.str();
@@ -444,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the stub holds a \"*GIF_BEGINS_HERE:\" record head at offset 312, which "
                     "the player's lookup would take for a record"},
         RefusalCase{"SignedStub",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       p.stub = d.write("signed.exe", signedCopy(fakeStub));
                     },
                     "the stub carries a signature (a certificate table of 16 bytes at offset "
