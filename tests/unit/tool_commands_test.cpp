@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <sstream>
@@ -725,6 +726,16 @@ TEST_F(ToolCommand, DemoWritesAPlayerOfTheBuiltInContent) {
   EXPECT_EQ(readFoundPayload(player, waveKind, problem), demoSound());
   EXPECT_EQ(readFoundPayload(player, midiKind, problem), demoTune());
   EXPECT_NE(fs::status(player).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// Players are sent by mail and chat: the demo, with the built-in stub, stays
+// under 60 KB.
+TEST_F(ToolCommand, DemoWithTheBuiltInStubIsUnder60Kilobytes) {
+  const fs::path player = dir.path() / "demo.exe";
+  ASSERT_EQ(runDemo({player, {}}, console), exitSuccess) << err.str();
+  const std::uintmax_t size = fs::file_size(player);
+  std::printf("demo player: %ju bytes\n", size);
+  EXPECT_LT(size, 60u * 1024u);
 }
 
 TEST_F(ToolCommand, InfoOnABareGifGivesItsSummary) {
