@@ -5,15 +5,19 @@
 
 namespace tamrivo::tool {
 
+int refuse(const Console& console, const Problem& problem) {
+  console.error(problem.text);
+  return exitRefused;
+}
+
 int runReportingFailures(const Console& console, const std::function<int()>& run) {
   try {
     return run();
   } catch (const std::bad_alloc&) {
-    console.error("out of memory");
+    return refuse(console, {"out of memory"});
   } catch (const std::exception& failure) {
-    console.error(failure.what());
+    return refuse(console, {failure.what()});
   }
-  return exitRefused;
 }
 
 }  // namespace tamrivo::tool

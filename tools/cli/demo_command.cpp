@@ -7,22 +7,15 @@
 namespace tamrivo::tool {
 
 int runDemo(const DemoOptions& options, const Console& console) {
-  std::string problem = outputProblem(options.out);
-  if (!problem.empty()) {
-    console.error(problem);
-    return exitRefused;
-  }
+  if (const Check problem = outputProblem(options.out)) return refuse(console, *problem);
   std::optional<Bytes> stubFile;
   if (!options.stub.empty()) {
     if (sameFile(options.stub, options.out)) {
-      console.error("refusing to overwrite the input " + options.stub.string());
-      return exitRefused;
+      return refuse(console, {"refusing to overwrite the input " + options.stub.string()});
     }
-    stubFile = readWholeFile(options.stub, problem);
-    if (!stubFile) {
-      console.error(problem);
-      return exitRefused;
-    }
+    Outcome<Bytes> read = readWholeFile(options.stub);
+    if (!read) return refuse(console, read.problem());
+    stubFile = std::move(*read);
   }
   const Bytes sound = demoSound();
   const Bytes tune = demoTune();

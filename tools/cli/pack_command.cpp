@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int refuse(const Console& console, const std::string& problem) {
-  console.error(problem);
-  return exitRefused;
-}
-
 std::vector<Payload> payloadsOf(const PlayerContents& contents) {
   std::vector<Payload> payloads{{&gifKind, contents.gif}};
   if (contents.wave) payloads.push_back({&waveKind, *contents.wave});
@@ -29,21 +24,20 @@ std::vector<Payload> payloadsOf(const PlayerContents& contents) {
   return payloads;
 }
 
-// Why the player could not use the payloads; empty when it can.
-std::string contentProblem(const PlayerContents& contents, const std::optional<GifSummary>& gif) {
-  if (std::string problem = stubProblem(contents.stub); !problem.empty()) return problem;
+// Why the player could not use the payloads; none when it can.
+Check contentProblem(const PlayerContents& contents, const std::optional<GifSummary>& gif) {
+  if (Check problem = stubProblem(contents.stub)) return problem;
   for (const Payload& payload : payloadsOf(contents)) {
-    std::string problem = recordLengthProblem(*payload.kind, payload.data.size());
-    if (!problem.empty()) return problem;
+    if (Check problem = recordLengthProblem(*payload.kind, payload.data.size())) return problem;
   }
-  if (std::string refusal = gif ? gifRefusal(*gif) : ""; !refusal.empty()) {
-    return refusal + "; the player would show nothing";
+  if (const Check refusal = gif ? gifRefusal(*gif) : std::nullopt) {
+    return Problem{refusal->text + "; the player would show nothing"};
   }
   if (contents.wave) {
-    if (std::string problem = waveProblem(*contents.wave); !problem.empty()) return problem;
+    if (Check problem = waveProblem(*contents.wave)) return problem;
   }
   if (contents.midi) return midiProblem(*contents.midi);
-  return "";
+  return std::nullopt;
 }
 
 std::string recordList(const PlayerContents& contents) {
@@ -63,18 +57,22 @@ std::optional<fs::path> overwrittenInput(const PackOptions& options, const fs::p
   return std::nullopt;
 }
 
-// Reads `file` into `into` when it is named; false with `problem` on failure.
-bool readNamed(const fs::path& file, std::optional<Bytes>& into, std::string& problem) {
-  if (file.empty()) return true;
-  into = readWholeFile(file, problem);
-  return into.has_value();
+// Reads `file` into `into` when it is named.
+Check readNamed(const fs::path& file, std::optional<Bytes>& into) {
+  if (file.empty()) return std::nullopt;
+  Outcome<Bytes> read = readWholeFile(file);
+  if (!read) return read.problem();
+  into = std::move(*read);
+  return std::nullopt;
 }
 
 // Opens `file` as `into` when it is named, to be read as it is written.
-bool openNamed(const fs::path& file, std::optional<ByteSource>& into, std::string& problem) {
-  if (file.empty()) return true;
-  into = openInput(file, problem);
-  return into.has_value();
+Check openNamed(const fs::path& file, std::optional<ByteSource>& into) {
+  if (file.empty()) return std::nullopt;
+  Outcome<ByteSource> opened = openInput(file);
+  if (!opened) return opened.problem();
+  into = std::move(*opened);
+  return std::nullopt;
 }
 
 // What the rewrite did, in one line.
@@ -88,14 +86,13 @@ std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) 
 }
 
 // Rewrites `gif` into a GIF that the player shows as a browser does, unless
-// it already does; `report` says which. False with `problem` when nothing
-// can be shown of it.
-bool prepareGif(Bytes& gif, const PackOptions& options, const Console& console, std::string& report,
-                std::string& problem) {
+// it already does; `report` says which. A problem when nothing can be shown
+// of it.
+Check prepareGif(Bytes& gif, const PackOptions& options, const Console& console,
+                 std::string& report) {
   const std::optional<Colour> background = parseColour(options.background);
   if (!background) {
-    problem = "--background takes a colour as #rrggbb, not " + options.background;
-    return false;
+    return Problem{"--background takes a colour as #rrggbb, not " + options.background};
   }
   PlayerRewrite rewrite;
   {
@@ -105,39 +102,36 @@ bool prepareGif(Bytes& gif, const PackOptions& options, const Console& console, 
                                  progress.report(stage, done, total);
                                });
   }
-  if (!rewrite.fit.problem.empty()) {
-    problem = rewrite.fit.problem + "; the player would show nothing";
-    return false;
+  if (rewrite.fit.problem) {
+    return Problem{rewrite.fit.problem->text + "; the player would show nothing"};
   }
   for (const std::string& warning : rewrite.fit.warnings) console.warning(warning);
   report = rewriteReport(rewrite, gif.size());
   if (!rewrite.gif.empty()) gif = std::move(rewrite.gif);
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int packPlayer(PlayerContents contents, const fs::path& out, const Console& console) {
-  std::string problem;
   if (contents.minDelay) {
-    std::optional<Bytes> raised = raiseDelays(contents.gif, *contents.minDelay, problem);
-    if (!raised) return refuse(console, problem);
+    Outcome<Bytes> raised = raiseDelays(contents.gif, *contents.minDelay);
+    if (!raised) return refuse(console, raised.problem());
     contents.gif = std::move(*raised);
   }
   // Before any parse, which would allocate up to the budget.
-  if (problem = frameBudgetProblem(contents.gif); !problem.empty()) return refuse(console, problem);
+  if (const Check problem = frameBudgetProblem(contents.gif)) return refuse(console, *problem);
   std::optional<GifSummary> gif;
   if (contents.gifAsGiven) gif = summarizeGif(contents.gif);
-  if (problem = contentProblem(contents, gif); !problem.empty()) return refuse(console, problem);
+  if (const Check problem = contentProblem(contents, gif)) return refuse(console, *problem);
   if (gif) {
     for (const std::string& warning : gif->warnings) console.warning(warning);
   }
 
   PendingFile pending(out);
-  if (!writeVerifiedPlayer(pending, contents.stub, payloadsOf(contents), problem) ||
-      !pending.commit(true, problem)) {
-    return refuse(console, problem);
-  }
+  Check problem = writeVerifiedPlayer(pending, contents.stub, payloadsOf(contents));
+  if (!problem) problem = pending.commit(true);
+  if (problem) return refuse(console, *problem);
   console.out << "wrote " << out.string() << ": the stub (" << contents.stub.size()
               << " bytes), then " << recordList(contents) << '\n';
   return exitSuccess;
@@ -147,20 +141,18 @@ int runPack(const PackOptions& options, const Console& console) {
   fs::path out = options.out;
   if (out.empty()) out = fs::path(options.gif).replace_extension(".exe");
   if (const auto input = overwrittenInput(options, out)) {
-    return refuse(console, "refusing to overwrite the input " + input->string());
+    return refuse(console, {"refusing to overwrite the input " + input->string()});
   }
-  std::string problem = outputProblem(out);
-  if (!problem.empty()) return refuse(console, problem);
+  if (const Check problem = outputProblem(out)) return refuse(console, *problem);
   std::optional<Bytes> gif, stubFile;
   std::optional<ByteSource> wave, midi;
-  if (!readNamed(options.gif, gif, problem) || !openNamed(options.wave, wave, problem) ||
-      !openNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {
-    return refuse(console, problem);
-  }
+  Check problem = readNamed(options.gif, gif);
+  if (!problem) problem = openNamed(options.wave, wave);
+  if (!problem) problem = openNamed(options.midi, midi);
+  if (!problem) problem = readNamed(options.stub, stubFile);
   std::string report;
-  if (!options.keepGif && !prepareGif(*gif, options, console, report, problem)) {
-    return refuse(console, problem);
-  }
+  if (!problem && !options.keepGif) problem = prepareGif(*gif, options, console, report);
+  if (problem) return refuse(console, *problem);
   const std::span<const std::uint8_t> stub = stubFile ? std::span(*stubFile) : builtInStub();
   const int exitCode = packPlayer(
       {std::move(*gif), std::move(wave), std::move(midi), stub, options.minDelay, options.keepGif},
