@@ -1,7 +1,8 @@
 #include "tools/cli/console.h"
 
 #include <exception>
-#include <new>
+
+#include "tools/player_file/failure.h"
 
 namespace tamrivo::tool {
 
@@ -13,10 +14,8 @@ int refuse(const Console& console, const Problem& problem) {
 int runReportingFailures(const Console& console, const std::function<int()>& run) {
   try {
     return run();
-  } catch (const std::bad_alloc&) {
-    return refuse(console, {"out of memory"});
-  } catch (const std::exception& failure) {
-    return refuse(console, {failure.what()});
+  } catch (const std::exception&) {
+    return refuse(console, currentFailure());
   }
 }
 
