@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "gif/gif_format.h"
+#include "gif/gif_scanner.h"
 #include "tools/player_file/problem.h"
 
 namespace tamrivo::tool {
