@@ -35,7 +35,7 @@ std::vector<std::string> utf8Arguments(int, char**) {
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> utf8;
-  for (int i = 0; i < count; ++i) utf8.push_back(platform::narrowed(arguments[i]));
+  for (int i = 0; i < count; ++i) utf8.emplace_back(platform::narrowed(arguments[i]).c_str());
   LocalFree(arguments);
   return utf8;
 }

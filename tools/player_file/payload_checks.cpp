@@ -144,7 +144,7 @@ Check stubProblem(std::span<const std::uint8_t> stub) {
     return Problem{"the stub is not a Windows GUI program: " + problem->text};
   }
   if (const Outcome<StubImage> image = readStubImage(stub); image) {
-    if (const Check signature = signedStubProblem(*image)) return signature->text;
+    if (Check signature = signedStubProblem(*image)) return signature;
   }
   for (const PayloadKind* kind : lookupOrder) {
     const std::string head = std::string("*") + kind->name() + ":";
