@@ -27,7 +27,7 @@ int runDemo(const DemoOptions& options, const Console& console) {
   const Bytes sound = demoSound();
   const Bytes tune = demoTune();
   PlayerContents contents{encodeGif(demoAnimation()), sound, tune,
-                          stubFile ? std::span(*stubFile) : builtInStub(), std::nullopt};
+                          stubFile ? std::span(*stubFile) : builtInStub()};
   return packPlayer(std::move(contents), options.out, console);
 }
 

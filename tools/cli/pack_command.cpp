@@ -79,6 +79,9 @@ bool openNamed(const fs::path& file, std::optional<ByteSource>& into, std::strin
 
 // What the rewrite did, in one line.
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
+  if (rewrite.gif.empty() && rewrite.fit.writtenForPlayer) {
+    return "GIF: kept as it is: pack wrote it for the player";
+  }
   if (rewrite.gif.empty()) return "GIF: kept as it is: the player shows it as a browser does";
   return "GIF: rewritten for the player: " + std::to_string(rewrite.fit.frames) + " frames in " +
          std::to_string(rewrite.imagesWritten) + " images, " + std::to_string(rewrite.colours) +
@@ -119,11 +122,6 @@ bool prepareGif(Bytes& gif, const PackOptions& options, const Console& console, 
 
 int packPlayer(PlayerContents contents, const fs::path& out, const Console& console) {
   std::string problem;
-  if (contents.minDelay) {
-    std::optional<Bytes> raised = raiseDelays(contents.gif, *contents.minDelay, problem);
-    if (!raised) return refuse(console, problem);
-    contents.gif = std::move(*raised);
-  }
   // Before any parse, which would allocate up to the budget.
   if (problem = frameBudgetProblem(contents.gif); !problem.empty()) return refuse(console, problem);
   std::optional<GifSummary> gif;
@@ -157,14 +155,20 @@ int runPack(const PackOptions& options, const Console& console) {
       !openNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {
     return refuse(console, problem);
   }
+  // The delays a browser shows are raised, before the rewrite times its
+  // images for the player.
+  if (options.minDelay) {
+    std::optional<Bytes> raised = raiseDelays(*gif, *options.minDelay, problem);
+    if (!raised) return refuse(console, problem);
+    gif = std::move(raised);
+  }
   std::string report;
   if (!options.keepGif && !prepareGif(*gif, options, console, report, problem)) {
     return refuse(console, problem);
   }
   const std::span<const std::uint8_t> stub = stubFile ? std::span(*stubFile) : builtInStub();
   const int exitCode = packPlayer(
-      {std::move(*gif), std::move(wave), std::move(midi), stub, options.minDelay, options.keepGif},
-      out, console);
+      {std::move(*gif), std::move(wave), std::move(midi), stub, options.keepGif}, out, console);
   if (exitCode == exitSuccess && !report.empty()) console.out << report << '\n';
   return exitCode;
 }

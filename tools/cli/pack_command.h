@@ -18,7 +18,6 @@ struct PlayerContents {
   std::optional<ByteSource> wave;
   std::optional<ByteSource> midi;
   std::span<const std::uint8_t> stub;
-  std::optional<std::uint16_t> minDelay;  // hundredths of a second
   // The GIF as the user gave it: checked with the player's own parser, with
   // warnings of what the player shows otherwise than a browser. Off for a GIF
   // that the rewrite has judged, which needs neither, so that no parse holds
@@ -36,8 +35,8 @@ struct PackOptions {
   std::filesystem::path midi;
   std::filesystem::path out;
   std::filesystem::path stub;
-  std::optional<std::uint16_t> minDelay;
-  std::string background = "#ffffff";  // behind what stays transparent
+  std::optional<std::uint16_t> minDelay;  // hundredths of a second, as a browser shows them
+  std::string background = "#ffffff";     // behind what stays transparent
   bool dither = false;
   bool keepGif = false;  // pack the GIF as it is, however the player shows it
 };
