@@ -174,14 +174,18 @@ TEST_F(PackPipeline, CancelLeavesNoFileAndStopsTheWork) {
       reportsAfterCancel += cancel ? 1 : 0;
       if (c.stage && std::string(stage) == c.stage) cancel = true;
     };
+    bool temporaryFileMade = false;
     hooks.warning = [&](const std::string&) {
-      if (!c.stage) cancel = true;
+      if (c.stage) return;
+      cancel = true;
+      temporaryFileMade = listing().size() > before.size();
     };
     const Outcome<PackedPlayer> player = packPlayer(chosen, hooks);
     ASSERT_FALSE(player);
     EXPECT_EQ(player.problem().text, "cancelled");
     EXPECT_EQ(reportsAfterCancel, 0);
     EXPECT_EQ(listing(), before);
+    EXPECT_EQ(temporaryFileMade, c.keepGif) << "cancelled with the player under its temporary name";
   }
 }
 

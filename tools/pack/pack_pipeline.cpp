@@ -173,19 +173,19 @@ Check contentProblem(std::span<const std::uint8_t> stub, const Sounds& sounds) {
   return std::nullopt;
 }
 
-// The last steps of every front end: the content checks, the warnings, the
-// verified record placement in a temporary file and its rename into place.
+// The last steps of every front end: the content checks, the verified record
+// placement in a temporary file, the warnings and the rename into place.
 Outcome<PackedPlayer> writePlayer(const PackedGif& gif, const Sounds& sounds,
                                   std::span<const std::uint8_t> stub, const fs::path& out,
                                   const Work& work) {
   if (Check problem = contentProblem(stub, sounds)) return *problem;
   std::vector<Payload> payloads{{&gifKind, gif.gif}};
   for (Payload& sound : soundPayloads(sounds)) payloads.push_back(std::move(sound));
-  work.warn(gif.warnings);
   work.checkpoint();
   PendingFile pending(out);
   std::string problem;
   if (!writeVerifiedPlayer(pending, stub, payloads, problem)) return Problem{problem};
+  work.warn(gif.warnings);
   // The last moment a cancel can leave no file.
   work.checkpoint();
   if (!pending.commit(true, problem)) return Problem{problem};
