@@ -217,7 +217,7 @@ Bytes farCornersGif() {
 // images that the rewrite splits a frame into.
 TEST_F(ToolCommand, PackRaisesTheDelaysBeforeTheRewriteSplitsFrames) {
   PackSettings pack{put("corners.gif", farCornersGif()), {}, {}, dir.path() / "corners.exe",
-                   put("stub.exe", fakeStub),           10};
+                    put("stub.exe", fakeStub),           10};
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
 
   std::string problem;
@@ -231,8 +231,9 @@ TEST_F(ToolCommand, PackRaisesTheDelaysBeforeTheRewriteSplitsFrames) {
 }
 
 TEST_F(ToolCommand, InfoOnAPlayerThatPackWroteSaysItShowsWhatPackMeant) {
-  PackSettings pack{put("corners.gif", farCornersGif()), {},          {}, dir.path() / "corners.exe",
-                   put("stub.exe", fakeStub),           std::nullopt};
+  PackSettings pack{
+      put("corners.gif", farCornersGif()), {},          {}, dir.path() / "corners.exe",
+      put("stub.exe", fakeStub),           std::nullopt};
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   ASSERT_THAT(out.str(), ::testing::HasSubstr("GIF: rewritten for the player"));
   out.str("");

@@ -218,8 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, seventeenFrames},
                    {1, seventeenFrames}},
         BudgetCase{"AtThePixelBudget",
-                   gifHeader(1, 1) + repeated(emptyImage(8192, 8192), 16) + trailer, accepted,
-                   {1, nothingWhole}, accepted, accepted}),
+                   gifHeader(1, 1) + repeated(emptyImage(8192, 8192), 16) + trailer,
+                   accepted,
+                   {1, nothingWhole},
+                   accepted,
+                   accepted}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
