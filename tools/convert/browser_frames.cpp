@@ -17,7 +17,7 @@ int browserDelay(int delay) { return delay < shortestBrowserDelay ? browserDefau
 
 BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour background)
     : reader_(gif), background_(background), problem_(reader_.problem()) {
-  if (!problem_.empty()) return;
+  if (problem_) return;
   screen_ = reader_.screen();
   // Browsers widen the canvas to hold the whole first image: a logical
   // screen of 0x0, or one smaller than the first image, still shows it.
@@ -28,14 +28,14 @@ BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour backgroun
   }
   const GifScreen& screen = screen_;
   if (screen.width == 0 || screen.height == 0) {
-    problem_ = "the GIF's logical screen is empty (" + std::to_string(screen.width) + "x" +
-               std::to_string(screen.height) + ")";
+    problem_ = Problem{"the GIF's logical screen is empty (" + std::to_string(screen.width) + "x" +
+                       std::to_string(screen.height) + ")"};
     return;
   }
   if (static_cast<std::int64_t>(screen.width) * screen.height > largestPicture) {
-    problem_ = "the GIF's logical screen of " + std::to_string(screen.width) + "x" +
-               std::to_string(screen.height) + " is larger than " + std::to_string(largestPicture) +
-               " pixels, more than a player can show";
+    problem_ = Problem{"the GIF's logical screen of " + std::to_string(screen.width) + "x" +
+                       std::to_string(screen.height) + " is larger than " +
+                       std::to_string(largestPicture) + " pixels, more than a player can show"};
     return;
   }
   canvas_.emplace(screen.width, screen.height);
@@ -43,7 +43,7 @@ BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour backgroun
 }
 
 bool BrowserFrames::next() {
-  if (!problem_.empty() || stopped_) return false;
+  if (problem_ || stopped_) return false;
   const bool read = firstPending_ || reader_.next(image_);
   firstPending_ = false;
   if (!read) {

@@ -20,7 +20,7 @@ class BrowserFrames {
   BrowserFrames(std::span<const std::uint8_t> gif, Colour background);
 
   // Empty when the GIF can be shown at all.
-  const std::string& problem() const { return problem_; }
+  const Check& problem() const { return problem_; }
   // The canvas a browser shows: the logical screen, widened to hold the
   // first image.
   const GifScreen& screen() const { return screen_; }
@@ -53,7 +53,7 @@ class BrowserFrames {
 
   GifReader reader_;
   Colour background_;
-  std::string problem_;
+  Check problem_;
   GifScreen screen_;
   bool firstPending_ = false;  // the first image, read to size the canvas, is not shown yet
   std::optional<BrowserCanvas> canvas_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/convert/colour.h"
+#include "tools/player_file/problem.h"
 #include "tools/player_file/tool_files.h"
 
 namespace tamrivo::tool {
@@ -24,7 +25,7 @@ using ProgressReport = std::function<void(const char* stage, int done, int total
 
 // How the player shows a GIF, compared with a browser.
 struct PlayerFit {
-  std::string problem;  // not empty: nothing can be shown of it at all
+  Check problem;  // nothing can be shown of it at all
   bool showsAsBrowser = false;
   // Pack wrote it for the player: its short images are shown as it meant,
   // for 10 ms, and count as no difference.
