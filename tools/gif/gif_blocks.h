@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gif/gif_format.h"
+#include "gif/gif_scanner.h"
 #include "tools/player_file/problem.h"
 
 namespace tamrivo::tool {
