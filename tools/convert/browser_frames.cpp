@@ -46,7 +46,7 @@ bool BrowserFrames::next() {
     return false;
   }
   ++frameNumber_;
-  const ColourTable* table =
+  const ColourList* table =
       image_.localTable ? &*image_.localTable
                         : (reader_.screen().globalTable ? &*reader_.screen().globalTable : nullptr);
   canvas_->draw(image_, table);

@@ -76,7 +76,7 @@ void ColourCensus::addToHistogram(Colour colour, std::uint64_t count) {
   bin.blue += count * static_cast<std::uint64_t>(blueOf(colour));
 }
 
-ColourTable ColourCensus::exactColours() const {
+ColourList ColourCensus::exactColours() const {
   std::vector<Counted> used;
   for (const Counted& entry : exact_) {
     if (entry.colour != transparentPixel) used.push_back(entry);
@@ -84,7 +84,7 @@ ColourTable ColourCensus::exactColours() const {
   std::sort(used.begin(), used.end(), [](const Counted& a, const Counted& b) {
     return a.count != b.count ? a.count > b.count : a.colour < b.colour;
   });
-  ColourTable colours;
+  ColourList colours;
   for (const Counted& entry : used) colours.push_back(entry.colour);
   return colours;
 }

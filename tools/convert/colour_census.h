@@ -26,7 +26,7 @@ class ColourCensus {
   void add(std::span<const Colour> pixels);
   bool exact() const { return histogram_ == nullptr; }
   // The colours counted so far, most used first; only while exact().
-  ColourTable exactColours() const;
+  ColourList exactColours() const;
   // Every counted colour, merged into bins of nearby colours.
   std::vector<WeightedColour> weightedColours() const;
 

@@ -14,7 +14,7 @@ std::size_t slotOf(Colour colour) { return (colour * 2654435761u >> 12) & (remem
 
 }  // namespace
 
-ColourMapper::ColourMapper(ColourTable palette)
+ColourMapper::ColourMapper(ColourList palette)
     : palette_(std::move(palette)), remembered_(rememberedSlots, {transparentPixel, 0}) {}
 
 std::uint8_t ColourMapper::indexOf(Colour colour) {

@@ -11,10 +11,10 @@ namespace tamrivo::tool {
 
 class ColourMapper {
  public:
-  explicit ColourMapper(ColourTable palette);
+  explicit ColourMapper(ColourList palette);
 
   std::uint8_t indexOf(Colour colour);
-  const ColourTable& palette() const { return palette_; }
+  const ColourList& palette() const { return palette_; }
 
  private:
   struct Remembered {
@@ -23,7 +23,7 @@ class ColourMapper {
   };
   std::uint8_t search(Colour colour) const;
 
-  ColourTable palette_;
+  ColourList palette_;
   std::vector<Remembered> remembered_;
 };
 

@@ -56,7 +56,7 @@ class PlayerPicture {
 
   // How many pixels of `rect` show another colour than `picture`.
   std::int64_t differences(std::span<const Colour> picture, const ScreenRect& rect) const {
-    const ColourTable& table = *screen_.globalTable;
+    const ColourList& table = *screen_.globalTable;
     std::int64_t count = 0;
     for (int y = rect.top; y < rect.bottom; ++y) {
       for (std::size_t at = row(y) + rect.left, end = row(y) + rect.right; at < end; ++at) {
@@ -186,7 +186,7 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
   return fit;
 }
 
-std::vector<Rgb> rgbPalette(const ColourTable& palette) {
+std::vector<Rgb> rgbPalette(const ColourList& palette) {
   std::vector<Rgb> colours;
   for (const Colour colour : palette) {
     colours.push_back({static_cast<std::uint8_t>(redOf(colour)),
@@ -201,7 +201,7 @@ std::vector<Rgb> rgbPalette(const ColourTable& palette) {
 // previous picture.
 class PlayerGifWriter {
  public:
-  PlayerGifWriter(const GifScreen& screen, const ColourTable& palette, std::optional<int> loopCount,
+  PlayerGifWriter(const GifScreen& screen, const ColourList& palette, std::optional<int> loopCount,
                   std::size_t expectedSize)
       : width_(screen.width),
         height_(screen.height),
@@ -281,7 +281,7 @@ void mapRegion(std::span<const Colour> picture, int width, const ScreenRect& reg
 }
 
 Bytes writeForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
-                     const PlayerFit& fit, const ColourTable& palette, bool dither,
+                     const PlayerFit& fit, const ColourList& palette, bool dither,
                      const ProgressReport& progress, int& images) {
   BrowserFrames frames(gif, options.background);
   const GifScreen& screen = frames.screen();
@@ -317,7 +317,7 @@ PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteO
   rewrite.fit = survey(gif, options, progress, &census);
   if (rewrite.fit.problem || rewrite.fit.showsAsBrowser) return rewrite;
   rewrite.exactColours = census.exact();
-  const ColourTable palette =
+  const ColourList palette =
       census.exact() ? census.exactColours() : choosePalette(census.weightedColours(), paletteSize);
   rewrite.colours = static_cast<int>(palette.size());
   rewrite.gif = writeForPlayer(gif, options, rewrite.fit, palette,

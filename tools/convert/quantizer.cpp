@@ -126,11 +126,11 @@ Colour rounded(const Point& p) {
 
 }  // namespace
 
-ColourTable choosePalette(std::vector<WeightedColour> colours, int paletteSize) {
+ColourList choosePalette(std::vector<WeightedColour> colours, int paletteSize) {
   if (colours.empty()) return {rgb(0, 0, 0)};
   std::vector<Point> centres = medianCut(colours, paletteSize);
   for (int round = 0; round < refinementRounds; ++round) refine(colours, centres);
-  ColourTable palette;
+  ColourList palette;
   for (const Point& centre : centres) {
     const Colour colour = rounded(centre);
     if (std::find(palette.begin(), palette.end(), colour) == palette.end()) {
