@@ -99,7 +99,7 @@ TEST_P(MakerControls, FollowTheChoices) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, MakerControls, ::testing::ValuesIn(enabledCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(MakerChoices, EachInputKindHasItsOwnField) {
   Choices choices;
