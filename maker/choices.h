@@ -15,9 +15,6 @@ using Choices = tool::PackSettings;
 inline constexpr std::array<tool::InputKind, 3> inputKinds = {
     tool::InputKind::animation, tool::InputKind::sound, tool::InputKind::tune};
 
-std::filesystem::path& inputOf(Choices& choices, tool::InputKind kind);
-const std::filesystem::path& inputOf(const Choices& choices, tool::InputKind kind);
-
 // What the window lets the user do: options that a GIF kept as it is
 // ignores are off while it is kept, and nothing but Cancel while a player is
 // being made.

@@ -80,7 +80,7 @@ void updateControls(MakerWindow& window) {
   const EnabledControls enabled = enabledControls(window.choices, making);
   for (std::size_t i = 0; i < inputKinds.size(); ++i) {
     SetWindowTextW(item(window, inputControls[i].path),
-                   inputOf(window.choices, inputKinds[i]).c_str());
+                   tool::inputOf(window.choices, inputKinds[i]).c_str());
     EnableWindow(item(window, inputControls[i].browse), enabled.browse[i]);
     EnableWindow(item(window, inputControls[i].clear), enabled.clear[i]);
   }
@@ -140,7 +140,7 @@ void onBrowse(MakerWindow& window, tool::InputKind kind) {
 }
 
 void onClear(MakerWindow& window, tool::InputKind kind) {
-  inputOf(window.choices, kind).clear();
+  tool::inputOf(window.choices, kind).clear();
   choicesChanged(window);
 }
 

@@ -101,16 +101,6 @@ TEST_P(MakerControls, FollowTheChoices) {
 INSTANTIATE_TEST_SUITE_P(Choices, MakerControls, ::testing::ValuesIn(enabledCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(MakerChoices, EachInputKindHasItsOwnField) {
-  Choices choices;
-  inputOf(choices, tool::InputKind::animation) = "a.gif";
-  inputOf(choices, tool::InputKind::sound) = "b.wav";
-  inputOf(choices, tool::InputKind::tune) = "c.mid";
-  EXPECT_EQ(choices.gif, "a.gif");
-  EXPECT_EQ(choices.wave, "b.wav");
-  EXPECT_EQ(choices.midi, "c.mid");
-}
-
 // --- The preview -----------------------------------------------------------
 
 const HWND view = reinterpret_cast<HWND>(std::uintptr_t{0x7e10});
