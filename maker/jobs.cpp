@@ -31,8 +31,8 @@ PreviewOutcome preparePreview(const Choices& choices, const std::atomic<bool>& c
       outcome.problem = packed.problem().text;
       return outcome;
     }
-    outcome.summary = (packed->report.empty() ? "" : packed->report + "\n") +
-                      warningLines(packed->warnings);
+    outcome.summary =
+        (packed->report.empty() ? "" : packed->report + "\n") + warningLines(packed->warnings);
     outcome.gif = std::move(packed->gif);
   } catch (const std::bad_alloc&) {
     outcome.problem = "not enough memory for the preview";

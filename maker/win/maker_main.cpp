@@ -2,6 +2,7 @@
 // icon, or "Open with") go to its inputs; `--stub FILE` packs with another
 // stub, as pack's --stub does.
 #include <windows.h>
+// These need the types of windows.h first.
 #include <commctrl.h>
 #include <shellapi.h>
 

@@ -88,8 +88,7 @@ void updateControls(MakerWindow& window) {
   EnableWindow(item(window, IDC_DITHER), enabled.dither);
   EnableWindow(item(window, IDC_KEEP_GIF), enabled.keepGif);
   CheckDlgButton(window.dialog, IDC_DITHER, window.choices.dither ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(window.dialog, IDC_KEEP_GIF,
-                 window.choices.keepGif ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(window.dialog, IDC_KEEP_GIF, window.choices.keepGif ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(item(window, IDC_MAKE), enabled.makePlayer);
   EnableWindow(item(window, IDCANCEL), enabled.cancel);
   const bool madeOne = !making && !window.written.empty();
@@ -151,8 +150,7 @@ void showSwatch(MakerWindow& window) {
 }
 
 void onBackground(MakerWindow& window) {
-  const auto colour =
-      askForColour(window.dialog, window.choices.background, window.customColours);
+  const auto colour = askForColour(window.dialog, window.choices.background, window.customColours);
   if (!colour) return;
   window.choices.background = *colour;
   showSwatch(window);

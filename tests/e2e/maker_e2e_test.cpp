@@ -144,8 +144,8 @@ TEST_F(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
   // The first frame: red on the left, the browser's white where it is
   // transparent, each pixel a whole square.
   Box redBox;
-  ASSERT_TRUE(waitUntil([&] { return (redBox = boxOf(session->screenArea(place), red)).found; },
-                        60s))
+  ASSERT_TRUE(
+      waitUntil([&] { return (redBox = boxOf(session->screenArea(place), red)).found; }, 60s))
       << "no red on the screen: the preview shows nothing";
   const ScreenArea first = session->screenArea(place);
   redBox = boxOf(first, red);
@@ -195,8 +195,9 @@ TEST_F(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
 
 TEST_F(Maker, ACancelDuringALongRewriteLeavesNoFile) {
   const fs::path longGif = dir.path() / "long.gif";
-  ASSERT_EQ(runIn(dir.path(), "convert -size 320x240 plasma:fractal -duplicate 59 -set delay 5 "
-                              "long.gif 2>/dev/null"),
+  ASSERT_EQ(runIn(dir.path(),
+                  "convert -size 320x240 plasma:fractal -duplicate 59 -set delay 5 "
+                  "long.gif 2>/dev/null"),
             0);
   const std::vector<fs::path> before = filesIn(dir.path());
   const std::string window = startMaker({longGif});

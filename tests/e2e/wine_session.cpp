@@ -240,10 +240,10 @@ Rgb PlayerRun::pixel(int x, int y) {
 }
 
 ScreenArea PlayerRun::screenArea(const Geometry& area) {
-  const std::string bytes = capture(inDisplay(
-      "import -window root -crop " + std::to_string(area.width) + "x" +
-      std::to_string(area.height) + "+" + std::to_string(area.x) + "+" + std::to_string(area.y) +
-      " -depth 8 rgb:- 2>/dev/null"));
+  const std::string bytes =
+      capture(inDisplay("import -window root -crop " + std::to_string(area.width) + "x" +
+                        std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                        std::to_string(area.y) + " -depth 8 rgb:- 2>/dev/null"));
   ScreenArea screen{area, {}};
   const std::size_t count = static_cast<std::size_t>(area.width) * area.height;
   if (bytes.size() < count * 3) return {};

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "maker/choices.h"
@@ -170,7 +171,8 @@ TEST(MakerPreviewPlacement, TheLargestWholeScaleThatFitsCentred) {
       {0, 0, 20, 20, {0, 0, 1}},      // nothing to place
   };
   for (const PlacementCase& c : cases) {
-    const Placement place = placePicture(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight);
+    const Placement place =
+        placePicture(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight);
     SCOPED_TRACE(std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) + " in " +
                  std::to_string(c.areaWidth) + "x" + std::to_string(c.areaHeight));
     EXPECT_EQ(place.x, c.expected.x);
@@ -224,17 +226,23 @@ TEST_F(MakerJobs, MakesByteForByteThePlayerThatPackWrites) {
     ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
     EXPECT_EQ(outcome.out, made);
     EXPECT_EQ(outcome.size, fs::file_size(made));
-    std::vector<std::string> pack = {"pack",       choices.gif.string(), "--wav",
-                                     choices.wave.string(), "--background", "#102030",
-                                     "-o",         packed.string()};
+    std::vector<std::string> pack = {
+        "pack", choices.gif.string(), "--wav", choices.wave.string(), "--background", "#102030",
+        "-o",   packed.string()};
     if (dither) pack.push_back("--dither");
     const std::string said = testing::toolOutput(pack);
     ASSERT_TRUE(fs::exists(packed)) << said;
     EXPECT_EQ(testing::readAll(made), testing::readAll(packed)) << "dither " << dither;
     EXPECT_NE(outcome.summary.find("GIF: rewritten for the player"), std::string::npos)
         << outcome.summary;
-    EXPECT_NE(said.find(outcome.summary.substr(0, outcome.summary.find('\n'))), std::string::npos)
-        << "pack's own words: " << said;
+    // Pack's own lines, with the other name.
+    std::istringstream lines(outcome.summary);
+    for (std::string line; std::getline(lines, line);) {
+      if (const auto at = line.find(made.string()); at != std::string::npos) {
+        line.replace(at, made.string().size(), packed.string());
+      }
+      EXPECT_NE(said.find(line + "\n"), std::string::npos) << line << "\nnot in:\n" << said;
+    }
   }
 }
 
@@ -273,23 +281,40 @@ TEST_F(MakerJobs, ACancelledRunLeavesNoFile) {
   EXPECT_EQ(filesInDir(), before);
 }
 
+// `frames` images of 64 × 64, each through a local table of 256 colours of
+// its own: thousands of colours in all, so that the rewrite quantises them
+// and reports its progress frame by frame.
+Bytes manyColourGif(int frames) {
+  using namespace testing;
+  Bytes gif = gifHeader(64, 64, 0x80);
+  for (int frame = 0; frame < frames; ++frame) {
+    Bytes table;
+    for (int colour = 0; colour < 256; ++colour) {
+      table.insert(table.end(),
+                   {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(frame * 8),
+                    static_cast<std::uint8_t>(255 - colour)});
+    }
+    std::vector<std::uint8_t> pixels(64 * 64);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(frame)) % 256);
+    }
+    gif = gif + graphicControl(5) +
+          Bytes{0x2C, 0, 0, 0, 0, 64, 0, 64, 0, 0x87} +  // at (0, 0), 64 × 64, local table of 256
+          table + tool::compressImageData(pixels, 8);
+  }
+  return gif + Bytes{0x3B};
+}
+
 TEST_F(MakerJobs, ACancelDuringTheRewriteLeavesNoFile) {
-  // Many frames of many colours, so that the rewrite reports progress.
-  const fs::path gif = dir.path() / "long.gif";
-  ASSERT_EQ(std::system(("convert -size 64x64 plasma:fractal -duplicate 29 -set delay 5 '" +
-                         gif.string() + "' 2>/dev/null")
-                            .c_str()),
-            0)
-      << "ImageMagick makes the long GIF";
-  choices.gif = gif;
+  choices.gif = dir.write("long.gif", manyColourGif(30));
   const std::size_t before = filesInDir();
   int reports = 0;
-  const MakeOutcome outcome =
-      makePlayer(choices, dir.path() / "long.exe", cancel, [&](int) {
-        if (++reports == 2) cancel = true;
-      });
+  const MakeOutcome outcome = makePlayer(choices, dir.path() / "long.exe", cancel, [&](int) {
+    if (++reports == 2) cancel = true;
+  });
   EXPECT_GE(reports, 2);
   EXPECT_TRUE(outcome.cancelled);
+  EXPECT_TRUE(outcome.problem.empty()) << outcome.problem;
   EXPECT_EQ(filesInDir(), before);
 }
 
