@@ -253,9 +253,8 @@ TEST_F(MakerJobs, ThePreviewIsTheGifThatThePlayerGets) {
     ASSERT_TRUE(preview.problem.empty()) << preview.problem;
     const fs::path made = dir.path() / (keepGif ? "kept.exe" : "rewritten.exe");
     ASSERT_TRUE(makePlayer(choices, made, cancel).problem.empty());
-    std::string problem;
-    const auto played = tool::readFoundPayload(made, tool::gifKind, problem);
-    ASSERT_TRUE(played) << problem;
+    const auto played = tool::readFoundPayload(made, tool::gifKind);
+    ASSERT_TRUE(played) << played.problem().text;
     EXPECT_EQ(preview.gif, *played) << "keep " << keepGif;
     EXPECT_EQ(preview.gif == transparentDisposalGif(), keepGif);
   }
