@@ -42,5 +42,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
 /usr/lib/wine/wineserver -w || true
 
 mkdir -p "$(dirname "$out")"
-convert "$work/window.png" -colors 32 -strip "PNG8:$out"
+convert "$work/window.png" -dither None -colors 64 -strip "PNG8:$out"
 echo "maker-screenshot: wrote $out ($(stat -c %s "$out") bytes)"
