@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gif/decode_budget.h"
 #include "tools/convert/browser_frames.h"
 #include "tools/convert/change_rects.h"
 #include "tools/convert/colour_census.h"
@@ -198,16 +199,20 @@ std::vector<Rgb> rgbPalette(const ColourTable& palette) {
 
 // Writes the browser's pictures as the player shows them: the first as an
 // image over the whole screen, each later one as the changes since the
-// previous picture.
+// previous picture. A frame becomes several images only where each partial
+// picture misses at most 1% of the screen's pixels, and the images stay
+// within the player's frame limit.
 class PlayerGifWriter {
  public:
-  PlayerGifWriter(const GifScreen& screen, const ColourTable& palette, std::optional<int> loopCount,
-                  std::size_t expectedSize)
+  PlayerGifWriter(const GifScreen& screen, const ColourTable& palette, const PlayerFit& fit,
+                  bool split, std::size_t expectedSize)
       : width_(screen.width),
         height_(screen.height),
-        writer_(screen.width, screen.height, rgbPalette(palette), loopCount),
+        writer_(screen.width, screen.height, rgbPalette(palette), fit.loopCount),
         shown_(static_cast<std::size_t>(width_) * height_, 0),
-        next_(shown_.size(), 0) {
+        next_(shown_.size(), 0),
+        spareImages_(split ? std::max(0, maxFrameCount - fit.frames) : 0),
+        missedPixels_(static_cast<std::int64_t>(shown_.size()) / 100) {
     writer_.reserve(expectedSize);
   }
 
@@ -220,7 +225,10 @@ class PlayerGifWriter {
     if (first) {
       put(screen(), delay);
     } else {
-      const std::vector<ScreenRect> rects = findChanges(shown_, next_, width_, region, delay);
+      const int images = std::max(1, std::min(delay, 1 + spareImages_));
+      const std::vector<ScreenRect> rects =
+          findChanges(shown_, next_, width_, region, {images, missedPixels_});
+      if (!rects.empty()) spareImages_ -= static_cast<int>(rects.size()) - 1;
       putChanges(rects, delay);
     }
     copyRect(region, next_, shown_);
@@ -268,6 +276,8 @@ class PlayerGifWriter {
   std::vector<std::uint8_t> next_;
   std::vector<std::uint8_t> scratch_;
   int images_ = 0;
+  int spareImages_;  // images beyond one a frame that the player's limit leaves
+  std::int64_t missedPixels_;
 };
 
 void mapRegion(std::span<const Colour> picture, int width, const ScreenRect& region,
@@ -286,13 +296,15 @@ Bytes writeForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& op
   BrowserFrames frames(gif, options.background);
   const GifScreen& screen = frames.screen();
   // Rewrites come out near the original's size.
-  PlayerGifWriter writer(screen, palette, fit.loopCount, gif.size() + gif.size() / 4);
+  PlayerGifWriter writer(screen, palette, fit, options.split, gif.size() + gif.size() / 4);
   ColourMapper mapper(palette);
+  std::optional<ChangeDitherer> ditherer;
+  if (dither) ditherer.emplace(screen.width, screen.height);
   while (frames.next()) {
     const bool first = frames.frameNumber() == 1;
-    const ScreenRect region = first || dither ? writer.screen() : frames.changed();
-    if (dither) {
-      mapDithered(frames.picture(), screen.width, mapper, writer.next());
+    const ScreenRect region = first ? writer.screen() : frames.changed();
+    if (ditherer) {
+      ditherer->map(frames.picture(), region, mapper, writer.next());
     } else {
       mapRegion(frames.picture(), screen.width, region, mapper, writer.next());
     }
