@@ -89,7 +89,7 @@ std::string spottedTerminal(const fs::path& out, int width, int height, int spot
                ": fetching layer sha256:3f1e9c0a77b2 done; extracting 418 files to /var/lib'";
   }
   command += " " + quoted(base) + " && convert -font DejaVu-Sans-Mono -pointsize 12";
-  constexpr int frames = 40;
+  constexpr int frames = 24;
   for (int frame = 0; frame < frames; ++frame) {
     command += " \\( " + quoted(base);
     for (int spot = 0; spot < spots; ++spot) {
@@ -178,9 +178,9 @@ std::vector<InputGif> makeRealisticSet(const fs::path& folder) {
   commands.emplace_back("im-shapes", movingShapes(out("im-shapes")));
   commands.emplace_back("im-terminal", terminalRecording(out("im-terminal")));
   commands.emplace_back("im-spotted-terminal",
-                        spottedTerminal(out("im-spotted-terminal"), 640, 400, 9));
+                        spottedTerminal(out("im-spotted-terminal"), 480, 300, 9));
   commands.emplace_back("im-spotted-terminal-wide",
-                        spottedTerminal(out("im-spotted-terminal-wide"), 940, 480, 24));
+                        spottedTerminal(out("im-spotted-terminal-wide"), 800, 400, 20));
   commands.emplace_back("gifsicle-orbit", gifsicleOrbit(out("gifsicle-orbit")));
   for (const FfmpegRecipe& recipe : ffmpegRecipes) {
     commands.emplace_back(

@@ -118,6 +118,7 @@ std::vector<std::size_t> differencesEveryHundredth(const Timeline& shown,
                                                    const Timeline& reference) {
   std::vector<std::size_t> differences;
   const std::size_t everyPixel = static_cast<std::size_t>(reference.width) * reference.height;
+  const bool shows = loopHundredths(shown) > 0;
   std::size_t shownFrame = 0;
   int shownLeft = shown.frames.empty() ? 0 : shown.frames[0].hundredths;
   for (const TimedPicture& frame : reference.frames) {
@@ -125,10 +126,12 @@ std::vector<std::size_t> differencesEveryHundredth(const Timeline& shown,
     std::size_t comparedWith = shown.frames.size();
     std::size_t count = everyPixel;
     for (int hundredth = 0; hundredth < frame.hundredths; ++hundredth) {
-      while (shownFrame < shown.frames.size() && shownLeft == 0) {
-        if (++shownFrame < shown.frames.size()) shownLeft = shown.frames[shownFrame].hundredths;
+      // Both viewers loop: a shorter pass starts again.
+      while (shows && shownLeft == 0) {
+        shownFrame = (shownFrame + 1) % shown.frames.size();
+        shownLeft = shown.frames[shownFrame].hundredths;
       }
-      if (shownFrame == shown.frames.size()) {
+      if (!shows) {
         count = everyPixel;
       } else if (comparedWith != shownFrame) {
         count = differingPixels(shown.frames[shownFrame].pixels, frame.pixels);

@@ -39,8 +39,8 @@ Timeline browserTimeline(const std::filesystem::path& gif,
 std::vector<RgbPicture> picturesAtFrameEnds(const Timeline& shown, const Timeline& reference);
 
 // For every hundredth of one pass through `reference`, how many pixels of
-// the picture that `shown` shows then differ from the reference's; a
-// hundredth that `shown` does not reach counts every pixel.
+// the picture that `shown` shows then differ from the reference's; `shown`
+// starts again when its pass is shorter, and none at all counts every pixel.
 std::vector<std::size_t> differencesEveryHundredth(const Timeline& shown,
                                                    const Timeline& reference);
 

@@ -286,8 +286,8 @@ TEST_F(ToolCommand, PackSplitsFramesOnlyWithinThePlayersFrameLimit) {
   }
   for (int frame = 1; frame < frames; ++frame) gif += ends[frame % 2];
   gif += trailer;
-  const PackOptions pack{put("long.gif", gif),      {},          {}, dir.path() / "long.exe",
-                         put("stub.exe", fakeStub), std::nullopt};
+  const PackSettings pack{put("long.gif", gif),      {},          {}, dir.path() / "long.exe",
+                          put("stub.exe", fakeStub), std::nullopt};
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   EXPECT_THAT(out.str(), ::testing::HasSubstr("32770 frames in 65536 images"));
   out.str("");

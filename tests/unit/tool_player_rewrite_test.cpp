@@ -174,6 +174,10 @@ TEST_P(PlayerRewriteFidelity, ThePlayerShowsTheRewrittenGifAsABrowserShowsTheOri
   EXPECT_EQ(rewrite.gif.empty(), GetParam().kept);
   EXPECT_EQ(rewrite.fit.frames, static_cast<int>(browser.frames.size()));
   EXPECT_EQ(readAll(gif), original) << "the input is never changed";
+  if (!GetParam().kept) {
+    EXPECT_LE(rewrite.gif.size(), rewriteForPlayer(original, {.split = false}).gif.size())
+        << "splitting frames never makes the file larger";
+  }
 
   const Timeline player = playerTimeline(GetParam().kept ? original : rewrite.gif);
   EXPECT_EQ(loopHundredths(player), loopHundredths(browser));

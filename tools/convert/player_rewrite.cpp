@@ -22,6 +22,8 @@ constexpr int longestMergedDelay = 6553;
 // The player shows delays below this for 10 ms, browsers for 100 ms.
 constexpr int playerShortestDelay = 2;
 constexpr int disposalToBackground = 2;
+// A graphic control extension and an image descriptor.
+constexpr std::size_t imageHeadBytes = 8 + 10;
 
 std::string frameName(int number) { return "frame " + std::to_string(number); }
 
@@ -228,8 +230,9 @@ class PlayerGifWriter {
       const int images = std::max(1, std::min(delay, 1 + spareImages_));
       const std::vector<ScreenRect> rects =
           findChanges(shown_, next_, width_, region, {images, missedPixels_});
-      if (!rects.empty()) spareImages_ -= static_cast<int>(rects.size()) - 1;
+      const int before = images_;
       putChanges(rects, delay);
+      spareImages_ -= std::max(0, images_ - before - 1);
     }
     copyRect(region, next_, shown_);
   }
@@ -244,20 +247,47 @@ class PlayerGifWriter {
       return;
     }
     if (rects.empty()) return put({0, 0, 1, 1}, delay);
-    const int count = static_cast<int>(rects.size());
-    for (int i = 0; i < count; ++i) {
-      put(rects[static_cast<std::size_t>(i)], i + 1 < count ? 1 : delay - (count - 1));
+    if (rects.size() == 1) return put(rects.front(), delay);
+    putSmaller(rects, delay);
+  }
+
+  // The rectangles as images, or one image around them when that comes out
+  // no larger: the area the cuts save is only an estimate of the bytes.
+  void putSmaller(const std::vector<ScreenRect>& rects, int delay) {
+    std::vector<Bytes> pieces;
+    std::size_t piecesSize = imageHeadBytes * (rects.size() - 1);
+    ScreenRect around;
+    for (const ScreenRect& rect : rects) {
+      pieces.push_back(writer_.compress(pixelsOf(rect)));
+      piecesSize += pieces.back().size();
+      around = unite(around, rect);
+    }
+    const Bytes whole = writer_.compress(pixelsOf(around));
+    if (whole.size() <= piecesSize) return putCompressed(around, whole, delay);
+    const std::size_t count = rects.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      putCompressed(rects[i], pieces[i], i + 1 < count ? 1 : delay - static_cast<int>(count - 1));
     }
   }
 
-  void put(const ScreenRect& rect, int delay) {
+  std::span<const std::uint8_t> pixelsOf(const ScreenRect& rect) {
     scratch_.resize(static_cast<std::size_t>(rect.width()) * rect.height());
     for (int y = rect.top; y < rect.bottom; ++y) {
       std::copy_n(next_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + rect.left, rect.width(),
                   scratch_.begin() + static_cast<std::ptrdiff_t>(y - rect.top) * rect.width());
     }
-    writer_.putImage({rect.left, rect.top, rect.width(), rect.height()}, scratch_,
+    return scratch_;
+  }
+
+  void put(const ScreenRect& rect, int delay) {
+    writer_.putImage({rect.left, rect.top, rect.width(), rect.height()}, pixelsOf(rect),
                      static_cast<std::uint16_t>(delay));
+    ++images_;
+  }
+
+  void putCompressed(const ScreenRect& rect, const Bytes& imageData, int delay) {
+    writer_.putCompressedImage({rect.left, rect.top, rect.width(), rect.height()}, imageData,
+                               static_cast<std::uint16_t>(delay));
     ++images_;
   }
 
