@@ -170,8 +170,8 @@ bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decode
 }
 
 // The block loop after the screen: how it ends, and where.
-void readBlocks(Animation& animation, PayloadBuffer& buffer, GifParseResult& result) {
-  LzwDecoder decoder;             // not value-initialised: none of it needs clearing
+void readBlocks(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decoder,
+                GifParseResult& result) {
   std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
   std::uint64_t pixelBytes = 0;
   while (!atEnd(buffer)) {
@@ -208,8 +208,12 @@ GifParseResult parseGif(Animation& animation, PayloadBuffer& buffer) {
     result.end = GifEnd::outOfMemory;
   } else if (!readScreen(animation, buffer)) {
     result.end = GifEnd::dataEndedEarly;
+  } else if (void* block = platform::allocateBlock(sizeof(LzwDecoder))) {
+    // Too large for a thread's stack. Default-initialised: its tables need no clearing.
+    readBlocks(animation, buffer, *new (block) LzwDecoder, result);
+    platform::releaseBlock(block);
   } else {
-    readBlocks(animation, buffer, result);
+    result.end = GifEnd::outOfMemory;
   }
   result.offset = buffer.pos;
   return result;

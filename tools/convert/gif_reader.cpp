@@ -38,15 +38,15 @@ std::vector<int> lineOrder(int height, bool interlaced) {
 
 GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
   if (gif.empty()) {
-    problem_ = "the GIF is empty";
+    problem_ = Problem{"the GIF is empty"};
     return;
   }
   if (!startsAsGif(gif)) {
-    problem_ = "not a GIF: it does not start with GIF87a or GIF89a";
+    problem_ = Problem{"not a GIF: it does not start with GIF87a or GIF89a"};
     return;
   }
   if (!has(screenDescriptorEnd)) {
-    problem_ = "the GIF ends inside its logical screen descriptor";
+    problem_ = Problem{"the GIF ends inside its logical screen descriptor"};
     return;
   }
   screen_.width = word(6);
@@ -55,7 +55,7 @@ GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
   at_ = screenDescriptorEnd;
   if (packed & colorTableFlag) {
     if (!has(3u << ((packed & colorTableSizeBits) + 1))) {
-      problem_ = "the GIF ends inside its global colour table";
+      problem_ = Problem{"the GIF ends inside its global colour table"};
       return;
     }
     screen_.globalTable = colourTable(packed & colorTableSizeBits);
@@ -107,7 +107,7 @@ bool GifReader::readExtension() {
 }
 
 bool GifReader::next(GifImage& image) {
-  while (!finished_ && problem_.empty()) {
+  while (!finished_ && !problem_) {
     if (!has(1)) break;
     const std::uint8_t introducer = gif_[at_++];
     if (introducer == imageSeparator) return readImage(image);

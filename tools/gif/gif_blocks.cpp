@@ -37,7 +37,8 @@ class Walker {
 
   GifLayout cut(std::size_t at) {
     layout_.end = at;
-    layout_.problem = "the GIF ends inside a block that starts at offset " + std::to_string(at);
+    layout_.problem =
+        Problem{"the GIF ends inside a block that starts at offset " + std::to_string(at)};
     return layout_;
   }
 

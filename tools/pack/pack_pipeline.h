@@ -67,7 +67,8 @@ Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hook
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore);
 
 // Checks, rewrites (unless told to keep the GIF) and writes the player; the
-// warnings go to the hook once the player is sure to be written. Whatever a
+// warnings go to the hook once the player is written under its temporary
+// name, before the rename that a cancel still stops. Whatever a
 // step or hook throws comes back as a problem, with no file left.
 Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& hooks = {});
 

@@ -50,27 +50,27 @@ constexpr std::uint16_t i386Machine = 0x14C;
 constexpr std::uint16_t x86_64Machine = 0x8664;
 constexpr std::uint16_t guiSubsystem = 2;
 
-std::string peProblem(std::span<const std::uint8_t> stub) {
+Check peProblem(std::span<const std::uint8_t> stub) {
   if (!holdsAt(stub, 0, "MZ") || stub.size() < peOffsetField + 4) {
-    return "it does not start with an MZ header";
+    return Problem{"it does not start with an MZ header"};
   }
   const std::uint64_t pe = le32(stub, peOffsetField);
   const std::uint64_t subsystemAt = pe + optionalHeaderStart + subsystemField;
   if (subsystemAt + 2 > stub.size() || !holdsAt(stub, pe, std::string_view("PE\0\0", 4))) {
-    return "no PE header at offset " + std::to_string(pe);
+    return Problem{"no PE header at offset " + std::to_string(pe)};
   }
   const std::uint16_t machine = le16(stub, pe + machineField);
   if (machine != i386Machine && machine != x86_64Machine) {
-    return "it is for machine " + hex(machine) + ", not i386 or x86-64";
+    return Problem{"it is for machine " + hex(machine) + ", not i386 or x86-64"};
   }
   if (le16(stub, pe + optionalHeaderSizeField) < subsystemField + 2) {
-    return "its PE optional header is too short to say its subsystem";
+    return Problem{"its PE optional header is too short to say its subsystem"};
   }
   const std::uint16_t subsystem = le16(stub, subsystemAt);
   if (subsystem != guiSubsystem) {
-    return "it is no GUI program (subsystem " + std::to_string(subsystem) + ", not 2)";
+    return Problem{"it is no GUI program (subsystem " + std::to_string(subsystem) + ", not 2)"};
   }
-  return "";
+  return std::nullopt;
 }
 
 constexpr std::size_t riffChunksStart = 12;
@@ -80,19 +80,19 @@ constexpr std::size_t waveFormatFieldsSize = 16;
 
 }  // namespace
 
-std::string recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
-  if (size == 0) return std::string("the ") + kind.label + " is empty";
-  if (size <= largestRecord) return "";
-  return std::string("the ") + kind.label + " is " + std::to_string(size) +
-         " bytes; a record holds at most " + std::to_string(largestRecord);
+Check recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
+  if (size == 0) return Problem{std::string("the ") + kind.label + " is empty"};
+  if (size <= largestRecord) return std::nullopt;
+  return Problem{std::string("the ") + kind.label + " is " + std::to_string(size) +
+                 " bytes; a record holds at most " + std::to_string(largestRecord)};
 }
 
 // Why the "fmt " chunk of `size` bytes, whose fields start `format`, cannot
-// describe a sound; empty when it can.
-std::string waveFormatProblem(std::span<const std::uint8_t> format, std::uint64_t size) {
+// describe a sound; none when it can.
+Check waveFormatProblem(std::span<const std::uint8_t> format, std::uint64_t size) {
   if (format.size() < waveFormatFieldsSize) {
-    return "the WAV sound's \"fmt \" chunk is " + std::to_string(size) +
-           " bytes, too short for its fields";
+    return Problem{"the WAV sound's \"fmt \" chunk is " + std::to_string(size) +
+                   " bytes, too short for its fields"};
   }
   const struct {
     const char* name;
@@ -102,28 +102,29 @@ std::string waveFormatProblem(std::span<const std::uint8_t> format, std::uint64_
                 {"block align", le16(format, 12)},
                 {"bits per sample", le16(format, 14)}};
   for (const auto& field : fields) {
-    if (field.value == 0) return std::string("the WAV sound's format has 0 for ") + field.name;
+    if (field.value == 0)
+      return Problem{std::string("the WAV sound's format has 0 for ") + field.name};
   }
-  return "";
+  return std::nullopt;
 }
 
-std::string waveProblem(const ByteSource& wave) {
+Check waveProblem(const ByteSource& wave) {
   const Bytes header = wave.read(0, riffChunksStart);
   if (!holdsAt(header, 0, "RIFF") || !holdsAt(header, 8, "WAVE")) {
-    return "not a WAV sound: it does not start with a RIFF/WAVE header";
+    return Problem{"not a WAV sound: it does not start with a RIFF/WAVE header"};
   }
   if (chunkHeaderSize + std::uint64_t{le32(header, 4)} > wave.size()) {
-    return "the WAV sound's RIFF chunk runs past the end of the file";
+    return Problem{"the WAV sound's RIFF chunk runs past the end of the file"};
   }
-  std::string formatProblem = "the WAV sound has no \"fmt \" chunk";
+  Check formatProblem = Problem{"the WAV sound has no \"fmt \" chunk"};
   // Only the chunk headers and the format are read. Chunks are padded to an
   // even size.
   for (std::uint64_t at = riffChunksStart; at + chunkHeaderSize <= wave.size();) {
     const Bytes chunk = wave.read(at, chunkHeaderSize);
     const std::uint64_t size = chunk.size() == chunkHeaderSize ? le32(chunk, 4) : wave.size();
     if (at + chunkHeaderSize + size > wave.size()) {
-      return "the WAV sound's chunk at offset " + std::to_string(at) +
-             " runs past the end of the file";
+      return Problem{"the WAV sound's chunk at offset " + std::to_string(at) +
+                     " runs past the end of the file"};
     }
     if (holdsAt(chunk, 0, "fmt ")) {
       formatProblem = waveFormatProblem(
@@ -136,30 +137,31 @@ std::string waveProblem(const ByteSource& wave) {
   return formatProblem;
 }
 
-std::string stubProblem(std::span<const std::uint8_t> stub) {
-  if (std::string problem = peProblem(stub); !problem.empty()) {
-    return "the stub is not a Windows GUI program: " + problem;
+Check stubProblem(std::span<const std::uint8_t> stub) {
+  if (const Check problem = peProblem(stub)) {
+    return Problem{"the stub is not a Windows GUI program: " + problem->text};
   }
   for (const PayloadKind* kind : lookupOrder) {
     const std::string head = std::string("*") + kind->name() + ":";
     const auto found = std::search(stub.begin(), stub.end(), head.begin(), head.end());
     if (found != stub.end()) {
-      return "the stub holds a \"" + head + "\" record head at offset " +
-             std::to_string(found - stub.begin()) +
-             ", which the player's lookup would take for a record";
+      return Problem{"the stub holds a \"" + head + "\" record head at offset " +
+                     std::to_string(found - stub.begin()) +
+                     ", which the player's lookup would take for a record"};
     }
   }
-  return "";
+  return std::nullopt;
 }
 
 // Why the "MThd" chunk at the start, `header` its first bytes, cannot head a
-// tune; empty when it can.
-std::string midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_t fileSize) {
-  const std::string pastTheEnd = "the MIDI tune's header chunk runs past the end of the file";
+// tune; none when it can.
+Check midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_t fileSize) {
+  const Problem pastTheEnd{"the MIDI tune's header chunk runs past the end of the file"};
   if (header.size() < chunkHeaderSize) return pastTheEnd;
   const std::uint32_t size = be32(header, 4);
   if (size < midiHeaderFieldsSize) {
-    return "the MIDI tune's header chunk is " + std::to_string(size) + " bytes, less than 6";
+    return Problem{"the MIDI tune's header chunk is " + std::to_string(size) +
+                   " bytes, less than 6"};
   }
   if (chunkHeaderSize + std::uint64_t{size} > fileSize ||
       header.size() < chunkHeaderSize + midiHeaderFieldsSize) {
@@ -168,41 +170,42 @@ std::string midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_
   const std::uint16_t format = be16(header, 8);
   const std::uint16_t tracks = be16(header, 10);
   if (format > 2) {
-    return "the MIDI tune is of format " + std::to_string(format) + "; there are 0, 1 and 2";
+    return Problem{"the MIDI tune is of format " + std::to_string(format) +
+                   "; there are 0, 1 and 2"};
   }
-  if (tracks == 0) return "the MIDI tune has no tracks";
+  if (tracks == 0) return Problem{"the MIDI tune has no tracks"};
   if (format == 0 && tracks > 1) {
-    return "the MIDI tune is of format 0, one track, but its header counts " +
-           std::to_string(tracks);
+    return Problem{"the MIDI tune is of format 0, one track, but its header counts " +
+                   std::to_string(tracks)};
   }
-  return "";
+  return std::nullopt;
 }
 
 // Why the "MTrk" chunks from `at` on are not the `tracks` that the header
-// names; empty when they are. Chunks of other kinds are skipped, as players do.
-std::string midiTracksProblem(const ByteSource& midi, std::uint64_t at, std::uint16_t tracks) {
+// names; none when they are. Chunks of other kinds are skipped, as players do.
+Check midiTracksProblem(const ByteSource& midi, std::uint64_t at, std::uint16_t tracks) {
   int found = 0;
   while (found < tracks && at + chunkHeaderSize <= midi.size()) {
     const Bytes chunk = midi.read(at, chunkHeaderSize);
     const std::uint64_t size = chunk.size() == chunkHeaderSize ? be32(chunk, 4) : midi.size();
     if (at + chunkHeaderSize + size > midi.size()) {
-      return "the MIDI tune's chunk at offset " + std::to_string(at) +
-             " runs past the end of the file";
+      return Problem{"the MIDI tune's chunk at offset " + std::to_string(at) +
+                     " runs past the end of the file"};
     }
     if (holdsAt(chunk, 0, "MTrk")) ++found;
     at += chunkHeaderSize + size;
   }
-  if (found == tracks) return "";
-  return "the MIDI tune holds " + std::to_string(found) + " of the " + std::to_string(tracks) +
-         " tracks its header counts";
+  if (found == tracks) return std::nullopt;
+  return Problem{"the MIDI tune holds " + std::to_string(found) + " of the " +
+                 std::to_string(tracks) + " tracks its header counts"};
 }
 
-std::string midiProblem(const ByteSource& midi) {
+Check midiProblem(const ByteSource& midi) {
   const Bytes header = midi.read(0, chunkHeaderSize + midiHeaderFieldsSize);
-  if (!holdsAt(header, 0, "MThd")) return "not a MIDI tune: it does not start with \"MThd\"";
-  if (std::string problem = midiHeaderProblem(header, midi.size()); !problem.empty()) {
-    return problem;
+  if (!holdsAt(header, 0, "MThd")) {
+    return Problem{"not a MIDI tune: it does not start with \"MThd\""};
   }
+  if (Check problem = midiHeaderProblem(header, midi.size())) return problem;
   return midiTracksProblem(midi, chunkHeaderSize + be32(header, 4), be16(header, 10));
 }
 
