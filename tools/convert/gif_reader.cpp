@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "gif/gif_scanner.h"
 #include "gif/lzw_decoder.h"
 #include "gif/row_sink.h"
 #include "payload/payload_buffer.h"
@@ -24,12 +25,8 @@ bool isLoopExtension(std::span<const std::uint8_t> identifier) {
 std::vector<int> lineOrder(int height, bool interlaced) {
   std::vector<int> order;
   order.reserve(static_cast<std::size_t>(height));
-  if (!interlaced) {
-    for (int row = 0; row < height; ++row) order.push_back(row);
-    return order;
-  }
-  for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
-    for (int row = first; row < height; row += step) order.push_back(row);
+  for (int row = 0; row < height; row = interlaced ? nextInterlacedRow(row, height) : row + 1) {
+    order.push_back(row);
   }
   return order;
 }
@@ -54,7 +51,7 @@ GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
   const std::uint8_t packed = gif[10];
   at_ = screenDescriptorEnd;
   if (packed & colorTableFlag) {
-    if (!has(3u << ((packed & colorTableSizeBits) + 1))) {
+    if (!has(colourTableBytes(packed))) {
       problem_ = Problem{"the GIF ends inside its global colour table"};
       return;
     }
@@ -75,14 +72,9 @@ ColourTable GifReader::colourTable(int sizeBits) {
 }
 
 bool GifReader::skipSubBlocks() {
-  while (has(1)) {
-    const std::size_t length = gif_[at_++];
-    if (length == 0) return true;
-    if (!has(length)) break;
-    at_ += length;
-  }
-  at_ = gif_.size();
-  return false;
+  const GifSubBlocks run = subBlocksFrom(gif_, at_);
+  at_ = run.end;
+  return run.complete;
 }
 
 bool GifReader::readExtension() {
@@ -101,6 +93,9 @@ bool GifReader::readExtension() {
              isLoopExtension(gif_.subspan(at_ + 1, 11)) && gif_[at_ + 12] >= 3 &&
              gif_[at_ + 13] == 1) {
     loopCount_ = word(at_ + 14);
+  } else if (label == applicationLabel && has(12) && gif_[at_] == playerFormMark.size() &&
+             std::equal(playerFormMark.begin(), playerFormMark.end(), gif_.begin() + at_ + 1)) {
+    playerForm_ = true;
   }
   at_ = blockStart;
   return skipSubBlocks();
@@ -138,7 +133,7 @@ bool GifReader::readImage(GifImage& image) {
   at_ += imageDescriptorSize - 1;
   image.localTable.reset();
   if (packed & colorTableFlag) {
-    if (!has(3u << ((packed & colorTableSizeBits) + 1))) {
+    if (!has(colourTableBytes(packed))) {
       finished_ = true;
       return false;
     }
@@ -170,12 +165,16 @@ void GifReader::decode(GifImage& image, bool interlaced) {
 
   image.pixels.assign(static_cast<std::size_t>(area), 0);
   image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
-  if (extent.pixels >= area) {
+  // Data that the file cuts off is cut, even with every pixel in it: Chromium
+  // shows an image only once its block terminator has come.
+  if (!dataComplete) {
+    image.state = ImageDataState::cut;
+  } else if (extent.pixels >= area) {
     image.state = ImageDataState::complete;
   } else if (extent.end == CodeStreamEnd::invalidCode) {
     image.state = ImageDataState::corrupt;
   } else {
-    image.state = dataComplete ? ImageDataState::endedEarly : ImageDataState::cut;
+    image.state = ImageDataState::endedEarly;
   }
   if (area == 0) return;
   const std::int64_t lines = std::min<std::int64_t>(extent.pixels / image.width, image.height);
