@@ -26,7 +26,7 @@ struct PlayerBuild {
   const char* windres;
   std::uint16_t machine;        // COFF machine type
   std::uint16_t optionalMagic;  // 0x10b PE32, 0x20b PE32+
-  std::uintmax_t mostBytes;     // every player carries the stub
+  std::uintmax_t mostBytes;     // of the player: every player carries it
 };
 
 void PrintTo(const PlayerBuild& build, std::ostream* out) { *out << build.name; }
@@ -54,30 +54,26 @@ std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes)
   return v;
 }
 
-TEST_P(WindowsBuild, IsAGuiProgramOfItsArchitecture) {
-  const auto image = testing::readAll(GetParam().path);
+void expectGuiProgram(const PlayerBuild& build, const std::string& path) {
+  const auto image = testing::readAll(path);
   ASSERT_GT(image.size(), 0x40u);
   ASSERT_EQ(image[0], 'M');
   ASSERT_EQ(image[1], 'Z');
   const std::size_t pe = le(image, 0x3C, 4);
   ASSERT_EQ(le(image, pe, 4), 0x00004550u);  // "PE\0\0"
-  EXPECT_EQ(le(image, pe + 4, 2), GetParam().machine);
+  EXPECT_EQ(le(image, pe + 4, 2), build.machine);
   const std::size_t optional = pe + 24;
-  EXPECT_EQ(le(image, optional, 2), GetParam().optionalMagic);
+  EXPECT_EQ(le(image, optional, 2), build.optionalMagic);
   EXPECT_EQ(le(image, optional + 68, 2), 2u) << "subsystem must be Windows GUI";
 }
 
-TEST_P(WindowsBuild, FitsItsSizeLimit) {
-  const std::uintmax_t size = std::filesystem::file_size(GetParam().path);
-  std::printf("%s player: %ju bytes (at most %ju)\n", GetParam().name, size, GetParam().mostBytes);
-  EXPECT_LE(size, GetParam().mostBytes);
-}
-
-TEST_P(WindowsBuild, ImportsTheFourSystemDllsItCallsOnly) {
-  const std::string command = std::string(GetParam().objdump) + " -p '" + GetParam().path + "'";
+// The DLLs that the program at `path` imports, in lower case; empty when
+// objdump cannot read it.
+std::set<std::string> importedDlls(const PlayerBuild& build, const std::string& path) {
+  const std::string command = std::string(build.objdump) + " -p '" + path + "'";
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::set<std::string> dlls;
+  if (pipe == nullptr) return dlls;
   std::array<char, 512> line{};
   while (std::fgets(line.data(), line.size(), pipe) != nullptr) {
     std::string text = line.data();
@@ -89,7 +85,22 @@ TEST_P(WindowsBuild, ImportsTheFourSystemDllsItCallsOnly) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     dlls.insert(dll);
   }
-  ASSERT_EQ(pclose(pipe), 0) << command;
+  if (pclose(pipe) != 0) dlls.clear();
+  return dlls;
+}
+
+TEST_P(WindowsBuild, IsAGuiProgramOfItsArchitecture) {
+  expectGuiProgram(GetParam(), GetParam().path);
+}
+
+TEST_P(WindowsBuild, FitsItsSizeLimit) {
+  const std::uintmax_t size = std::filesystem::file_size(GetParam().path);
+  std::printf("%s player: %ju bytes (at most %ju)\n", GetParam().name, size, GetParam().mostBytes);
+  EXPECT_LE(size, GetParam().mostBytes);
+}
+
+TEST_P(WindowsBuild, ImportsTheFourSystemDllsItCallsOnly) {
+  const std::set<std::string> dlls = importedDlls(GetParam(), GetParam().path);
   // No C runtime: the player starts without it.
   const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll"};
   ASSERT_FALSE(dlls.empty());
@@ -106,8 +117,8 @@ TEST_P(WindowsBuild, HoldsNoRecordHead) {
 
 // The resources as windres writes them back as a script, without comments
 // and indentation.
-std::vector<std::string> resourceScript(const char* windres, const char* program) {
-  const std::string command = std::string(windres) + " -i '" + program + "' -O rc";
+std::vector<std::string> resourceScript(const PlayerBuild& build) {
+  const std::string command = std::string(build.windres) + " -i '" + build.path + "' -O rc";
   FILE* pipe = popen(command.c_str(), "r");
   std::vector<std::string> lines;
   if (pipe == nullptr) return lines;
@@ -135,7 +146,7 @@ std::vector<std::string> block(const std::vector<std::string>& lines, const std:
 }
 
 TEST_P(WindowsBuild, CarriesTheMenuTheAboutBoxAndTheIcon) {
-  const auto script = resourceScript(GetParam().windres, GetParam().path);
+  const auto script = resourceScript(GetParam());
   ASSERT_FALSE(script.empty()) << GetParam().windres << " read no resources";
 
   EXPECT_EQ(block(script, "1000 MENU"),
@@ -230,7 +241,10 @@ class ProgramResources : public ::testing::TestWithParam<WindowsProgram> {
     if (!std::filesystem::exists(GetParam().path)) {
       GTEST_SKIP() << GetParam().path << " is not built";
     }
-    script_ = resourceScript(GetParam().windres, GetParam().path);
+    PlayerBuild build{};
+    build.path = GetParam().path;
+    build.windres = GetParam().windres;
+    script_ = resourceScript(build);
     ASSERT_FALSE(script_.empty()) << GetParam().windres << " read no resources";
   }
   std::vector<std::string> script_;
@@ -295,6 +309,55 @@ TEST_P(ProgramResources, CarryTheProjectsVersionAndNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, ::testing::ValuesIn(programs),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The maker, built beside each player: a GUI program of the same
+// architecture that imports the system DLLs of a window with common
+// controls and dialogs, and nothing else.
+class WindowsMaker : public ::testing::TestWithParam<PlayerBuild> {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(maker)) {
+      GTEST_SKIP() << maker << " is not built; build the " << GetParam().name << " preset first";
+    }
+  }
+
+  const std::string maker =
+      (std::filesystem::path(GetParam().path).parent_path() / "maker" / "tamrivo-maker.exe")
+          .string();
+};
+
+TEST_P(WindowsMaker, IsAGuiProgramOfItsArchitecture) { expectGuiProgram(GetParam(), maker); }
+
+TEST_P(WindowsMaker, ImportsTheWindowsDllsOfItsWindowOnly) {
+  const std::set<std::string> dlls = importedDlls(GetParam(), maker);
+  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll",   "gdi32.dll",
+                                         "comdlg32.dll", "comctl32.dll", "shell32.dll",
+                                         "winmm.dll",    "msvcrt.dll",   "ole32.dll"};
+  for (const char* needed : {"comctl32.dll", "comdlg32.dll", "shell32.dll", "user32.dll"}) {
+    EXPECT_TRUE(dlls.count(needed)) << "imports no " << needed;
+  }
+  for (const auto& dll : dlls) EXPECT_TRUE(allowed.count(dll)) << "imports " << dll;
+}
+
+// Visual styles, the window's DPI, no elevation: what its manifest asks for.
+TEST_P(WindowsMaker, CarriesItsManifestIconAndVersion) {
+  PlayerBuild build = GetParam();
+  build.path = maker.c_str();
+  const auto script = resourceScript(build);
+  ASSERT_FALSE(script.empty()) << build.windres << " read no resources";
+  std::string all;
+  for (const std::string& line : script) all += line + "\n";
+  EXPECT_NE(all.find("\"APPICON\" 14"), std::string::npos) << "the player's icon";
+  EXPECT_NE(all.find("VERSIONINFO"), std::string::npos);
+  EXPECT_NE(all.find("tamrivo-maker.exe"), std::string::npos) << "its original file name";
+  EXPECT_NE(all.find("1 24\n"), std::string::npos) << "the manifest resource";
+  for (const char* asked : {"Microsoft.Windows.Common-Controls", "PerMonitorV2", "asInvoker"}) {
+    EXPECT_NE(all.find(asked), std::string::npos) << "the manifest asks for " << asked;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, WindowsMaker, ::testing::ValuesIn(builds),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
