@@ -60,7 +60,7 @@ HWND item(const MakerWindow& window, int id) { return GetDlgItem(window.dialog, 
 // Edit controls break lines at "\r\n".
 std::wstring editText(const std::string& utf8) {
   std::wstring text;
-  for (const wchar_t c : platform::widened(utf8)) {
+  for (const wchar_t c : std::wstring(platform::widened(utf8.c_str()).c_str())) {
     if (c == L'\n') text += L'\r';
     text += c;
   }
@@ -212,8 +212,9 @@ void onPlayerMade(MakerWindow& window, WPARAM number, LPARAM lParam) {
   } else {
     window.written = outcome->out;
     showText(window, IDC_STATUS,
-             "The player is written: " + platform::narrowed(outcome->out.native()) + ", " +
-                 sizeText(outcome->size) + ".\n" + outcome->summary);
+             std::string("The player is written: ") +
+                 platform::narrowed(outcome->out.c_str()).c_str() + ", " + sizeText(outcome->size) +
+                 ".\n" + outcome->summary);
   }
   updateControls(window);
   SetFocus(item(window, window.written.empty() ? IDC_MAKE : IDC_RUN_PLAYER));
