@@ -53,6 +53,8 @@ const std::string animationGifReport =
     "  2 frames with a delay of 0 or 1 (the first is frame 1) last 10 ms in the player and 100 "
     "ms in a browser\n";
 const Bytes sound = demoSound();
+// What pack and info say of it: 7,717 samples.
+const std::string soundReport = "sound: PCM WAV, 16-bit, 22,050 Hz mono, 353 kbit/s, 0.3 s\n";
 const Bytes tune = demoTune();
 const Bytes fakeStub = windowsProgram();
 
@@ -116,7 +118,7 @@ TEST_F(ToolCommand, PackThenExtractGivesBackTheSameBytes) {
                            std::to_string(fakeStub.size()) + " bytes), then GIF " +
                            std::to_string(animationGif.size()) + " bytes, WAV " +
                            std::to_string(sound.size()) + " bytes, MIDI " +
-                           std::to_string(tune.size()) + " bytes\n");
+                           std::to_string(tune.size()) + " bytes\n" + soundReport);
   EXPECT_EQ(err.str(),
             "warning: frames with a delay of 0 or 1 last 10 ms in the player and 100 "
             "ms in browsers; --min-delay 10 gives browser timing (2 frames, the first "
@@ -154,7 +156,7 @@ TEST_F(ToolCommand, InfoReportsTheRecordsThatWerePackedAndTheGif) {
                            " bytes\n"
                            "  GIF_BEGINS_HERE   data at offset " +
                            std::to_string(gifAt) + ", " + std::to_string(animationGif.size()) +
-                           " bytes\n" + animationGifReport);
+                           " bytes\n" + soundReport + animationGifReport);
 }
 
 // Real payloads that would hide or fake a record head where they stand.
@@ -344,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                       p.wave = p.midi;
                       p.keepGif = false;
                     },
-                    "not a WAV sound: it does not start with a RIFF/WAVE header"},
+                    "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
         RefusalCase{"GifWithoutFrames",
                     [](PackOptions& p, const TempDir& d) {
                       p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);
@@ -359,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PackOptions& p, const TempDir& d) { p.gif = d.write("zero.gif", {}); },
                     "the GIF is empty"},
         RefusalCase{"WaveThatIsNotRiff", [](PackOptions& p, const TempDir&) { p.wave = p.midi; },
-                    "not a WAV sound: it does not start with a RIFF/WAVE header"},
+                    "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
         RefusalCase{"MidiThatIsNotMidi", [](PackOptions& p, const TempDir&) { p.midi = p.wave; },
                     "not a MIDI tune: it does not start with \"MThd\""},
         RefusalCase{"OutputIsTheGif",

@@ -11,6 +11,7 @@
 #include "tools/demo/demo_content.h"
 #include "tools/gif/gif_summary.h"
 #include "tools/player_file/payload_checks.h"
+#include "tools/sound/wave_file.h"
 
 namespace tamrivo::tool {
 namespace {
@@ -57,7 +58,7 @@ TEST(DemoAnimation, IsALoopingTwelveFrameAnimationThePlayerShowsAsABrowserDoes) 
 
 TEST(DemoSound, IsAShortPcmWaveThatFadesOut) {
   const Bytes wave = demoSound();
-  EXPECT_EQ(waveProblem(wave), "");
+  EXPECT_FALSE(waveProblem(wave));
   ASSERT_GE(wave.size(), 44u);
   EXPECT_EQ(le32(wave, 4), wave.size() - 8) << "RIFF size";
   EXPECT_EQ(std::string(wave.begin() + 36, wave.begin() + 40), "data");

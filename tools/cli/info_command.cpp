@@ -9,6 +9,7 @@
 #include "tools/gif/gif_summary.h"
 #include "tools/player_file/payload_checks.h"
 #include "tools/player_file/player_lookup.h"
+#include "tools/sound/wave_file.h"
 
 namespace tamrivo::tool {
 
@@ -64,13 +65,29 @@ void listRecords(const fs::path& file, const Console& console) {
 }
 
 // The sound records are optional; one that is there but unusable is worth a word.
-void checkSound(const fs::path& file, const PayloadKind& kind,
-                std::string (*problemOf)(const ByteSource&), const Console& console) {
+void checkTune(const fs::path& file, const Console& console) {
   std::string problem;
-  if (!lookUp(file, kind).present()) return;
-  const auto payload = foundPayload(file, kind, problem);
-  if (payload) problem = problemOf(*payload);
+  if (!lookUp(file, midiKind).present()) return;
+  const auto payload = foundPayload(file, midiKind, problem);
+  if (payload) problem = midiProblem(*payload);
   if (!problem.empty()) console.warning(problem + "; the player plays nothing for it");
+}
+
+// What the WAV sound is, or why the player plays nothing for it.
+void reportSound(const fs::path& file, const Console& console) {
+  std::string problem;
+  if (!lookUp(file, waveKind).present()) return;
+  const auto payload = foundPayload(file, waveKind, problem);
+  if (!payload) {
+    console.warning(problem + "; the player plays nothing for it");
+    return;
+  }
+  const Outcome<WaveSound> sound = readWave(*payload);
+  if (!sound) {
+    console.warning(sound.problem().text + "; the player plays nothing for it");
+    return;
+  }
+  console.out << "sound: " << describeWave(*sound) << '\n';
 }
 
 }  // namespace
@@ -88,8 +105,8 @@ int runInfo(const fs::path& file, const Console& console) {
     return reportGif(source->read(0, static_cast<std::size_t>(source->size())), console);
   }
   listRecords(file, console);
-  checkSound(file, midiKind, midiProblem, console);
-  checkSound(file, waveKind, waveProblem, console);
+  checkTune(file, console);
+  reportSound(file, console);
   const auto gif = readFoundPayload(file, gifKind, problem);
   if (!gif) {
     console.error(problem + ": the player would quit at once");

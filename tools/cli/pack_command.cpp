@@ -10,6 +10,8 @@
 #include "tools/player_file/built_in_stub.h"
 #include "tools/player_file/payload_checks.h"
 #include "tools/player_file/record_placement.h"
+#include "tools/sound/sound_input.h"
+#include "tools/sound/wave_file.h"
 
 namespace tamrivo::tool {
 
@@ -40,7 +42,7 @@ std::string contentProblem(const PlayerContents& contents, const std::optional<G
     return refusal + "; the player would show nothing";
   }
   if (contents.wave) {
-    if (std::string problem = waveProblem(*contents.wave); !problem.empty()) return problem;
+    if (Check problem = waveProblem(*contents.wave)) return problem->text;
   }
   if (contents.midi) return midiProblem(*contents.midi);
   return "";
@@ -115,6 +117,11 @@ bool prepareGif(Bytes& gif, const PackOptions& options, const Console& console, 
   return true;
 }
 
+void reportSound(const PlayerSound& sound, const Console& console) {
+  console.out << "sound: " << sound.description << '\n';
+  for (const std::string& note : sound.notes) console.out << "  " << note << '\n';
+}
+
 }  // namespace
 
 int packPlayer(PlayerContents contents, const fs::path& out, const Console& console) {
@@ -157,6 +164,14 @@ int runPack(const PackOptions& options, const Console& console) {
       !openNamed(options.midi, midi, problem) || !readNamed(options.stub, stubFile, problem)) {
     return refuse(console, problem);
   }
+  std::optional<PlayerSound> sound;
+  if (wave) {
+    Outcome<PlayerSound> prepared = soundForPlayer(*wave);
+    if (!prepared) return refuse(console, prepared.problem().text);
+    sound = std::move(*prepared);
+    for (const std::string& warning : sound->warnings) console.warning(warning);
+    wave = sound->wave;
+  }
   std::string report;
   if (!options.keepGif && !prepareGif(*gif, options, console, report, problem)) {
     return refuse(console, problem);
@@ -165,7 +180,9 @@ int runPack(const PackOptions& options, const Console& console) {
   const int exitCode = packPlayer(
       {std::move(*gif), std::move(wave), std::move(midi), stub, options.minDelay, options.keepGif},
       out, console);
-  if (exitCode == exitSuccess && !report.empty()) console.out << report << '\n';
+  if (exitCode != exitSuccess) return exitCode;
+  if (sound) reportSound(*sound, console);
+  if (!report.empty()) console.out << report << '\n';
   return exitCode;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tools/player_file/byte_order.h"
+
 namespace tamrivo::tool {
 
 namespace {
@@ -10,15 +12,6 @@ namespace {
 bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
   return bytes.size() >= at + text.size() &&
          std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -54,29 +47,27 @@ std::string peProblem(std::span<const std::uint8_t> stub) {
   if (!holdsAt(stub, 0, "MZ") || stub.size() < peOffsetField + 4) {
     return "it does not start with an MZ header";
   }
-  const std::uint64_t pe = le32(stub, peOffsetField);
+  const std::uint64_t pe = littleEndian32(stub, peOffsetField);
   const std::uint64_t subsystemAt = pe + optionalHeaderStart + subsystemField;
   if (subsystemAt + 2 > stub.size() || !holdsAt(stub, pe, std::string_view("PE\0\0", 4))) {
     return "no PE header at offset " + std::to_string(pe);
   }
-  const std::uint16_t machine = le16(stub, pe + machineField);
+  const std::uint16_t machine = littleEndian16(stub, pe + machineField);
   if (machine != i386Machine && machine != x86_64Machine) {
     return "it is for machine " + hex(machine) + ", not i386 or x86-64";
   }
-  if (le16(stub, pe + optionalHeaderSizeField) < subsystemField + 2) {
+  if (littleEndian16(stub, pe + optionalHeaderSizeField) < subsystemField + 2) {
     return "its PE optional header is too short to say its subsystem";
   }
-  const std::uint16_t subsystem = le16(stub, subsystemAt);
+  const std::uint16_t subsystem = littleEndian16(stub, subsystemAt);
   if (subsystem != guiSubsystem) {
     return "it is no GUI program (subsystem " + std::to_string(subsystem) + ", not 2)";
   }
   return "";
 }
 
-constexpr std::size_t riffChunksStart = 12;
 constexpr std::size_t chunkHeaderSize = 8;
 constexpr std::size_t midiHeaderFieldsSize = 6;  // format, tracks, division
-constexpr std::size_t waveFormatFieldsSize = 16;
 
 }  // namespace
 
@@ -85,55 +76,6 @@ std::string recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
   if (size <= largestRecord) return "";
   return std::string("the ") + kind.label + " is " + std::to_string(size) +
          " bytes; a record holds at most " + std::to_string(largestRecord);
-}
-
-// Why the "fmt " chunk of `size` bytes, whose fields start `format`, cannot
-// describe a sound; empty when it can.
-std::string waveFormatProblem(std::span<const std::uint8_t> format, std::uint64_t size) {
-  if (format.size() < waveFormatFieldsSize) {
-    return "the WAV sound's \"fmt \" chunk is " + std::to_string(size) +
-           " bytes, too short for its fields";
-  }
-  const struct {
-    const char* name;
-    std::uint32_t value;
-  } fields[] = {{"channels", le16(format, 2)},
-                {"sample rate", le32(format, 4)},
-                {"block align", le16(format, 12)},
-                {"bits per sample", le16(format, 14)}};
-  for (const auto& field : fields) {
-    if (field.value == 0) return std::string("the WAV sound's format has 0 for ") + field.name;
-  }
-  return "";
-}
-
-std::string waveProblem(const ByteSource& wave) {
-  const Bytes header = wave.read(0, riffChunksStart);
-  if (!holdsAt(header, 0, "RIFF") || !holdsAt(header, 8, "WAVE")) {
-    return "not a WAV sound: it does not start with a RIFF/WAVE header";
-  }
-  if (chunkHeaderSize + std::uint64_t{le32(header, 4)} > wave.size()) {
-    return "the WAV sound's RIFF chunk runs past the end of the file";
-  }
-  std::string formatProblem = "the WAV sound has no \"fmt \" chunk";
-  // Only the chunk headers and the format are read. Chunks are padded to an
-  // even size.
-  for (std::uint64_t at = riffChunksStart; at + chunkHeaderSize <= wave.size();) {
-    const Bytes chunk = wave.read(at, chunkHeaderSize);
-    const std::uint64_t size = chunk.size() == chunkHeaderSize ? le32(chunk, 4) : wave.size();
-    if (at + chunkHeaderSize + size > wave.size()) {
-      return "the WAV sound's chunk at offset " + std::to_string(at) +
-             " runs past the end of the file";
-    }
-    if (holdsAt(chunk, 0, "fmt ")) {
-      formatProblem = waveFormatProblem(
-          wave.read(at + chunkHeaderSize,
-                    static_cast<std::size_t>(std::min<std::uint64_t>(size, waveFormatFieldsSize))),
-          size);
-    }
-    at += chunkHeaderSize + size + (size & 1);
-  }
-  return formatProblem;
 }
 
 std::string stubProblem(std::span<const std::uint8_t> stub) {
