@@ -98,10 +98,10 @@ class ToolCommand : public ::testing::Test {
     return names;
   }
   // Keeps the GIF as it is, so that the records hold the bytes given.
-  PackOptions fullPack() const {
-    PackOptions pack{put("anim.gif", animationGif), put("boing.wav", sound),
-                     put("tune.mid", tune),         dir.path() / "player.exe",
-                     put("stub.exe", fakeStub),     std::nullopt};
+  PackSettings fullPack() const {
+    PackSettings pack{put("anim.gif", animationGif), put("boing.wav", sound),
+                      put("tune.mid", tune),         dir.path() / "player.exe",
+                      put("stub.exe", fakeStub),     std::nullopt};
     pack.keepGif = true;
     return pack;
   }
@@ -112,7 +112,7 @@ class ToolCommand : public ::testing::Test {
 };
 
 TEST_F(ToolCommand, PackThenExtractGivesBackTheSameBytes) {
-  const PackOptions pack = fullPack();
+  const PackSettings pack = fullPack();
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   EXPECT_EQ(out.str(), "wrote " + pack.out.string() + ": the stub (" +
                            std::to_string(fakeStub.size()) + " bytes), then GIF " +
@@ -137,7 +137,7 @@ TEST_F(ToolCommand, PackThenExtractGivesBackTheSameBytes) {
 }
 
 TEST_F(ToolCommand, InfoReportsTheRecordsThatWerePackedAndTheGif) {
-  const PackOptions pack = fullPack();
+  const PackSettings pack = fullPack();
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   out.str("");
   err.str("");
@@ -179,7 +179,7 @@ TEST_F(ToolCommand, PackPlacesAwkwardPayloadsWhereThePlayerFindsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PackOptions pack = fullPack();
+    PackSettings pack = fullPack();
     pack.gif = put("awkward.gif", c.gif);
     pack.wave = put("awkward.wav", c.wave);
     ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
@@ -191,7 +191,7 @@ TEST_F(ToolCommand, PackPlacesAwkwardPayloadsWhereThePlayerFindsThem) {
 }
 
 TEST_F(ToolCommand, PackWithMinDelayRaisesTheDelaysOfThePackedGif) {
-  PackOptions pack = fullPack();
+  PackSettings pack = fullPack();
   pack.minDelay = 10;
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   EXPECT_EQ(err.str(), "") << "the raised delays leave nothing to warn about";
@@ -205,8 +205,8 @@ TEST_F(ToolCommand, PackWithMinDelayRaisesTheDelaysOfThePackedGif) {
 }
 
 TEST_F(ToolCommand, PackWritesBesideTheGifByDefaultAndMakesThePlayerExecutable) {
-  PackOptions pack{put("anim.gif", animationGif), {},          {}, {},
-                   put("stub.exe", fakeStub),     std::nullopt};
+  PackSettings pack{put("anim.gif", animationGif), {},          {}, {},
+                    put("stub.exe", fakeStub),     std::nullopt};
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   const fs::path player = dir.path() / "anim.exe";
   ASSERT_TRUE(fs::exists(player));
@@ -222,7 +222,7 @@ TEST_F(ToolCommand, PackCarriesTheBuilt32BitStubUnlessToldOtherwise) {
   EXPECT_TRUE(std::equal(built.begin(), built.end(), builtInStub().begin(), builtInStub().end()))
       << "the tool carries " << TAMRIVO_WIN32_PLAYER << " as it is now";
 
-  PackOptions pack{put("anim.gif", animationGif), {}, {}, dir.path() / "p.exe", {}, std::nullopt};
+  PackSettings pack{put("anim.gif", animationGif), {}, {}, dir.path() / "p.exe", {}, std::nullopt};
   pack.keepGif = true;
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   const Bytes player = readAll(pack.out);
@@ -242,7 +242,7 @@ const Bytes playerReadyGif =
                ""});
 
 TEST_F(ToolCommand, PackKeepsAGifThatThePlayerShowsAsABrowserDoesByteForByte) {
-  PackOptions pack = fullPack();
+  PackSettings pack = fullPack();
   pack.keepGif = false;
   pack.gif = put("ready.gif", playerReadyGif);
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
@@ -254,9 +254,9 @@ TEST_F(ToolCommand, PackKeepsAGifThatThePlayerShowsAsABrowserDoesByteForByte) {
 }
 
 TEST_F(ToolCommand, PackRewritesWhatThePlayerShowsOtherwiseAndExtractGivesTheRewrite) {
-  PackOptions pack = fullPack();
+  PackSettings pack = fullPack();
   pack.keepGif = false;
-  pack.background = "#102030";
+  pack.background = rgb(0x10, 0x20, 0x30);
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   const Bytes expected = rewriteForPlayer(animationGif, {.background = 0x102030}).gif;
   ASSERT_FALSE(expected.empty());
@@ -273,7 +273,7 @@ TEST_F(ToolCommand, PackRewritesWhatThePlayerShowsOtherwiseAndExtractGivesTheRew
 }
 
 TEST_F(ToolCommand, PackKeepGifPacksAsItIsWithTheWarningsOfWhatThePlayerShowsOtherwise) {
-  const PackOptions pack = fullPack();
+  const PackSettings pack = fullPack();
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   EXPECT_THAT(out.str(), ::testing::Not(::testing::HasSubstr("GIF: ")));
   EXPECT_THAT(err.str(), ::testing::HasSubstr("warning: frames with a delay of 0 or 1"));
@@ -281,7 +281,7 @@ TEST_F(ToolCommand, PackKeepGifPacksAsItIsWithTheWarningsOfWhatThePlayerShowsOth
 
 struct RefusalCase {
   const char* name;
-  std::function<void(PackOptions&, const TempDir&)> change;
+  std::function<void(PackSettings&, const TempDir&)> change;
   std::string message;  // after "error: "; $DIR stands for the folder
 };
 
@@ -292,7 +292,7 @@ class PackRefusal : public ToolCommand, public ::testing::WithParamInterface<Ref
 // Also: whatever stood at the output before is still there, and no
 // temporary file is left beside it.
 TEST_P(PackRefusal, ExitsWithOneAndALineSayingWhyAndLeavesTheOutputAlone) {
-  PackOptions pack = fullPack();
+  PackSettings pack = fullPack();
   const Bytes oldPlayer = bytesOf("an older player");
   put("player.exe", oldPlayer);
   GetParam().change(pack, dir);
@@ -317,60 +317,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Kept as it is: rewritten, it would have a global colour table.
         RefusalCase{"GifWithoutGlobalColourTable",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       p.gif =
                           d.write("plain.gif", gifHeader(4, 2, 0) + image(0, 0, 4, 2) + trailer);
                     },
                     "the GIF has no global colour table; the player would show nothing"},
         RefusalCase{"GifWithoutFramesToRewrite",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);
                       p.keepGif = false;
                     },
                     "the GIF has no frames; the player would show nothing"},
         RefusalCase{"TextForAGifToRewrite",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       p.gif = d.write("notes.txt", bytesOf("hello"));
                       p.keepGif = false;
                     },
                     "not a GIF: it does not start with GIF87a or GIF89a; the player would show "
                     "nothing"},
         RefusalCase{"EmptyGifToRewrite",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       p.gif = d.write("zero.gif", {});
                       p.keepGif = false;
                     },
                     "the GIF is empty; the player would show nothing"},
         RefusalCase{"WaveThatIsNotRiffWithARewrittenGif",
-                    [](PackOptions& p, const TempDir&) {
+                    [](PackSettings& p, const TempDir&) {
                       p.wave = p.midi;
                       p.keepGif = false;
                     },
                     "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
         RefusalCase{"GifWithoutFrames",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);
                     },
                     "the GIF has no frames; the player would show nothing"},
         RefusalCase{"TextForAGif",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       p.gif = d.write("notes.txt", bytesOf("hello"));
                     },
                     "the GIF has no global colour table; the player would show nothing"},
         RefusalCase{"EmptyGif",
-                    [](PackOptions& p, const TempDir& d) { p.gif = d.write("zero.gif", {}); },
+                    [](PackSettings& p, const TempDir& d) { p.gif = d.write("zero.gif", {}); },
                     "the GIF is empty"},
-        RefusalCase{"WaveThatIsNotRiff", [](PackOptions& p, const TempDir&) { p.wave = p.midi; },
+        RefusalCase{"WaveThatIsNotRiff", [](PackSettings& p, const TempDir&) { p.wave = p.midi; },
                     "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
-        RefusalCase{"MidiThatIsNotMidi", [](PackOptions& p, const TempDir&) { p.midi = p.wave; },
+        RefusalCase{"MidiThatIsNotMidi", [](PackSettings& p, const TempDir&) { p.midi = p.wave; },
                     "not a MIDI tune: it does not start with \"MThd\""},
         RefusalCase{"OutputIsTheGif",
-                    [](PackOptions& p, const TempDir& d) { p.out = d.path() / "." / "anim.gif"; },
+                    [](PackSettings& p, const TempDir& d) { p.out = d.path() / "." / "anim.gif"; },
                     "refusing to overwrite the input $DIR/anim.gif"},
-        RefusalCase{"OutputIsTheStub", [](PackOptions& p, const TempDir&) { p.out = p.stub; },
+        RefusalCase{"OutputIsTheStub", [](PackSettings& p, const TempDir&) { p.out = p.stub; },
                     "refusing to overwrite the input $DIR/stub.exe"},
         RefusalCase{"MinDelayOnACutGif",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       Bytes cut = animationGif;
                       cut.resize(cut.size() - 3);
                       p.gif = d.write("cut.gif", cut);
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot raise the delays: the GIF ends inside a block that starts at offset "
                     "71"},
         RefusalCase{"StubThatAlreadyHoldsAGifRecord",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       p.stub =
                           d.write("player-as-stub.exe",
                                   fakeStub + bytesOf("*GIF_BEGINS_HERE:") + Bytes{1, 0, 0, 0, 'x'});
@@ -391,14 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "the stub holds a \"*GIF_BEGINS_HERE:\" record head at offset 312, which "
                     "the player's lookup would take for a record"},
         RefusalCase{"StubThatIsNoWindowsProgram",
-                    [](PackOptions& p, const TempDir& d) {
+                    [](PackSettings& p, const TempDir& d) {
                       p.stub = d.write("script.exe", bytesOf("#!/bin/sh\n"));
                     },
                     "the stub is not a Windows GUI program: it does not start with an MZ header"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ToolCommand, PackIntoAMissingFolderFailsWithoutLeavingAnything) {
-  PackOptions pack = fullPack();
+  PackSettings pack = fullPack();
   pack.out = dir.path() / "missing" / "player.exe";
   EXPECT_EQ(runPack(pack, console), exitRefused);
   EXPECT_THAT(err.str(), ::testing::EndsWith("error: cannot write " + pack.out.string() +
@@ -407,7 +407,7 @@ TEST_F(ToolCommand, PackIntoAMissingFolderFailsWithoutLeavingAnything) {
 }
 
 TEST_F(ToolCommand, PackWritesAnOutputWhoseNameIsAsLongAsTheFolderAllows) {
-  PackOptions pack = fullPack();
+  PackSettings pack = fullPack();
   const std::string longName = std::string(240, 'p') + ".exe";
   pack.out = dir.path() / longName;
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
@@ -416,7 +416,7 @@ TEST_F(ToolCommand, PackWritesAnOutputWhoseNameIsAsLongAsTheFolderAllows) {
 }
 
 TEST_F(ToolCommand, PackIntoAFolderThatMayNotBeEnteredFailsWithOneLine) {
-  PackOptions pack = fullPack();
+  PackSettings pack = fullPack();
   const fs::path locked = dir.path() / "locked";
   fs::create_directory(locked);
   fs::permissions(locked, fs::perms::none);
@@ -436,8 +436,9 @@ TEST_F(ToolCommand, InputsThatAreNoRegularFileOrCannotFitARecordAreRefusedUnread
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const fs::path huge = put("huge", {});
   fs::resize_file(huge, largestRecord + 1);
-  const auto packWith = [this](fs::path PackOptions::*input, const fs::path& file) {
-    PackOptions pack{put("anim.gif", animationGif), {}, {}, dir.path() / "p.exe", {}, std::nullopt};
+  const auto packWith = [this](fs::path PackSettings::*input, const fs::path& file) {
+    PackSettings pack{put("anim.gif", animationGif), {}, {},
+                      dir.path() / "p.exe",          {}, std::nullopt};
     pack.*input = file;
     return runPack(pack, console);
   };
@@ -451,10 +452,10 @@ TEST_F(ToolCommand, InputsThatAreNoRegularFileOrCannotFitARecordAreRefusedUnread
       {huge, "it is 2147483648 bytes, more than a record holds (2147483647)"},
   };
   const std::vector<std::pair<const char*, std::function<int(const fs::path&)>>> commands = {
-      {"pack GIF", [&](const fs::path& in) { return packWith(&PackOptions::gif, in); }},
-      {"pack --wav", [&](const fs::path& in) { return packWith(&PackOptions::wave, in); }},
-      {"pack --midi", [&](const fs::path& in) { return packWith(&PackOptions::midi, in); }},
-      {"pack --stub", [&](const fs::path& in) { return packWith(&PackOptions::stub, in); }},
+      {"pack GIF", [&](const fs::path& in) { return packWith(&PackSettings::gif, in); }},
+      {"pack --wav", [&](const fs::path& in) { return packWith(&PackSettings::wave, in); }},
+      {"pack --midi", [&](const fs::path& in) { return packWith(&PackSettings::midi, in); }},
+      {"pack --stub", [&](const fs::path& in) { return packWith(&PackSettings::stub, in); }},
       {"demo --stub",
        [&](const fs::path& in) {
          return runDemo({dir.path() / "d.exe", in}, console);
@@ -494,7 +495,7 @@ TEST_F(ToolCommand, OutputsThatAreNoRegularFileAreLeftAlone) {
   for (const auto& output : outputs) {
     const std::string refusal =
         "error: refusing to replace " + output.output.string() + ": " + output.why + "\n";
-    PackOptions pack = fullPack();
+    PackSettings pack = fullPack();
     pack.out = output.output;
     err.str("");
     EXPECT_EQ(runPack(pack, console), exitRefused);

@@ -136,7 +136,7 @@ const std::string seventeenFrames =
 class FrameBudget : public ::testing::TestWithParam<BudgetCase> {
  protected:
   Verdict pack(bool keepGif) {
-    PackOptions options{gif, {}, {}, dir.path() / "player.exe", {}, std::nullopt};
+    PackSettings options{gif, {}, {}, dir.path() / "player.exe", {}, std::nullopt};
     options.keepGif = keepGif;
     std::ostringstream out, err;
     const int exitCode = runPack(options, {out, err});

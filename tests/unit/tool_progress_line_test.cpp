@@ -21,6 +21,21 @@ TEST(ProgressLine, OnATerminalShowsTheFrameAndClearsTheLineAtTheEnd) {
   EXPECT_EQ(shown.back(), '\r') << "the line is blanked for what follows";
 }
 
+// A warning takes the line's place, and the end blanks nothing more: a
+// second blanking would leave a line of spaces after the warning.
+TEST(ProgressLine, ClearedForAMessageIsNotBlankedAgainAtTheEnd) {
+  std::ostringstream err;
+  {
+    ProgressLine progress(err, true, 0ms);
+    progress.report("reading", 1, 4);
+    progress.clear();
+    err << "warning: late\n";
+  }
+  const std::string shown = err.str();
+  EXPECT_EQ(shown.find("\rreading frame 1 of 4"), 0u) << shown;
+  EXPECT_TRUE(shown.ends_with("\rwarning: late\n")) << shown;
+}
+
 TEST(ProgressLine, StaysQuietElsewhereAndForShortWork) {
   for (const bool terminal : {false, true}) {
     std::ostringstream err;

@@ -96,7 +96,7 @@ const CLI::Validator& existingFile() {
 }
 
 void addPackCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {
-  auto options = std::make_shared<PackOptions>();
+  auto options = std::make_shared<PackSettings>();
   CLI::App* pack = app.add_subcommand(
       name, "Make a player: the stub followed by the GIF and, if given, the WAV and MIDI");
   addPathOption(*pack, "GIF", options->gif,
@@ -118,8 +118,10 @@ void addPackCommand(CLI::App& app, const char* name, const Console& console, int
           "Raise every frame delay below CS hundredths of a second to CS (browsers use 10)")
       ->option_text("CS")
       ->check(CLI::Range(1, 65535));
-  pack->add_option("--background", options->background,
-                   "The colour behind what a browser leaves transparent (default #ffffff, white)")
+  pack->add_option_function<std::string>(
+          "--background",
+          [options](const std::string& text) { options->background = *parseColour(text); },
+          "The colour behind what a browser leaves transparent (default #ffffff, white)")
       ->option_text("COLOR")
       ->check(CLI::Validator(
           [](const std::string& text) {

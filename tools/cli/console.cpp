@@ -1,17 +1,16 @@
 #include "tools/cli/console.h"
 
 #include <exception>
-#include <new>
+
+#include "tools/player_file/failure.h"
 
 namespace tamrivo::tool {
 
 int runReportingFailures(const Console& console, const std::function<int()>& run) {
   try {
     return run();
-  } catch (const std::bad_alloc&) {
-    console.error("out of memory");
-  } catch (const std::exception& failure) {
-    console.error(failure.what());
+  } catch (const std::exception&) {
+    console.error(currentFailure().text);
   }
   return exitRefused;
 }

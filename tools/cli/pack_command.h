@@ -1,47 +1,18 @@
 #pragma once
 // tamrivo pack: a player made of the stub and a GIF, with an optional WAV
-// sound and MIDI tune.
-#include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <span>
-#include <string>
+// sound and MIDI tune, through the pack pipeline.
+#include <functional>
 
 #include "tools/cli/console.h"
-#include "tools/player_file/tool_files.h"
+#include "tools/pack/pack_pipeline.h"
 
 namespace tamrivo::tool {
 
-// What goes into a player: the GIF in memory, the sounds wherever they are.
-struct PlayerContents {
-  Bytes gif;
-  std::optional<ByteSource> wave;
-  std::optional<ByteSource> midi;
-  std::span<const std::uint8_t> stub;
-  std::optional<std::uint16_t> minDelay;  // hundredths of a second
-  // The GIF as the user gave it: checked with the player's own parser, with
-  // warnings of what the player shows otherwise than a browser. Off for a GIF
-  // that the rewrite has judged, which needs neither, so that no parse holds
-  // every decoded frame at once.
-  bool gifAsGiven = true;
-};
+int runPack(const PackSettings& settings, const Console& console);
 
-// Checks the contents, writes the player to `out` safely and reports; the
-// exit code. Shared by pack and demo.
-int packPlayer(PlayerContents contents, const std::filesystem::path& out, const Console& console);
-
-struct PackOptions {
-  std::filesystem::path gif;
-  std::filesystem::path wave;  // empty when not given, as are the others
-  std::filesystem::path midi;
-  std::filesystem::path out;
-  std::filesystem::path stub;
-  std::optional<std::uint16_t> minDelay;
-  std::string background = "#ffffff";  // behind what stays transparent
-  bool dither = false;
-  bool keepGif = false;  // pack the GIF as it is, however the player shows it
-};
-
-int runPack(const PackOptions& options, const Console& console);
+// Runs `pipeline` with hooks that show its progress and warnings on the
+// console, then what it wrote, or why nothing was; the exit code.
+int packOnConsole(const Console& console,
+                  const std::function<Outcome<PackedPlayer>(const PackHooks&)>& pipeline);
 
 }  // namespace tamrivo::tool

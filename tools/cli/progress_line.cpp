@@ -18,8 +18,11 @@ bool errorIsTerminal() { return isatty(2) != 0; }
 ProgressLine::ProgressLine(std::ostream& err, bool terminal, std::chrono::milliseconds quietFor)
     : err_(err), terminal_(terminal), quietFor_(quietFor) {}
 
-ProgressLine::~ProgressLine() {
+ProgressLine::~ProgressLine() { clear(); }
+
+void ProgressLine::clear() {
   if (shown_) err_ << '\r' << std::string(lineWidth, ' ') << '\r' << std::flush;
+  shown_ = false;
 }
 
 void ProgressLine::report(const char* stage, int done, int total) {

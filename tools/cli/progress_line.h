@@ -15,6 +15,8 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   void report(const char* stage, int done, int total);
+  // Takes the line away, so that a message can be written in its place.
+  void clear();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -12,10 +12,6 @@ namespace tamrivo::tool {
 
 namespace {
 
-// Enough of the start to tell the kinds apart (an Ogg page's segment table
-// comes before its first packet).
-constexpr std::size_t startBytes = 27 + 255 + 16;
-
 bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
   return bytes.size() >= at + text.size() &&
          std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
@@ -72,17 +68,16 @@ Check otherSoundKind(std::span<const std::uint8_t> start) {
   return std::nullopt;
 }
 
+bool startsAsMp3(std::span<const std::uint8_t> start) {
+  return holdsAt(start, 0, "ID3") || readMpegHeader(start).has_value();
+}
+
 namespace {
 
 Outcome<PlayerSound> waveAsItIs(const ByteSource& input) {
   const Outcome<WaveSound> sound = readWave(input);
   if (!sound) return sound.problem();
   return PlayerSound{input, describeWave(*sound), {}, {}};
-}
-
-// Whether the bytes at the start say MP3: an ID3v2 tag or a frame header.
-bool startsAsMp3(std::span<const std::uint8_t> start) {
-  return holdsAt(start, 0, "ID3") || readMpegHeader(start).has_value();
 }
 
 Outcome<PlayerSound> mp3AsItIs(const ByteSource& input, std::span<const std::uint8_t> start) {
@@ -114,7 +109,7 @@ Outcome<PlayerSound> mp3AsItIs(const ByteSource& input, std::span<const std::uin
 }  // namespace
 
 Outcome<PlayerSound> soundForPlayer(const ByteSource& input) {
-  const Bytes start = input.read(0, startBytes);
+  const Bytes start = input.read(0, soundKindBytes);
   if (holdsAt(start, 0, "RIFF") && holdsAt(start, 8, "WAVE")) return waveAsItIs(input);
   if (Check other = otherSoundKind(start)) return *other;
   return mp3AsItIs(input, start);

@@ -21,6 +21,13 @@ struct PlayerSound {
 
 Outcome<PlayerSound> soundForPlayer(const ByteSource& input);
 
+// Enough of the start to tell the kinds apart (an Ogg page's segment table
+// comes before its first packet).
+inline constexpr std::size_t soundKindBytes = 27 + 255 + 16;
+
+// Whether the first bytes say MP3: an ID3v2 tag or an MPEG audio frame header.
+bool startsAsMp3(std::span<const std::uint8_t> start);
+
 // What a sound that the player cannot take is, by its first bytes, with the
 // way forward; none for a WAV, an MP3 or something unknown.
 Check otherSoundKind(std::span<const std::uint8_t> start);

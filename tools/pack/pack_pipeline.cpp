@@ -1,0 +1,289 @@
+#include "tools/pack/pack_pipeline.h"
+
+#include <utility>
+
+#include "tools/gif/frame_budget.h"
+#include "tools/gif/gif_summary.h"
+#include "tools/gif/min_delay.h"
+#include "tools/player_file/built_in_stub.h"
+#include "tools/player_file/failure.h"
+#include "tools/player_file/payload_checks.h"
+#include "tools/player_file/record_placement.h"
+#include "tools/sound/sound_input.h"
+#include "tools/sound/wave_file.h"
+
+namespace tamrivo::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Leaves whatever step is running, the rewrite included, when the front end
+// cancels; caught where the pipeline starts.
+struct Cancelled {};
+
+// The hooks as the steps use them.
+class Work {
+ public:
+  explicit Work(const PackHooks& hooks) : hooks_(hooks) {}
+
+  void checkpoint() const {
+    if (hooks_.cancel && hooks_.cancel->load()) throw Cancelled{};
+  }
+  ProgressReport progress() const {
+    return [this](const char* stage, int done, int total) {
+      checkpoint();
+      if (hooks_.progress) hooks_.progress(stage, done, total);
+    };
+  }
+  void warn(const std::vector<std::string>& warnings) const {
+    if (!hooks_.warning) return;
+    for (const std::string& warning : warnings) hooks_.warning(warning);
+  }
+  // The outcome of `steps`, or the cancellation, or what they threw.
+  template <class T, class Steps>
+  Outcome<T> run(Steps steps) const {
+    try {
+      checkpoint();
+      return steps();
+    } catch (const Cancelled&) {
+      return Problem{"cancelled"};
+    } catch (const std::exception&) {
+      return currentFailure();
+    }
+  }
+
+ private:
+  const PackHooks& hooks_;
+};
+
+Check checkOf(std::string problem) {
+  if (problem.empty()) return std::nullopt;
+  return Problem{std::move(problem)};
+}
+
+// The output, when it may be written: it replaces no input and only a
+// regular file.
+Outcome<fs::path> checkedOutput(const PackSettings& settings) {
+  const fs::path out = settings.out.empty() ? playerPathFor(settings.gif) : settings.out;
+  for (const fs::path* input : {&settings.gif, &settings.wave, &settings.midi, &settings.stub}) {
+    if (!input->empty() && sameFile(*input, out)) {
+      return Problem{"refusing to overwrite the input " + input->string()};
+    }
+  }
+  if (Check problem = checkOf(outputProblem(out))) return *problem;
+  return out;
+}
+
+// The stub named by `file`, read whole, or the built-in one.
+class Stub {
+ public:
+  Check read(const fs::path& file) {
+    if (file.empty()) return std::nullopt;
+    std::string problem;
+    file_ = readWholeFile(file, problem);
+    return checkOf(problem);
+  }
+  std::span<const std::uint8_t> bytes() const {
+    return file_ ? std::span<const std::uint8_t>(*file_) : builtInStub();
+  }
+
+ private:
+  std::optional<Bytes> file_;
+};
+
+// The sounds as the player file will hold them.
+struct Sounds {
+  std::optional<ByteSource> wave;
+  std::optional<ByteSource> midi;
+  std::string waveReport;  // what the WAV is, and what was left out of an MP3
+  std::vector<std::string> warnings;
+};
+
+// A sound file, opened to be read as it is written, when it is named.
+Check openNamed(const fs::path& file, std::optional<ByteSource>& into) {
+  if (file.empty()) return std::nullopt;
+  std::string problem;
+  into = openInput(file, problem);
+  return checkOf(problem);
+}
+
+// The sound file made into the WAV that the player plays, when it is named:
+// a WAV as it is, an MP3 put into one.
+Check openSound(const fs::path& file, Sounds& sounds) {
+  std::optional<ByteSource> input;
+  if (Check problem = openNamed(file, input)) return problem;
+  if (!input) return std::nullopt;
+  Outcome<PlayerSound> sound = soundForPlayer(*input);
+  if (!sound) return sound.problem();
+  sounds.wave = std::move(sound->wave);
+  sounds.waveReport = "sound: " + sound->description;
+  for (const std::string& note : sound->notes) sounds.waveReport += "\n  " + note;
+  sounds.warnings = std::move(sound->warnings);
+  return std::nullopt;
+}
+
+Outcome<Bytes> readGif(const fs::path& file) {
+  std::string problem;
+  std::optional<Bytes> gif = readWholeFile(file, problem);
+  if (!gif) return Problem{problem};
+  return std::move(*gif);
+}
+
+// Judges the GIF: rewritten unless it is to be kept, then with its delays
+// raised, within the player's budget and, when kept, checked with the
+// player's own parser.
+Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Work& work) {
+  PackedGif packed;
+  if (!settings.keepGif) {
+    PlayerRewrite rewrite =
+        rewriteForPlayer(gif, {settings.background, settings.dither}, work.progress());
+    if (!rewrite.fit.problem.empty()) {
+      return Problem{rewrite.fit.problem + "; the player would show nothing"};
+    }
+    packed.warnings = std::move(rewrite.fit.warnings);
+    packed.report = rewriteReport(rewrite, gif.size());
+    if (!rewrite.gif.empty()) gif = std::move(rewrite.gif);
+  }
+  work.checkpoint();
+  if (settings.minDelay) {
+    std::string problem;
+    std::optional<Bytes> raised = raiseDelays(gif, *settings.minDelay, problem);
+    if (!raised) return Problem{problem};
+    gif = std::move(*raised);
+  }
+  // Before any parse, which would allocate up to the budget.
+  if (Check problem = checkOf(frameBudgetProblem(gif))) return *problem;
+  if (Check problem = checkOf(recordLengthProblem(gifKind, gif.size()))) return *problem;
+  // A rewritten GIF needs no second judgement, and a parse would hold every
+  // decoded frame at once.
+  if (settings.keepGif) {
+    GifSummary summary = summarizeGif(gif);
+    if (const std::string refusal = gifRefusal(summary); !refusal.empty()) {
+      return Problem{refusal + "; the player would show nothing"};
+    }
+    packed.warnings = std::move(summary.warnings);
+  }
+  packed.gif = std::move(gif);
+  return packed;
+}
+
+std::vector<Payload> soundPayloads(const Sounds& sounds) {
+  std::vector<Payload> payloads;
+  if (sounds.wave) payloads.push_back({&waveKind, *sounds.wave});
+  if (sounds.midi) payloads.push_back({&midiKind, *sounds.midi});
+  return payloads;
+}
+
+// Whether the player can use the stub and the sounds; the GIF is judged
+// before.
+Check contentProblem(std::span<const std::uint8_t> stub, const Sounds& sounds) {
+  if (Check problem = checkOf(stubProblem(stub))) return problem;
+  for (const Payload& payload : soundPayloads(sounds)) {
+    if (Check problem = checkOf(recordLengthProblem(*payload.kind, payload.data.size()))) {
+      return problem;
+    }
+  }
+  if (sounds.wave) {
+    if (Check problem = waveProblem(*sounds.wave)) return problem;
+  }
+  if (sounds.midi) return checkOf(midiProblem(*sounds.midi));
+  return std::nullopt;
+}
+
+// The last steps of every front end: the content checks, the verified record
+// placement in a temporary file, the warnings and the rename into place.
+Outcome<PackedPlayer> writePlayer(const PackedGif& gif, const Sounds& sounds,
+                                  std::span<const std::uint8_t> stub, const fs::path& out,
+                                  const Work& work) {
+  if (Check problem = contentProblem(stub, sounds)) return *problem;
+  std::vector<Payload> payloads{{&gifKind, gif.gif}};
+  for (Payload& sound : soundPayloads(sounds)) payloads.push_back(std::move(sound));
+  work.checkpoint();
+  PendingFile pending(out);
+  std::string problem;
+  if (!writeVerifiedPlayer(pending, stub, payloads, problem)) return Problem{problem};
+  work.warn(gif.warnings);
+  work.warn(sounds.warnings);
+  // The last moment a cancel can leave no file.
+  work.checkpoint();
+  if (!pending.commit(true, problem)) return Problem{problem};
+  PackedPlayer player{out, stub.size(), {}, gif.report, sounds.waveReport};
+  for (const Payload& payload : payloads) {
+    player.records.emplace_back(payload.kind->label, payload.data.size());
+  }
+  return player;
+}
+
+}  // namespace
+
+fs::path playerPathFor(const fs::path& gif) { return fs::path(gif).replace_extension(".exe"); }
+
+Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hooks) {
+  const Work work(hooks);
+  return work.run<PackedGif>([&]() -> Outcome<PackedGif> {
+    Outcome<Bytes> gif = readGif(settings.gif);
+    if (!gif) return gif.problem();
+    return packedGifOf(std::move(*gif), settings, work);
+  });
+}
+
+std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
+  if (rewrite.gif.empty()) return "GIF: kept as it is: the player shows it as a browser does";
+  return "GIF: rewritten for the player: " + std::to_string(rewrite.fit.frames) + " frames in " +
+         std::to_string(rewrite.imagesWritten) + " images, " + std::to_string(rewrite.colours) +
+         " colours " + (rewrite.exactColours ? "(exact)" : "(quantised)") + ", " +
+         std::to_string(sizeBefore) + " bytes before, " + std::to_string(rewrite.gif.size()) +
+         " after";
+}
+
+Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& hooks) {
+  const Work work(hooks);
+  return work.run<PackedPlayer>([&]() -> Outcome<PackedPlayer> {
+    const Outcome<fs::path> out = checkedOutput(settings);
+    if (!out) return out.problem();
+    Outcome<Bytes> gifFile = readGif(settings.gif);
+    if (!gifFile) return gifFile.problem();
+    Sounds sounds;
+    Stub stub;
+    if (Check problem = openSound(settings.wave, sounds)) return *problem;
+    if (Check problem = openNamed(settings.midi, sounds.midi)) return *problem;
+    if (Check problem = stub.read(settings.stub)) return *problem;
+    const Outcome<PackedGif> gif = packedGifOf(std::move(*gifFile), settings, work);
+    if (!gif) return gif.problem();
+    return writePlayer(*gif, sounds, stub.bytes(), *out, work);
+  });
+}
+
+Outcome<PackedPlayer> packContents(const PlayerContents& contents, const fs::path& out,
+                                   const fs::path& stubFile, const PackHooks& hooks) {
+  const Work work(hooks);
+  return work.run<PackedPlayer>([&]() -> Outcome<PackedPlayer> {
+    PackSettings settings;
+    settings.out = out;
+    settings.stub = stubFile;
+    settings.keepGif = true;
+    if (const Outcome<fs::path> checked = checkedOutput(settings); !checked) {
+      return checked.problem();
+    }
+    Stub stub;
+    if (Check problem = stub.read(stubFile)) return *problem;
+    const Outcome<PackedGif> gif = packedGifOf(contents.gif, settings, work);
+    if (!gif) return gif.problem();
+    Sounds sounds;
+    if (!contents.wave.empty()) sounds.wave = contents.wave;
+    if (!contents.midi.empty()) sounds.midi = contents.midi;
+    return writePlayer(*gif, sounds, stub.bytes(), out, work);
+  });
+}
+
+std::string writtenLine(const PackedPlayer& player) {
+  std::string records;
+  for (const auto& [label, size] : player.records) {
+    records += (records.empty() ? "" : ", ") + label + " " + std::to_string(size) + " bytes";
+  }
+  return "wrote " + player.out.string() + ": the stub (" + std::to_string(player.stubSize) +
+         " bytes), then " + records;
+}
+
+}  // namespace tamrivo::tool
