@@ -148,7 +148,7 @@ std::optional<FileFigures> measure(const InputGif& input, const fs::path& work) 
   PlayerRewrite rewrite;
   figures.oursSeconds =
       bestSeconds([&] { rewrite = tamrivo::tool::rewriteForPlayer(original, {}); });
-  if (!rewrite.fit.problem.empty()) return skipped(input, "not shown: " + rewrite.fit.problem);
+  if (rewrite.fit.problem) return skipped(input, "not shown: " + rewrite.fit.problem->text);
   const Bytes& playerGif = rewrite.gif.empty() ? original : rewrite.gif;
 
   figures.width = browser.width;

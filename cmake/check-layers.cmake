@@ -21,7 +21,8 @@ set(allowed_tools/gif ${allowed_tools/player_file} tools/gif/)
 set(allowed_tools/convert ${allowed_tools/gif} tools/convert/)
 set(allowed_tools/pack ${allowed_tools/convert} tools/sound/ tools/pack/)
 set(allowed_tools/demo ${allowed_tools/gif} tools/demo/)
-set(allowed_tools/cli ${core_users} tools/)
+# The command line takes its wide Windows arguments through the core's UTF-8 conversion.
+set(allowed_tools/cli ${core_users} platform/wide_text.h tools/)
 set(allowed_bench ${core_users} tools/ support/ reference/)
 set(allowed_fuzz ${core_users} tools/ support/ reference/)
 

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> gif(data, size);
   if (size > largestInput || screenArea(gif) > largestScreen) return 0;
   const tool::PlayerRewrite rewrite = tool::rewriteForPlayer(gif, {});
-  if (!rewrite.fit.problem.empty() || rewrite.gif.empty() || !rewrite.exactColours) return 0;
+  if (rewrite.fit.problem || rewrite.gif.empty() || !rewrite.exactColours) return 0;
   const testing::Timeline browser = browserPictures(gif);
   const testing::Timeline player = testing::playerTimeline(rewrite.gif);
   if (testing::loopHundredths(player) != testing::loopHundredths(browser)) std::abort();

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "gif/decode_budget.h"
-#include "gif/gif_format.h"
+#include "gif/gif_scanner.h"
 #include "gif/lzw_decoder.h"
 #include "gif/row_sink.h"
 #include "platform/files.h"
@@ -36,11 +36,10 @@ std::int32_t takeWord(PayloadBuffer& buffer) {
 
 // Steps over data sub-blocks up to and including the zero-length terminator.
 void skipSubBlocks(PayloadBuffer& buffer) {
-  while (!atEnd(buffer)) {
-    const std::uint8_t length = takeByte(buffer);
-    if (length == 0) return;
-    skip(buffer, length);
-  }
+  if (atEnd(buffer)) return;
+  const GifBytes gif(buffer.data, static_cast<std::size_t>(buffer.size));
+  buffer.pos =
+      static_cast<std::int32_t>(subBlocksFrom(gif, static_cast<std::size_t>(buffer.pos)).end);
 }
 
 std::uint32_t packedColor(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
@@ -63,8 +62,6 @@ void readColorTable(ColorTable& table, std::uint8_t n, PayloadBuffer& buffer) {
     table.colors[i] = packedColor(red, green, takeByte(buffer));
   }
 }
-
-void skipColorTable(PayloadBuffer& buffer, std::uint8_t n) { skip(buffer, 3 * colorTableCount(n)); }
 
 // The header and the global colour table; false when the stream ends there.
 bool readScreen(Animation& animation, PayloadBuffer& buffer) {
@@ -102,7 +99,7 @@ void readDescriptor(AnimationFrame& frame, PayloadBuffer& buffer) {
   frame.height = takeWord(buffer);
   const std::uint8_t packed = takeByte(buffer);
   frame.interlaced = packed & interlaceFlag;
-  if ((packed & colorTableFlag) != 0) skipColorTable(buffer, packed & colorTableSizeBits);
+  skip(buffer, static_cast<std::int32_t>(colourTableBytes(packed)));
 }
 
 // Decodes the image's pixels into `frame`, each image with a fresh decode
@@ -170,8 +167,8 @@ bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decode
 }
 
 // The block loop after the screen: how it ends, and where.
-void readBlocks(Animation& animation, PayloadBuffer& buffer, GifParseResult& result) {
-  LzwDecoder decoder;             // not value-initialised: none of it needs clearing
+void readBlocks(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decoder,
+                GifParseResult& result) {
   std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
   std::uint64_t pixelBytes = 0;
   while (!atEnd(buffer)) {
@@ -208,8 +205,12 @@ GifParseResult parseGif(Animation& animation, PayloadBuffer& buffer) {
     result.end = GifEnd::outOfMemory;
   } else if (!readScreen(animation, buffer)) {
     result.end = GifEnd::dataEndedEarly;
+  } else if (void* block = platform::allocateBlock(sizeof(LzwDecoder))) {
+    // Too large for a thread's stack. Default-initialised: its tables need no clearing.
+    readBlocks(animation, buffer, *new (block) LzwDecoder, result);
+    platform::releaseBlock(block);
   } else {
-    readBlocks(animation, buffer, result);
+    result.end = GifEnd::outOfMemory;
   }
   result.offset = buffer.pos;
   return result;

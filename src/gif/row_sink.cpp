@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tamrivo {
+#include "gif/gif_scanner.h"
 
-namespace {
-// Only row 0 skips whole passes: it goes on to the first later pass that has
-// a row inside the image.
-std::int32_t rowAfterTopRow(std::int32_t height) {
-  if (height > 8) return 8;
-  if (height > 4) return 4;
-  if (height > 2) return 2;
-  return 1;
-}
-}  // namespace
+namespace tamrivo {
 
 int nextDataByte(DecodeState& state) {
   PayloadBuffer* source = state.decodeSource;
@@ -46,11 +37,7 @@ void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {
 
 std::int32_t nextRowIndex(const DecodeState& state, std::int32_t row, std::int32_t height) {
   if (state.decodeInterlaced == 0) return row + 1;
-  if (row == 0) return rowAfterTopRow(height);
-  if (row % 2 == 1) return row + 2;                               // pass 4
-  if ((row + 2) % 4 == 0) return height > row + 4 ? row + 4 : 1;  // pass 3
-  if ((row + 4) % 8 == 0) return height > row + 8 ? row + 8 : 2;  // pass 2
-  return height > row + 8 ? row + 8 : 4;                          // pass 1
+  return nextInterlacedRow(row, height);
 }
 
 }  // namespace tamrivo

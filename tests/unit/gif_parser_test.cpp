@@ -431,15 +431,15 @@ TEST_F(ParseWithoutMemory, ImageTooLargeForMemoryKeepsItsFrameWithoutPixels) {
 TEST_F(ParseWithoutMemory, EndsTheParseKeepingTheFramesSoFar) {
   const struct {
     const char* what;
-    int successes;  // allocations that still succeed: the list, then frame and pixels in turns
+    // Allocations that still succeed: the list, the decoder's tables, then
+    // frame and pixels in turns.
+    int successes;
     std::int32_t frames;
     bool lastHasPixels;
   } cases[] = {
-      {"frame list", 0, 0, false},
-      {"first frame", 1, 0, false},
-      {"first frame's pixels", 2, 1, false},
-      {"second frame", 3, 1, true},
-      {"grown frame list", 1 + 2 * 100, 100, true},
+      {"frame list", 0, 0, false},  {"decoder", 1, 0, false},
+      {"first frame", 2, 0, false}, {"first frame's pixels", 3, 1, false},
+      {"second frame", 4, 1, true}, {"grown frame list", 2 + 2 * 100, 100, true},
   };
   Bytes stream = screen;
   for (int i = 0; i < 150; ++i) stream = stream + image(static_cast<std::uint8_t>(i));

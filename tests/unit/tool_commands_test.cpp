@@ -18,6 +18,7 @@
 #include "support/decoded_frames.h"
 #include "support/gif_bytes.h"
 #include "support/player_file.h"
+#include "support/problem_text.h"
 #include "support/temp_dir.h"
 #include "support/tool_process.h"
 #include "tools/cli/demo_command.h"
@@ -195,10 +196,9 @@ TEST_F(ToolCommand, PackWithMinDelayRaisesTheDelaysOfThePackedGif) {
   pack.minDelay = 10;
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   EXPECT_EQ(err.str(), "") << "the raised delays leave nothing to warn about";
-  std::string problem;
-  const auto packed = readFoundPayload(pack.out, gifKind, problem);
-  ASSERT_TRUE(packed) << problem;
-  EXPECT_EQ(packed, raiseDelays(animationGif, 10, problem));
+  const auto packed = readFoundPayload(pack.out, gifKind);
+  ASSERT_TRUE(packed) << problemText(packed);
+  EXPECT_EQ(valueOf(packed), valueOf(raiseDelays(animationGif, 10)));
   auto expected = parsedFrames(animationGif);
   for (auto& frame : expected) frame.delay = 10;
   EXPECT_EQ(parsedFrames(*packed), expected);
@@ -228,8 +228,8 @@ TEST_F(ToolCommand, PackCarriesTheBuilt32BitStubUnlessToldOtherwise) {
   const Bytes player = readAll(pack.out);
   ASSERT_GT(player.size(), built.size());
   EXPECT_TRUE(std::equal(built.begin(), built.end(), player.begin()));
-  std::string problem;
-  EXPECT_EQ(readFoundPayload(pack.out, gifKind, problem), animationGif) << problem;
+  const auto packed = readFoundPayload(pack.out, gifKind);
+  EXPECT_EQ(valueOf(packed), animationGif) << problemText(packed);
 }
 
 // A GIF that the player shows as a browser does: full frames, long delays.
@@ -249,8 +249,8 @@ TEST_F(ToolCommand, PackKeepsAGifThatThePlayerShowsAsABrowserDoesByteForByte) {
   EXPECT_THAT(out.str(),
               ::testing::EndsWith("GIF: kept as it is: the player shows it as a browser does\n"));
   EXPECT_EQ(err.str(), "");
-  std::string problem;
-  EXPECT_EQ(readFoundPayload(pack.out, gifKind, problem), playerReadyGif) << problem;
+  const auto packed = readFoundPayload(pack.out, gifKind);
+  EXPECT_EQ(valueOf(packed), playerReadyGif) << problemText(packed);
 }
 
 TEST_F(ToolCommand, PackRewritesWhatThePlayerShowsOtherwiseAndExtractGivesTheRewrite) {
@@ -565,6 +565,10 @@ TEST_F(ToolCommand, CommandLineGivesItsExitCode) {
       {{"pack", notGif, "--background", "#fff"}, exitUsage},
       {{"extract", notGif}, exitUsage},
       {{"dump"}, exitUsage},
+      {{"info", folder + "/no-such.exe"}, exitUsage},
+      {{"extract", folder + "/no-such.exe", folder}, exitUsage},
+      {{"dump", folder + "/no-such.gif"}, exitUsage},
+      {{"dump", folder}, exitUsage},
       {{"pack", notGif, "-o", folder + "/refused.exe"}, exitRefused},
       {{"info", notGif}, exitRefused},
       {{"dump", notGif}, exitRefused},
@@ -658,10 +662,9 @@ TEST_F(ToolCommand, DemoWritesAPlayerOfTheBuiltInContent) {
   const fs::path player = dir.path() / "demo.exe";
   ASSERT_EQ(runDemo({player, put("stub.exe", fakeStub)}, console), exitSuccess) << err.str();
   EXPECT_EQ(err.str(), "") << "the demo needs no warning";
-  std::string problem;
-  EXPECT_EQ(readFoundPayload(player, gifKind, problem), encodeGif(demoAnimation()));
-  EXPECT_EQ(readFoundPayload(player, waveKind, problem), demoSound());
-  EXPECT_EQ(readFoundPayload(player, midiKind, problem), demoTune());
+  EXPECT_EQ(valueOf(readFoundPayload(player, gifKind)), encodeGif(demoAnimation()));
+  EXPECT_EQ(valueOf(readFoundPayload(player, waveKind)), demoSound());
+  EXPECT_EQ(valueOf(readFoundPayload(player, midiKind)), demoTune());
   EXPECT_NE(fs::status(player).permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 

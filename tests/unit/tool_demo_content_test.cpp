@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "support/decoded_frames.h"
+#include "support/problem_text.h"
 #include "tools/demo/demo_content.h"
 #include "tools/gif/gif_summary.h"
 #include "tools/player_file/payload_checks.h"
@@ -34,7 +35,7 @@ bool holds(const Bytes& bytes, std::string_view text) {
 TEST(DemoAnimation, IsALoopingTwelveFrameAnimationThePlayerShowsAsABrowserDoes) {
   const Bytes gif = encodeGif(demoAnimation());
   const GifSummary summary = summarizeGif(gif);
-  EXPECT_EQ(gifRefusal(summary), "");
+  EXPECT_EQ(problemText(gifRefusal(summary)), "");
   EXPECT_EQ(summary.screenWidth, 160);
   EXPECT_EQ(summary.screenHeight, 120);
   EXPECT_EQ(summary.colorCount, 16);
@@ -58,7 +59,7 @@ TEST(DemoAnimation, IsALoopingTwelveFrameAnimationThePlayerShowsAsABrowserDoes) 
 
 TEST(DemoSound, IsAShortPcmWaveThatFadesOut) {
   const Bytes wave = demoSound();
-  EXPECT_FALSE(waveProblem(wave));
+  EXPECT_EQ(problemText(waveProblem(wave)), "");
   ASSERT_GE(wave.size(), 44u);
   EXPECT_EQ(le32(wave, 4), wave.size() - 8) << "RIFF size";
   EXPECT_EQ(std::string(wave.begin() + 36, wave.begin() + 40), "data");
@@ -78,7 +79,7 @@ TEST(DemoSound, IsAShortPcmWaveThatFadesOut) {
 
 TEST(DemoTune, IsAFormatZeroMidiFileWhoseNotesAllEnd) {
   const Bytes midi = demoTune();
-  EXPECT_EQ(midiProblem(midi), "");
+  EXPECT_EQ(problemText(midiProblem(midi)), "");
   ASSERT_GE(midi.size(), 22u);
   EXPECT_EQ(be(midi, 4, 4), 6u) << "header length";
   EXPECT_EQ(be(midi, 8, 2), 0u) << "format 0";

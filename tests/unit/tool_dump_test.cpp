@@ -166,7 +166,7 @@ TEST(DumpCommandLine, ExitCodesForUsageReadAndParse) {
   } cases[] = {
       {"dump '" + gif + "'", 0},
       {"dump '" + gif + "' --frames '" + (dir.path() / "frames").string() + "'", 0},
-      {"dump '" + (dir.path() / "missing.gif").string() + "'", 1},
+      {"dump '" + (dir.path() / "missing.gif").string() + "'", 2},
       {"", 2},
       {"dump", 2},
       {"dump '" + gif + "' extra", 2},

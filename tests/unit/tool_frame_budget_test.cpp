@@ -105,7 +105,7 @@ TEST(FrameNeed, CountsTheImagesAsThePlayersParserReachesThem) {
     EXPECT_EQ(need.pixelBytes, c.need.pixelBytes) << c.name;
     EXPECT_EQ(need.frames, c.need.frames) << c.name;
     EXPECT_EQ(need.framesWithin, c.need.framesWithin) << c.name;
-    EXPECT_EQ(frameBudgetProblem(c.gif).empty(), c.need.framesWithin == c.need.frames) << c.name;
+    EXPECT_EQ(!frameBudgetProblem(c.gif), c.need.framesWithin == c.need.frames) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gif_bytes.h"
+#include "support/problem_text.h"
 #include "tools/gif/gif_summary.h"
 
 namespace tamrivo::tool {
@@ -88,7 +89,7 @@ TEST(GifSummary, CountsScreenColoursFramesTimeAndMemoryAsThePlayerWill) {
   EXPECT_EQ(describeGif(summary),
             (std::vector<std::string>{"5x3 logical screen, 8 colours, 2 frames, 80 ms per loop",
                                       "memory for decoded frames and canvas: 56 bytes (32 + 24)"}));
-  EXPECT_EQ(gifRefusal(summary), "");
+  EXPECT_EQ(problemText(gifRefusal(summary)), "");
 }
 
 TEST(GifSummary, OneFrameIsAStillPicture) {
@@ -106,7 +107,7 @@ TEST(GifSummary, RefusesWhatThePlayerWouldNotShow) {
       {Bytes{'n', 'o', 't', ' ', 'a', ' ', 'G', 'I', 'F'}, "the GIF has no global colour table"},
       {Bytes{}, "the GIF has no global colour table"},
   };
-  for (const Case& c : cases) EXPECT_EQ(gifRefusal(summarizeGif(c.gif)), c.refusal);
+  for (const Case& c : cases) EXPECT_EQ(problemText(gifRefusal(summarizeGif(c.gif))), c.refusal);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "support/decoded_frames.h"
 #include "support/gif_bytes.h"
+#include "support/problem_text.h"
 #include "tools/gif/min_delay.h"
 
 namespace tamrivo::tool {
@@ -32,9 +33,8 @@ class RaisingDelays : public ::testing::TestWithParam<RaiseCase> {};
 
 TEST_P(RaisingDelays, GivesTheSamePixelsWithTheNewDelays) {
   const RaiseCase& c = GetParam();
-  std::string problem;
-  const auto raised = raiseDelays(c.gif, c.minimum, problem);
-  ASSERT_TRUE(raised) << problem;
+  const auto raised = raiseDelays(c.gif, c.minimum);
+  ASSERT_TRUE(raised) << problemText(raised);
   EXPECT_EQ(raised->size(), c.gif.size() + 8 * c.addedControls);
 
   const auto before = parsedFrames(c.gif);
@@ -88,15 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RaisingDelays, LeavesAGifWithLongEnoughDelaysByteForByte) {
   const Bytes gif = gifHeader(4, 2) + graphicControl(10) + image(0, 0, 4, 2) + comment({'x'}) +
                     graphicControl(12) + image(0, 0, 4, 2) + trailer;
-  std::string problem;
-  EXPECT_EQ(raiseDelays(gif, 10, problem), gif);
+  EXPECT_EQ(valueOf(raiseDelays(gif, 10)), gif);
 }
 
 // Disposal and transparency bits of a patched control stay as they were.
 TEST(RaisingDelays, KeepsTheControlsPackedFields) {
   const Bytes gif = gifHeader(4, 2) + graphicControl(0, 2 << 2 | 1) + image(0, 0, 4, 2) + trailer;
-  std::string problem;
-  const auto raised = raiseDelays(gif, 10, problem);
+  const auto raised = raiseDelays(gif, 10);
   ASSERT_TRUE(raised);
   EXPECT_EQ(*raised,
             gifHeader(4, 2) + graphicControl(10, 2 << 2 | 1) + image(0, 0, 4, 2) + trailer);
@@ -105,9 +103,9 @@ TEST(RaisingDelays, KeepsTheControlsPackedFields) {
 TEST(RaisingDelays, RefusesAGifThatEndsInsideABlock) {
   Bytes gif = gifHeader(4, 2) + graphicControl(0) + image(0, 0, 4, 2);
   gif.resize(gif.size() - 2);
-  std::string problem;
-  EXPECT_FALSE(raiseDelays(gif, 10, problem));
-  EXPECT_EQ(problem,
+  const auto raised = raiseDelays(gif, 10);
+  EXPECT_FALSE(raised);
+  EXPECT_EQ(problemText(raised),
             "cannot raise the delays: the GIF ends inside a block that starts at offset 27");
 }
 

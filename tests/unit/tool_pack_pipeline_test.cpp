@@ -12,6 +12,7 @@
 
 #include "support/gif_bytes.h"
 #include "support/player_file.h"
+#include "support/problem_text.h"
 #include "support/temp_dir.h"
 #include "tools/gif/gif_encoder.h"
 #include "tools/pack/front_end.h"
@@ -100,8 +101,8 @@ TEST_F(PackPipeline, PreviewShowsWhatPackWrites) {
     const Outcome<PackedPlayer> player = packPlayer(chosen, hooks);
     ASSERT_TRUE(player) << player.problem().text;
 
-    std::string problem;
-    EXPECT_EQ(readFoundPayload(chosen.out, gifKind, problem), preview->gif) << problem;
+    const Outcome<Bytes> packed = readFoundPayload(chosen.out, gifKind);
+    EXPECT_EQ(valueOf(packed), preview->gif) << problemText(packed);
     EXPECT_EQ(player->gifReport, preview->report);
     EXPECT_EQ(warnings, preview->warnings);
     EXPECT_EQ(packProgress, previewProgress);

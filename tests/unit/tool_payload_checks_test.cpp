@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "support/gif_testing.h"
 #include "support/player_file.h"
+#include "support/problem_text.h"
 #include "support/temp_dir.h"
 #include "tools/player_file/built_in_stub.h"
 #include "tools/player_file/payload_checks.h"
@@ -34,20 +36,16 @@ Bytes chunk(const std::string& id, const Bytes& data) {
 }
 const Bytes pcmFormat = {1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0};
 
-std::string textOf(const std::string& problem) { return problem; }
-std::string textOf(const Check& problem) { return problem ? problem->text : ""; }
-
 // What `check` says of `payload` in memory, and the same of it as a stretch
 // of a file between other bytes, as a record lies in a player: the check
 // must read no byte outside it.
-template <class CheckOf>
-void expectProblem(CheckOf check, const Bytes& payload, const std::string& problem,
-                   const char* name) {
-  EXPECT_EQ(textOf(check(payload)), problem) << name;
+void expectProblem(Check (*check)(const ByteSource&), const Bytes& payload,
+                   const std::string& problem, const char* name) {
+  EXPECT_EQ(problemText(check(payload)), problem) << name;
   testing::TempDir dir;
   const Bytes before = bytesOf("before"), after = bytesOf("RIFF....WAVEMThd....MTrk");
   const std::filesystem::path file = dir.write("player", before + payload + after);
-  EXPECT_EQ(textOf(check(ByteSource(file, before.size(), payload.size()))), problem)
+  EXPECT_EQ(problemText(check(ByteSource(file, before.size(), payload.size()))), problem)
       << name << " in a file";
 }
 
@@ -230,14 +228,17 @@ TEST(StubCheck, WantsAWindowsGuiProgramWithoutRecordHeadsAndSaysWhatIsWrong) {
        "the stub holds a \"*MIDI_BEGINS_HERE:\" record head at offset 312, which the player's "
        "lookup would take for a record"},
   };
-  for (const auto& c : cases) EXPECT_EQ(stubProblem(c.stub), c.problem) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(problemText(stubProblem(c.stub)), c.problem) << c.name;
 }
 
 TEST(StubCheck, AcceptsTheBuiltPlayers) {
-  EXPECT_EQ(stubProblem(builtInStub()), "");
+  EXPECT_EQ(problemText(stubProblem(builtInStub())), "");
+  if (!std::filesystem::exists(TAMRIVO_WIN64_PLAYER)) {
+    GTEST_SKIP() << TAMRIVO_WIN64_PLAYER << " is not built; build the win64 preset";
+  }
   const Bytes x86_64Player = testing::readAll(TAMRIVO_WIN64_PLAYER);
   ASSERT_FALSE(x86_64Player.empty()) << TAMRIVO_WIN64_PLAYER;
-  EXPECT_EQ(stubProblem(x86_64Player), "");
+  EXPECT_EQ(problemText(stubProblem(x86_64Player)), "");
 }
 
 // "MThd", its length 6, then format, track count and 96 ticks a quarter note.
@@ -282,10 +283,10 @@ TEST(MidiCheck, AcceptsAWellFormedTuneAndSaysWhatIsWrongOtherwise) {
 
 TEST(RecordLength, FitsWhatThePlayerReadsAsAPositiveSigned32BitLength) {
   constexpr std::uint64_t largest = std::numeric_limits<std::int32_t>::max();
-  EXPECT_EQ(recordLengthProblem(gifKind, 1), "");
-  EXPECT_EQ(recordLengthProblem(waveKind, largest), "");
-  EXPECT_EQ(recordLengthProblem(midiKind, 0), "the MIDI is empty");
-  EXPECT_EQ(recordLengthProblem(waveKind, largest + 1),
+  EXPECT_EQ(problemText(recordLengthProblem(gifKind, 1)), "");
+  EXPECT_EQ(problemText(recordLengthProblem(waveKind, largest)), "");
+  EXPECT_EQ(problemText(recordLengthProblem(midiKind, 0)), "the MIDI is empty");
+  EXPECT_EQ(problemText(recordLengthProblem(waveKind, largest + 1)),
             "the WAV is 2147483648 bytes; a record holds at most 2147483647");
 }
 

@@ -9,6 +9,7 @@
 #include "support/gif_bytes.h"
 #include "support/picture_oracles.h"
 #include "support/player_file.h"
+#include "support/problem_text.h"
 #include "support/temp_dir.h"
 #include "tools/convert/player_rewrite.h"
 
@@ -155,7 +156,7 @@ TEST_P(PlayerRewriteFidelity, ThePlayerShowsTheRewrittenGifAsABrowserShowsTheOri
   ASSERT_FALSE(browser.frames.empty()) << "ImageMagick could not read " << gif;
 
   const PlayerRewrite rewrite = rewriteForPlayer(original, {});
-  ASSERT_EQ(rewrite.fit.problem, "");
+  ASSERT_EQ(problemText(rewrite.fit.problem), "");
   EXPECT_EQ(rewrite.fit.showsAsBrowser, GetParam().kept);
   EXPECT_EQ(rewrite.gif.empty(), GetParam().kept);
   EXPECT_EQ(rewrite.fit.frames, static_cast<int>(browser.frames.size()));
@@ -237,7 +238,7 @@ class PlayerRewriteStream : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(PlayerRewriteStream, EndsWhereABrowserEndsAndSaysWhy) {
   const StreamCase& c = GetParam();
   const PlayerRewrite rewrite = rewriteForPlayer(c.gif, {});
-  ASSERT_EQ(rewrite.fit.problem, "");
+  ASSERT_EQ(problemText(rewrite.fit.problem), "");
   EXPECT_EQ(rewrite.fit.frames, c.frames);
   EXPECT_EQ(rewrite.fit.warnings, c.warnings);
   ASSERT_FALSE(rewrite.gif.empty());
@@ -352,7 +353,7 @@ TEST(PlayerRewriteRefusal, SaysWhyNothingCanBeShown) {
        "player can show"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(rewriteForPlayer(c.gif, {}).fit.problem, c.problem);
+    EXPECT_EQ(problemText(rewriteForPlayer(c.gif, {}).fit.problem), c.problem);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/gif_testing.h"
 #include "support/player_file.h"
+#include "support/problem_text.h"
 #include "support/temp_dir.h"
 #include "tools/player_file/player_lookup.h"
 #include "tools/player_file/record_placement.h"
@@ -54,15 +55,13 @@ TEST_P(PlacementFound, EveryLookupReadsBackItsPayloadAndAbsentOnesStayAbsent) {
   const auto player = dir.path() / "player.exe";
   {
     PendingFile pending(player);
-    std::string problem;
-    ASSERT_TRUE(writeVerifiedPlayer(pending, c.stub, payloadsOf(c), problem)) << problem;
-    ASSERT_TRUE(pending.commit(true, problem)) << problem;
+    ASSERT_EQ(problemText(writeVerifiedPlayer(pending, c.stub, payloadsOf(c))), "");
+    ASSERT_EQ(problemText(pending.commit(true)), "");
   }
   for (const PayloadKind* kind : lookupOrder) {
-    std::string problem;
-    const auto found = readFoundPayload(player, *kind, problem);
+    const auto found = readFoundPayload(player, *kind);
     if (const Bytes* expected = payloadOf(c, *kind)) {
-      ASSERT_TRUE(found) << kind->label << ": " << problem;
+      ASSERT_TRUE(found) << kind->label << ": " << problemText(found);
       EXPECT_EQ(stringOf(*found), stringOf(*expected)) << kind->label;
     } else {
       EXPECT_FALSE(found) << kind->label << " should be absent";
@@ -146,21 +145,18 @@ TEST(RecordPlacement, PayloadsInFilesAreWrittenAsThoseInMemory) {
   const auto player = dir.path() / "player.exe";
   {
     PendingFile pending(player);
-    std::string problem;
-    ASSERT_TRUE(writeVerifiedPlayer(pending, plainStub,
-                                    {{&gifKind, plainGif},
-                                     {&waveKind, ByteSource(waveFile, 0, wave.size())},
-                                     {&midiKind, ByteSource(midiFile, 0, midi.size())}},
-                                    problem))
-        << problem;
-    ASSERT_TRUE(pending.commit(false, problem)) << problem;
+    ASSERT_EQ(problemText(writeVerifiedPlayer(pending, plainStub,
+                                              {{&gifKind, plainGif},
+                                               {&waveKind, ByteSource(waveFile, 0, wave.size())},
+                                               {&midiKind, ByteSource(midiFile, 0, midi.size())}})),
+              "");
+    ASSERT_EQ(problemText(pending.commit(false)), "");
   }
   const std::pair<const PayloadKind*, const Bytes*> payloads[] = {
       {&gifKind, &plainGif}, {&waveKind, &wave}, {&midiKind, &midi}};
   for (const auto& [kind, bytes] : payloads) {
-    std::string problem;
-    const auto found = readFoundPayload(player, *kind, problem);
-    ASSERT_TRUE(found) << kind->label << ": " << problem;
+    const auto found = readFoundPayload(player, *kind);
+    ASSERT_TRUE(found) << kind->label << ": " << problemText(found);
     EXPECT_TRUE(*found == *bytes) << kind->label;
   }
   // In the order given, the MIDI head after a padding byte, the file whole.
@@ -181,9 +177,9 @@ TEST(RecordPlacement, PutsTheWaveBeforeAGifThatHoldsAWaveHead) {
   const Bytes gif =
       bytesOf("GIF89a comment: ") + payloadRecord("WAVE_BEGINS_HERE", bytesOf("hello"));
   PendingFile pending(dir.path() / "player.exe");
-  std::string problem;
-  ASSERT_TRUE(
-      writeVerifiedPlayer(pending, plainStub, {{&gifKind, gif}, {&waveKind, plainWave}}, problem));
+  ASSERT_EQ(problemText(
+                writeVerifiedPlayer(pending, plainStub, {{&gifKind, gif}, {&waveKind, plainWave}})),
+            "");
   const FoundRecord wave = lookUp(pending.temporaryPath(), waveKind);
   const FoundRecord found = lookUp(pending.temporaryPath(), gifKind);
   EXPECT_LT(wave.dataOffset, found.dataOffset);
@@ -202,14 +198,15 @@ class PlacementRefused : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(PlacementRefused, SaysWhyAndLeavesNoFileBehind) {
   const RefusalCase& c = GetParam();
   testing::TempDir dir;
-  std::string problem;
+  tool::Check problem;
   {
     PendingFile pending(dir.path() / "player.exe");
     std::vector<Payload> payloads{{&gifKind, c.gif}};
     if (!c.wave.empty()) payloads.push_back({&waveKind, c.wave});
-    EXPECT_FALSE(writeVerifiedPlayer(pending, c.stub, payloads, problem));
+    problem = writeVerifiedPlayer(pending, c.stub, payloads);
   }
-  EXPECT_EQ(problem, c.message);
+  EXPECT_TRUE(problem);
+  EXPECT_EQ(problemText(problem), c.message);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

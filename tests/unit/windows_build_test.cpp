@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct PlayerBuild {
   std::uint16_t machine;        // COFF machine type
   std::uint16_t optionalMagic;  // 0x10b PE32, 0x20b PE32+
 };
+
+void PrintTo(const PlayerBuild& build, std::ostream* out) { *out << build.name; }
 
 const PlayerBuild builds[] = {
     {"win32", TAMRIVO_WIN32_PLAYER, "i686-w64-mingw32-objdump", "i686-w64-mingw32-windres", 0x014c,

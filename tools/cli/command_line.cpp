@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wide_text.h"
 #include "tools/cli/console.h"
 #include "tools/cli/demo_command.h"
 #include "tools/cli/dump_command.h"
@@ -30,20 +31,11 @@ namespace fs = std::filesystem;
 // the bytes go out as they are.
 #ifdef _WIN32
 
-std::string utf8Of(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return "";
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-  utf8.pop_back();  // the terminator
-  return utf8;
-}
-
 std::vector<std::string> utf8Arguments(int, char**) {
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> utf8;
-  for (int i = 0; i < count; ++i) utf8.push_back(utf8Of(arguments[i]));
+  for (int i = 0; i < count; ++i) utf8.push_back(platform::narrowed(arguments[i]));
   LocalFree(arguments);
   return utf8;
 }
@@ -166,7 +158,8 @@ void addDumpCommand(CLI::App& app, const char* name, const Console& console, int
   CLI::App* dump = app.add_subcommand(
       name, "Show the screen, colours and frames of a GIF or of a player's GIF record");
   addPathOption(*dump, "FILE", options->file, "A GIF, or a player file with a GIF record")
-      ->required();
+      ->required()
+      ->check(existingFile());
   addPathOption(*dump, "--frames", options->framesDir,
                 "Also write every frame that has pixels as DIR/frame-NNNN.pgm")
       ->type_name("DIR");

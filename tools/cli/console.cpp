@@ -6,13 +6,17 @@
 
 namespace tamrivo::tool {
 
+int refuse(const Console& console, const Problem& problem) {
+  console.error(problem.text);
+  return exitRefused;
+}
+
 int runReportingFailures(const Console& console, const std::function<int()>& run) {
   try {
     return run();
   } catch (const std::exception&) {
-    console.error(currentFailure().text);
+    return refuse(console, currentFailure());
   }
-  return exitRefused;
 }
 
 }  // namespace tamrivo::tool

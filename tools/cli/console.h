@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "tools/player_file/problem.h"
+
 namespace tamrivo::tool {
 
 struct Console {
@@ -18,6 +20,9 @@ struct Console {
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitRefused = 1;
 inline constexpr int exitUsage = 2;
+
+// The one way a command says no: the problem on one error line; exitRefused.
+int refuse(const Console& console, const Problem& problem);
 
 // The exit code of `run`, or exitRefused after one error line for whatever
 // it throws, so that no failure ends the tool with an abort.

@@ -23,31 +23,28 @@ namespace fs = std::filesystem;
 
 // The GIF of a bare GIF file, or of a player's GIF record as the player's
 // lookup finds it (as info finds them), read into the block the parser
-// takes: one copy of it in memory. Null with `problem` when there is none.
-std::unique_ptr<PayloadBuffer> readGif(const fs::path& path, std::string& problem) {
-  std::optional<ByteSource> source = openInput(path, problem);
-  if (!source) return nullptr;
+// takes: one copy of it in memory; or why there is none.
+Outcome<std::unique_ptr<PayloadBuffer>> readGif(const fs::path& path) {
+  Outcome<ByteSource> source = openInput(path);
+  if (!source) return source.problem();
   if (!startsAsGif(source->read(0, signatureLength))) {
-    source = foundPayload(path, gifKind, problem);
+    source = foundPayload(path, gifKind);
     if (!source) {
-      problem = "cannot read " + path.string() + ": it is no GIF and " + problem;
-      return nullptr;
+      return Problem{"cannot read " + path.string() + ": it is no GIF and " +
+                     source.problem().text};
     }
   }
   if (source->size() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    problem = "cannot read " + path.string() + ": its GIF is too large";
-    return nullptr;
+    return Problem{"cannot read " + path.string() + ": its GIF is too large"};
   }
   const auto size = static_cast<std::int32_t>(source->size());
   auto gif = std::make_unique<PayloadBuffer>(size);
   if (size > 0 && gif->data == nullptr) {
-    problem = "cannot read " + path.string() + ": no memory for its GIF";
-    return nullptr;
+    return Problem{"cannot read " + path.string() + ": no memory for its GIF"};
   }
   const std::span<std::uint8_t> into(gif->data, static_cast<std::size_t>(size));
   if (source->readInto(0, into) != into.size()) {
-    problem = "cannot read " + path.string() + ": it ends before its GIF does";
-    return nullptr;
+    return Problem{"cannot read " + path.string() + ": it ends before its GIF does"};
   }
   return gif;
 }
@@ -81,9 +78,8 @@ Bytes pgmOf(const IndexedBitmap& bitmap) {
   return pgm;
 }
 
-// Each picture is written whole or not at all; false with `problem` when one
-// cannot be.
-bool writeFrames(const Animation& animation, const fs::path& folder, std::string& problem) {
+// Each picture is written whole or not at all; a problem when one cannot be.
+Check writeFrames(const Animation& animation, const fs::path& folder) {
   std::error_code ignored;  // a folder that cannot be made shows in the first write
   fs::create_directories(folder, ignored);
   for (std::int32_t i = 0; i < animation.frameCount; ++i) {
@@ -91,39 +87,31 @@ bool writeFrames(const Animation& animation, const fs::path& folder, std::string
     const IndexedBitmap* bitmap = frameRect(*animation.frames[i], place);
     if (bitmap == nullptr) continue;
     PendingFile picture(folder / frameFileName(i));
-    if (!picture.write(pgmOf(*bitmap), problem) || !picture.commit(false, problem)) return false;
+    Check problem = picture.write(pgmOf(*bitmap));
+    if (!problem) problem = picture.commit(false);
+    if (problem) return problem;
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int runDump(const DumpOptions& options, const Console& console) {
-  std::string problem;
-  const std::unique_ptr<PayloadBuffer> gif = readGif(options.file, problem);
-  if (gif == nullptr) {
-    console.error(problem);
-    return exitRefused;
-  }
-  const std::string budgetProblem =
-      frameBudgetProblem(std::span(gif->data, static_cast<std::size_t>(gif->size)));
-  if (!budgetProblem.empty()) {
-    console.error(budgetProblem);
-    return exitRefused;
+  const Outcome<std::unique_ptr<PayloadBuffer>> read = readGif(options.file);
+  if (!read) return refuse(console, read.problem());
+  PayloadBuffer& gif = **read;
+  if (const Check problem =
+          frameBudgetProblem(std::span(gif.data, static_cast<std::size_t>(gif.size)))) {
+    return refuse(console, *problem);
   }
   Animation animation{};
-  const GifParseResult parsed = parseGif(animation, *gif);
+  const GifParseResult parsed = parseGif(animation, gif);
   printSummary(animation, console.out);
-  if (const std::string reading = readingProblem(parsed); !reading.empty()) {
-    console.warning(reading);
-  }
-  const bool written =
-      options.framesDir.empty() || writeFrames(animation, options.framesDir, problem);
+  if (const Check reading = readingProblem(parsed)) console.warning(reading->text);
+  const Check written =
+      options.framesDir.empty() ? std::nullopt : writeFrames(animation, options.framesDir);
   releaseFrames(animation);
-  if (!written) {
-    console.error(problem);
-    return exitRefused;
-  }
+  if (written) return refuse(console, *written);
   return exitSuccess;
 }
 

@@ -18,8 +18,7 @@ constexpr const PayloadKind* extractOrder[] = {&gifKind, &waveKind, &midiKind};
 struct Extraction {
   const PayloadKind* kind;
   fs::path target;
-  std::optional<ByteSource> payload;  // left in the player, copied through a buffer
-  std::string absence;                // why there is no payload
+  Outcome<ByteSource> payload;  // left in the player, copied through a buffer; or why it is absent
 };
 
 bool isThere(const fs::path& file) {
@@ -28,86 +27,74 @@ bool isThere(const fs::path& file) {
 }
 
 // Why `extraction` would overwrite a file, or leave one that contradicts
-// what extract says; empty when it would not.
-std::string whyInTheWay(const Extraction& extraction) {
-  if (!isThere(extraction.target)) return "";
+// what extract says; none when it would not.
+Check whyInTheWay(const Extraction& extraction) {
+  if (!isThere(extraction.target)) return std::nullopt;
   const std::string target = extraction.target.string();
-  if (extraction.payload) return "refusing to overwrite " + target + " (--force overwrites it)";
-  return target + " is there, but the player finds no " + extraction.kind->label +
-         " (--force removes it)";
+  if (extraction.payload) {
+    return Problem{"refusing to overwrite " + target + " (--force overwrites it)"};
+  }
+  return Problem{target + " is there, but the player finds no " + extraction.kind->label +
+                 " (--force removes it)"};
 }
 
-bool writePayload(const fs::path& target, const ByteSource& payload, std::string& problem) {
+Check writePayload(const fs::path& target, const ByteSource& payload) {
   PendingFile pending(target);
-  return pending.write(std::span(&payload, 1), problem) && pending.commit(false, problem);
+  if (Check problem = pending.write(std::span(&payload, 1))) return problem;
+  return pending.commit(false);
 }
 
-// Writes the payload or removes the file of an absent one; false with
-// `problem` when that fails.
-bool carryOut(const Extraction& extraction, const Console& console, std::string& problem) {
+// Writes the payload or removes the file of an absent one.
+Check carryOut(const Extraction& extraction, const Console& console) {
   const char* label = extraction.kind->label;
   const std::string target = extraction.target.string();
   if (extraction.payload) {
-    if (!writePayload(extraction.target, *extraction.payload, problem)) return false;
+    if (Check problem = writePayload(extraction.target, *extraction.payload)) return problem;
     console.out << label << ": wrote " << target << " (" << extraction.payload->size()
                 << " bytes)\n";
-    return true;
+    return std::nullopt;
   }
-  std::string line = std::string(label) + ": absent (" + extraction.absence + ")";
+  std::string line = std::string(label) + ": absent (" + extraction.payload.problem().text + ")";
   if (isThere(extraction.target)) {
     std::error_code error;
     fs::remove(extraction.target, error);
-    if (error) {
-      problem = "cannot remove " + target + ": " + error.message();
-      return false;
-    }
+    if (error) return Problem{"cannot remove " + target + ": " + error.message()};
     line += "; removed " + target;
   }
   console.out << line << '\n';
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int runExtract(const fs::path& file, const fs::path& directory, const Console& console,
                bool force) {
-  if (const std::string why = whyNotAnInput(file); !why.empty()) {
-    console.error("cannot read " + file.string() + ": " + why);
-    return exitRefused;
+  if (const Check why = whyNotAnInput(file)) {
+    return refuse(console, {"cannot read " + file.string() + ": " + why->text});
   }
   std::vector<Extraction> extractions;
   for (const PayloadKind* kind : extractOrder) {
-    Extraction extraction{kind, directory / kind->fileName, std::nullopt, ""};
-    if (sameFile(extraction.target, file)) {
-      console.error("refusing to overwrite the input " + file.string());
-      return exitRefused;
+    const fs::path target = directory / kind->fileName;
+    if (sameFile(target, file)) {
+      return refuse(console, {"refusing to overwrite the input " + file.string()});
     }
-    extraction.payload = foundPayload(file, *kind, extraction.absence);
-    extractions.push_back(std::move(extraction));
+    extractions.push_back({kind, target, foundPayload(file, *kind)});
   }
   if (std::none_of(extractions.begin(), extractions.end(),
-                   [](const Extraction& extraction) { return extraction.payload.has_value(); })) {
-    console.error(file.string() + " holds no record that the player would find");
-    return exitRefused;
+                   [](const Extraction& extraction) { return bool(extraction.payload); })) {
+    return refuse(console, {file.string() + " holds no record that the player would find"});
   }
   for (const Extraction& extraction : extractions) {
-    if (std::string why = whyInTheWay(extraction); !force && !why.empty()) {
-      console.error(why);
-      return exitRefused;
-    }
+    if (const Check why = whyInTheWay(extraction); !force && why) return refuse(console, *why);
   }
   std::error_code error;
   fs::create_directories(directory, error);
   if (error) {
-    console.error("cannot make the folder " + directory.string() + ": " + error.message());
-    return exitRefused;
+    return refuse(console,
+                  {"cannot make the folder " + directory.string() + ": " + error.message()});
   }
   for (const Extraction& extraction : extractions) {
-    std::string problem;
-    if (!carryOut(extraction, console, problem)) {
-      console.error(problem);
-      return exitRefused;
-    }
+    if (const Check problem = carryOut(extraction, console)) return refuse(console, *problem);
   }
   return exitSuccess;
 }

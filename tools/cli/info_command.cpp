@@ -20,7 +20,7 @@ namespace {
 // Whether the player shows the GIF as a browser does, and if not, why.
 void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
   const PlayerFit fit = assessForPlayer(gif, {});
-  if (!fit.problem.empty()) return;
+  if (fit.problem) return;
   if (fit.showsAsBrowser) {
     console.out << "GIF: the player shows it as a browser does\n";
   } else {
@@ -34,17 +34,13 @@ void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
 // Prints the GIF's summary and how the player shows it; the exit code.
 int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
   // Checked before the summary's parse, which would allocate up to the budget.
-  if (std::string problem = frameBudgetProblem(gif); !problem.empty()) {
-    console.error(problem);
-    return exitRefused;
-  }
+  if (const Check problem = frameBudgetProblem(gif)) return refuse(console, *problem);
   const GifSummary summary = summarizeGif(gif);
   for (const std::string& line : describeGif(summary)) console.out << "GIF: " << line << '\n';
-  if (!summary.readingProblem.empty()) console.warning(summary.readingProblem);
+  if (summary.readingProblem) console.warning(summary.readingProblem->text);
   reportFit(gif, console);
   if (summary.colorCount == 0) {
-    console.error("the GIF has no global colour table: the player would quit at once");
-    return exitRefused;
+    return refuse(console, {"the GIF has no global colour table: the player would quit at once"});
   }
   if (summary.frameCount == 0)
     console.warning("the GIF has no frames: the window would stay empty");
@@ -65,24 +61,19 @@ void listRecords(const fs::path& file, const Console& console) {
 }
 
 // The sound records are optional; one that is there but unusable is worth a word.
-void checkTune(const fs::path& file, const Console& console) {
-  std::string problem;
-  if (!lookUp(file, midiKind).present()) return;
-  const auto payload = foundPayload(file, midiKind, problem);
-  if (payload) problem = midiProblem(*payload);
-  if (!problem.empty()) console.warning(problem + "; the player plays nothing for it");
+void checkSound(const fs::path& file, const PayloadKind& kind,
+                Check (*problemOf)(const ByteSource&), const Console& console) {
+  if (!lookUp(file, kind).present()) return;
+  const Outcome<ByteSource> payload = foundPayload(file, kind);
+  const Check problem = payload ? problemOf(*payload) : payload.problem();
+  if (problem) console.warning(problem->text + "; the player plays nothing for it");
 }
 
 // What the WAV sound is, or why the player plays nothing for it.
 void reportSound(const fs::path& file, const Console& console) {
-  std::string problem;
   if (!lookUp(file, waveKind).present()) return;
-  const auto payload = foundPayload(file, waveKind, problem);
-  if (!payload) {
-    console.warning(problem + "; the player plays nothing for it");
-    return;
-  }
-  const Outcome<WaveSound> sound = readWave(*payload);
+  const Outcome<ByteSource> payload = foundPayload(file, waveKind);
+  const Outcome<WaveSound> sound = payload ? readWave(*payload) : payload.problem();
   if (!sound) {
     console.warning(sound.problem().text + "; the player plays nothing for it");
     return;
@@ -93,25 +84,18 @@ void reportSound(const fs::path& file, const Console& console) {
 }  // namespace
 
 int runInfo(const fs::path& file, const Console& console) {
-  std::string problem;
-  const auto source = openInput(file, problem);
-  if (!source) {
-    console.error(problem);
-    return exitRefused;
-  }
+  const Outcome<ByteSource> source = openInput(file);
+  if (!source) return refuse(console, source.problem());
   // A player is looked into where it lies; only a GIF is read whole.
   if (startsAsGif(source->read(0, signatureLength))) {
     console.out << file.string() << ": a GIF\n";
     return reportGif(source->read(0, static_cast<std::size_t>(source->size())), console);
   }
   listRecords(file, console);
-  checkTune(file, console);
+  checkSound(file, midiKind, midiProblem, console);
   reportSound(file, console);
-  const auto gif = readFoundPayload(file, gifKind, problem);
-  if (!gif) {
-    console.error(problem + ": the player would quit at once");
-    return exitRefused;
-  }
+  const Outcome<Bytes> gif = readFoundPayload(file, gifKind);
+  if (!gif) return refuse(console, {gif.problem().text + ": the player would quit at once"});
   return reportGif(*gif, console);
 }
 

@@ -26,10 +26,7 @@ Outcome<PackedPlayer> runShowingProgress(
 int packOnConsole(const Console& console,
                   const std::function<Outcome<PackedPlayer>(const PackHooks&)>& pipeline) {
   const Outcome<PackedPlayer> player = runShowingProgress(console, pipeline);
-  if (!player) {
-    console.error(player.problem().text);
-    return exitRefused;
-  }
+  if (!player) return refuse(console, player.problem());
   console.out << writtenLine(*player) << '\n';
   if (!player->soundReport.empty()) console.out << player->soundReport << '\n';
   if (!player->gifReport.empty()) console.out << player->gifReport << '\n';

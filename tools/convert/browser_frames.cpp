@@ -17,17 +17,17 @@ int browserDelay(int delay) { return delay < shortestBrowserDelay ? browserDefau
 
 BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour background)
     : reader_(gif), background_(background), problem_(reader_.problem()) {
-  if (!problem_.empty()) return;
+  if (problem_) return;
   const GifScreen& screen = reader_.screen();
   if (screen.width == 0 || screen.height == 0) {
-    problem_ = "the GIF's logical screen is empty (" + std::to_string(screen.width) + "x" +
-               std::to_string(screen.height) + ")";
+    problem_ = Problem{"the GIF's logical screen is empty (" + std::to_string(screen.width) + "x" +
+                       std::to_string(screen.height) + ")"};
     return;
   }
   if (static_cast<std::int64_t>(screen.width) * screen.height > largestPicture) {
-    problem_ = "the GIF's logical screen of " + std::to_string(screen.width) + "x" +
-               std::to_string(screen.height) + " is larger than " + std::to_string(largestPicture) +
-               " pixels, more than a player can show";
+    problem_ = Problem{"the GIF's logical screen of " + std::to_string(screen.width) + "x" +
+                       std::to_string(screen.height) + " is larger than " +
+                       std::to_string(largestPicture) + " pixels, more than a player can show"};
     return;
   }
   canvas_.emplace(screen.width, screen.height);
@@ -35,7 +35,7 @@ BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour backgroun
 }
 
 bool BrowserFrames::next() {
-  if (!problem_.empty() || stopped_) return false;
+  if (problem_ || stopped_) return false;
   if (!reader_.next(image_)) {
     if (reader_.end() == StreamEnd::unknownBlock) {
       streamWarnings_.push_back("the GIF holds data that is no GIF block after " +

@@ -20,7 +20,7 @@ class BrowserFrames {
   BrowserFrames(std::span<const std::uint8_t> gif, Colour background);
 
   // Empty when the GIF can be shown at all.
-  const std::string& problem() const { return problem_; }
+  const Check& problem() const { return problem_; }
   const GifScreen& screen() const { return reader_.screen(); }
 
   // Shows the next frame; false when there is none, or a browser stops.
@@ -45,7 +45,7 @@ class BrowserFrames {
 
   GifReader reader_;
   Colour background_;
-  std::string problem_;
+  Check problem_;
   std::optional<BrowserCanvas> canvas_;
   std::vector<Colour> picture_;
   GifImage image_;

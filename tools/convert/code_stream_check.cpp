@@ -1,6 +1,9 @@
 #include "tools/convert/code_stream_check.h"
 
+#include <algorithm>
 #include <array>
+
+#include "gif/gif_scanner.h"
 
 namespace tamrivo::tool {
 
@@ -14,17 +17,20 @@ class CodeReader {
  public:
   explicit CodeReader(std::span<const std::uint8_t> data) : data_(data) {}
 
-  // The next code, or -1 when the sub-blocks end first.
+  // The next code, or -1 when the sub-blocks end first. The bytes of a
+  // sub-block that the stream cuts still count.
   int next(int width) {
     while (bitCount_ < width) {
-      if (blockLeft_ == 0) {
-        if (at_ >= data_.size() || data_[at_] == 0) return -1;
-        blockLeft_ = data_[at_++];
+      if (block_.empty()) {
+        const GifSubBlock sub = subBlockAt(data_, nextBlock_);
+        if (sub.size == 0) return -1;
+        nextBlock_ = sub.next();
+        block_ = data_.subspan(sub.offset + 1, std::min(sub.size, data_.size() - sub.offset - 1));
+        if (block_.empty()) return -1;
       }
-      if (at_ >= data_.size()) return -1;
-      bits_ |= static_cast<std::uint32_t>(data_[at_++]) << bitCount_;
+      bits_ |= static_cast<std::uint32_t>(block_.front()) << bitCount_;
+      block_ = block_.subspan(1);
       bitCount_ += 8;
-      --blockLeft_;
     }
     const int code = static_cast<int>(bits_ & ((1u << width) - 1));
     bits_ >>= width;
@@ -34,8 +40,8 @@ class CodeReader {
 
  private:
   std::span<const std::uint8_t> data_;
-  std::size_t at_ = 1;  // past the minimum code size
-  std::size_t blockLeft_ = 0;
+  std::size_t nextBlock_ = 1;            // past the minimum code size
+  std::span<const std::uint8_t> block_;  // what is left of the current sub-block
   std::uint32_t bits_ = 0;
   int bitCount_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "gif/gif_scanner.h"
 #include "gif/lzw_decoder.h"
 #include "gif/row_sink.h"
 #include "payload/payload_buffer.h"
@@ -24,12 +25,8 @@ bool isLoopExtension(std::span<const std::uint8_t> identifier) {
 std::vector<int> lineOrder(int height, bool interlaced) {
   std::vector<int> order;
   order.reserve(static_cast<std::size_t>(height));
-  if (!interlaced) {
-    for (int row = 0; row < height; ++row) order.push_back(row);
-    return order;
-  }
-  for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
-    for (int row = first; row < height; row += step) order.push_back(row);
+  for (int row = 0; row < height; row = interlaced ? nextInterlacedRow(row, height) : row + 1) {
+    order.push_back(row);
   }
   return order;
 }
@@ -38,15 +35,15 @@ std::vector<int> lineOrder(int height, bool interlaced) {
 
 GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
   if (gif.empty()) {
-    problem_ = "the GIF is empty";
+    problem_ = Problem{"the GIF is empty"};
     return;
   }
   if (!startsAsGif(gif)) {
-    problem_ = "not a GIF: it does not start with GIF87a or GIF89a";
+    problem_ = Problem{"not a GIF: it does not start with GIF87a or GIF89a"};
     return;
   }
   if (!has(screenDescriptorEnd)) {
-    problem_ = "the GIF ends inside its logical screen descriptor";
+    problem_ = Problem{"the GIF ends inside its logical screen descriptor"};
     return;
   }
   screen_.width = word(6);
@@ -54,8 +51,8 @@ GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
   const std::uint8_t packed = gif[10];
   at_ = screenDescriptorEnd;
   if (packed & colorTableFlag) {
-    if (!has(3u << ((packed & colorTableSizeBits) + 1))) {
-      problem_ = "the GIF ends inside its global colour table";
+    if (!has(colourTableBytes(packed))) {
+      problem_ = Problem{"the GIF ends inside its global colour table"};
       return;
     }
     screen_.globalTable = colourTable(packed & colorTableSizeBits);
@@ -75,14 +72,9 @@ ColourTable GifReader::colourTable(int sizeBits) {
 }
 
 bool GifReader::skipSubBlocks() {
-  while (has(1)) {
-    const std::size_t length = gif_[at_++];
-    if (length == 0) return true;
-    if (!has(length)) break;
-    at_ += length;
-  }
-  at_ = gif_.size();
-  return false;
+  const GifSubBlocks run = subBlocksFrom(gif_, at_);
+  at_ = run.end;
+  return run.complete;
 }
 
 bool GifReader::readExtension() {
@@ -107,7 +99,7 @@ bool GifReader::readExtension() {
 }
 
 bool GifReader::next(GifImage& image) {
-  while (!finished_ && problem_.empty()) {
+  while (!finished_ && !problem_) {
     if (!has(1)) break;
     const std::uint8_t introducer = gif_[at_++];
     if (introducer == imageSeparator) return readImage(image);
@@ -138,7 +130,7 @@ bool GifReader::readImage(GifImage& image) {
   at_ += imageDescriptorSize - 1;
   image.localTable.reset();
   if (packed & colorTableFlag) {
-    if (!has(3u << ((packed & colorTableSizeBits) + 1))) {
+    if (!has(colourTableBytes(packed))) {
       finished_ = true;
       return false;
     }

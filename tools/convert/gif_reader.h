@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/convert/colour.h"
+#include "tools/player_file/problem.h"
 
 namespace tamrivo {
 struct LzwDecoder;
@@ -64,7 +65,7 @@ class GifReader {
   GifReader& operator=(const GifReader&) = delete;
 
   // Empty when the header could be read.
-  const std::string& problem() const { return problem_; }
+  const Check& problem() const { return problem_; }
   const GifScreen& screen() const { return screen_; }
 
   // The next image into `image`; false when the blocks end (see end()).
@@ -87,7 +88,7 @@ class GifReader {
 
   std::span<const std::uint8_t> gif_;
   std::size_t at_ = 0;
-  std::string problem_;
+  Check problem_;
   GifScreen screen_;
   StreamEnd end_ = StreamEnd::cut;
   std::optional<int> loopCount_;

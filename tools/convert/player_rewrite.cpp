@@ -127,7 +127,7 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
                  const ProgressReport& progress, ColourCensus* census) {
   PlayerFit fit;
   BrowserFrames frames(gif, options.background);
-  if (fit.problem = frames.problem(); !fit.problem.empty()) return fit;
+  if (fit.problem = frames.problem(); fit.problem) return fit;
   const GifScreen& screen = frames.screen();
   const int total = imageCount(gif);
   std::optional<PlayerPicture> player;
@@ -166,7 +166,7 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
   }
   fit.frames = frames.frameNumber();
   if (fit.frames == 0) {
-    fit.problem = "the GIF has no frames";
+    fit.problem = Problem{"the GIF has no frames"};
     return fit;
   }
   if (fit.frames > 1 && shortDelays.count > 0) {
@@ -315,7 +315,7 @@ PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteO
   PlayerRewrite rewrite;
   ColourCensus census;
   rewrite.fit = survey(gif, options, progress, &census);
-  if (!rewrite.fit.problem.empty() || rewrite.fit.showsAsBrowser) return rewrite;
+  if (rewrite.fit.problem || rewrite.fit.showsAsBrowser) return rewrite;
   rewrite.exactColours = census.exact();
   const ColourTable palette =
       census.exact() ? census.exactColours() : choosePalette(census.weightedColours(), paletteSize);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/convert/colour.h"
+#include "tools/player_file/problem.h"
 #include "tools/player_file/tool_files.h"
 
 namespace tamrivo::tool {
@@ -24,7 +25,7 @@ using ProgressReport = std::function<void(const char* stage, int done, int total
 
 // How the player shows a GIF, compared with a browser.
 struct PlayerFit {
-  std::string problem;  // not empty: nothing can be shown of it at all
+  Check problem;  // nothing can be shown of it at all
   bool showsAsBrowser = false;
   std::vector<std::string> differences;  // why the player's pictures or timing differ
   std::vector<std::string> warnings;     // what the player cannot do, however the GIF is written

@@ -35,15 +35,15 @@ FrameNeed frameNeedOf(std::span<const std::uint8_t> gif) {
   }
   // The player decodes what there is of an image the file cuts.
   const bool cutImage =
-      !layout.problem.empty() && layout.headerSize > 0 && layout.end >= layout.headerSize &&
+      layout.problem && layout.headerSize > 0 && layout.end >= layout.headerSize &&
       layout.end + imageDescriptorSize <= gif.size() && gif[layout.end] == imageSeparator;
   if (cutImage) count(need, gif, layout.end);
   return need;
 }
 
-std::string frameBudgetProblem(std::span<const std::uint8_t> gif) {
+Check frameBudgetProblem(std::span<const std::uint8_t> gif) {
   const FrameNeed need = frameNeedOf(gif);
-  if (need.framesWithin == need.frames) return "";
+  if (need.framesWithin == need.frames) return std::nullopt;
   std::string needs;
   if (need.frames > static_cast<std::uint64_t>(maxFrameCount)) {
     needs = grouped(need.frames) + " frames (at most " +
@@ -56,8 +56,8 @@ std::string frameBudgetProblem(std::span<const std::uint8_t> gif) {
   const std::string shown = need.framesWithin == 0
                                 ? "no frame of it"
                                 : "only its first " + grouped(need.framesWithin) + " frames";
-  return "the GIF is past the player's limits: it would need " + needs +
-         "; the player would show " + shown;
+  return Problem{"the GIF is past the player's limits: it would need " + needs +
+                 "; the player would show " + shown};
 }
 
 }  // namespace tamrivo::tool

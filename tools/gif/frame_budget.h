@@ -4,7 +4,8 @@
 // is cut by the player, so the tool says so before anything is decoded.
 #include <cstdint>
 #include <span>
-#include <string>
+
+#include "tools/player_file/problem.h"
 
 namespace tamrivo::tool {
 
@@ -19,7 +20,7 @@ struct FrameNeed {
 // extension; an image cut by the end of the file still counts.
 FrameNeed frameNeedOf(std::span<const std::uint8_t> gif);
 
-// Empty when the player decodes every frame; else how much it would need.
-std::string frameBudgetProblem(std::span<const std::uint8_t> gif);
+// None when the player decodes every frame; else how much it would need.
+Check frameBudgetProblem(std::span<const std::uint8_t> gif);
 
 }  // namespace tamrivo::tool

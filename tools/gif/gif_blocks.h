@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
-#include "gif/gif_format.h"
+#include "gif/gif_scanner.h"
+#include "tools/player_file/problem.h"
 
 namespace tamrivo::tool {
 
@@ -27,7 +27,7 @@ struct GifLayout {
   std::size_t headerSize = 0;  // header and global colour table
   std::vector<GifBlock> blocks;
   std::size_t end = 0;  // where the blocks stop: the trailer, or the first unknown byte
-  std::string problem;  // empty when the stream holds complete blocks up to `end`
+  Check problem;        // none when the stream holds complete blocks up to `end`
 };
 
 GifLayout walkGifBlocks(std::span<const std::uint8_t> gif);

@@ -126,7 +126,7 @@ GifSummary summarizeGif(std::span<const std::uint8_t> gif) {
   return summary;
 }
 
-std::string readingProblem(const GifParseResult& result) {
+Check readingProblem(const GifParseResult& result) {
   const std::string at = " at byte " + std::to_string(result.offset);
   std::string problem;
   switch (result.end) {
@@ -150,13 +150,14 @@ std::string readingProblem(const GifParseResult& result) {
     problem += "the image data of frame " + std::to_string(result.firstBrokenImage + 1) +
                " is broken: it ends before the frame's last line";
   }
-  return problem;
+  if (problem.empty()) return std::nullopt;
+  return Problem{problem};
 }
 
-std::string gifRefusal(const GifSummary& summary) {
-  if (summary.colorCount == 0) return "the GIF has no global colour table";
-  if (summary.frameCount == 0) return "the GIF has no frames";
-  return "";
+Check gifRefusal(const GifSummary& summary) {
+  if (summary.colorCount == 0) return Problem{"the GIF has no global colour table"};
+  if (summary.frameCount == 0) return Problem{"the GIF has no frames"};
+  return std::nullopt;
 }
 
 std::vector<std::string> describeGif(const GifSummary& summary) {

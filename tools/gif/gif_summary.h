@@ -7,6 +7,7 @@
 
 #include "gif/animation.h"
 #include "gif/gif_parser.h"
+#include "tools/player_file/problem.h"
 
 namespace tamrivo::tool {
 
@@ -19,17 +20,17 @@ struct GifSummary {
   std::uint64_t frameBytes = 0;       // decoded frames
   std::uint64_t canvasBytes = 0;
   std::vector<std::string> warnings;  // what the player shows differently from a browser
-  std::string readingProblem;         // how the player's reading ends short; empty when it does not
+  Check readingProblem;               // how the player's reading ends short
 };
 
 GifSummary summarizeGif(std::span<const std::uint8_t> gif);
 
 // What a parse that did not read the whole stream cleanly ran into, as a
-// sentence; empty when it read every block up to the trailer.
-std::string readingProblem(const GifParseResult& result);
+// sentence; none when it read every block up to the trailer.
+Check readingProblem(const GifParseResult& result);
 
-// Why the player would show no animation at all; empty when it shows one.
-std::string gifRefusal(const GifSummary& summary);
+// Why the player would show no animation at all; none when it shows one.
+Check gifRefusal(const GifSummary& summary);
 
 // The summary as lines of text, warnings excluded.
 std::vector<std::string> describeGif(const GifSummary& summary);

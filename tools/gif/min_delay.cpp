@@ -33,13 +33,9 @@ void appendNewControl(Bytes& out, std::uint16_t delay) {
 
 }  // namespace
 
-std::optional<Bytes> raiseDelays(std::span<const std::uint8_t> gif, std::uint16_t minimum,
-                                 std::string& problem) {
+Outcome<Bytes> raiseDelays(std::span<const std::uint8_t> gif, std::uint16_t minimum) {
   const GifLayout layout = walkGifBlocks(gif);
-  if (!layout.problem.empty()) {
-    problem = "cannot raise the delays: " + layout.problem;
-    return std::nullopt;
-  }
+  if (layout.problem) return Problem{"cannot raise the delays: " + layout.problem->text};
   Bytes out(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(layout.headerSize));
   bool controlPending = false;  // a graphic control extension awaits its image
   for (const GifBlock& block : layout.blocks) {

@@ -1,9 +1,7 @@
 #pragma once
 // Raising short frame delays, for authors who want browser-like timing.
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 
 #include "tools/player_file/tool_files.h"
 
@@ -11,9 +9,8 @@ namespace tamrivo::tool {
 
 // The GIF with every frame delay below `minimum` (hundredths of a second)
 // raised to it: graphic control extensions are patched, and an image that
-// has none gets one. Nothing else changes. Nothing, with `problem` set, when
-// the GIF's blocks cannot be walked to their end.
-std::optional<Bytes> raiseDelays(std::span<const std::uint8_t> gif, std::uint16_t minimum,
-                                 std::string& problem);
+// has none gets one. Nothing else changes. A problem when the GIF's blocks
+// cannot be walked to their end.
+Outcome<Bytes> raiseDelays(std::span<const std::uint8_t> gif, std::uint16_t minimum);
 
 }  // namespace tamrivo::tool

@@ -36,9 +36,8 @@ bool matches(const Bytes& start, std::string_view pattern) {
 }  // namespace
 
 Outcome<InputKind> inputKindOf(const fs::path& file) {
-  std::string problem;
-  const std::optional<ByteSource> source = openInput(file, problem);
-  if (!source) return Problem{problem};
+  const Outcome<ByteSource> source = openInput(file);
+  if (!source) return source.problem();
   const Bytes start = source->read(0, soundKindBytes);
   for (const Signature& signature : signatures) {
     if (matches(start, signature.pattern)) return signature.kind;

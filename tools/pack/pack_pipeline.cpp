@@ -57,11 +57,6 @@ class Work {
   const PackHooks& hooks_;
 };
 
-Check checkOf(std::string problem) {
-  if (problem.empty()) return std::nullopt;
-  return Problem{std::move(problem)};
-}
-
 // The output, when it may be written: it replaces no input and only a
 // regular file.
 Outcome<fs::path> checkedOutput(const PackSettings& settings) {
@@ -71,7 +66,7 @@ Outcome<fs::path> checkedOutput(const PackSettings& settings) {
       return Problem{"refusing to overwrite the input " + input->string()};
     }
   }
-  if (Check problem = checkOf(outputProblem(out))) return *problem;
+  if (Check problem = outputProblem(out)) return *problem;
   return out;
 }
 
@@ -80,9 +75,10 @@ class Stub {
  public:
   Check read(const fs::path& file) {
     if (file.empty()) return std::nullopt;
-    std::string problem;
-    file_ = readWholeFile(file, problem);
-    return checkOf(problem);
+    Outcome<Bytes> read = readWholeFile(file);
+    if (!read) return read.problem();
+    file_ = std::move(*read);
+    return std::nullopt;
   }
   std::span<const std::uint8_t> bytes() const {
     return file_ ? std::span<const std::uint8_t>(*file_) : builtInStub();
@@ -103,9 +99,10 @@ struct Sounds {
 // A sound file, opened to be read as it is written, when it is named.
 Check openNamed(const fs::path& file, std::optional<ByteSource>& into) {
   if (file.empty()) return std::nullopt;
-  std::string problem;
-  into = openInput(file, problem);
-  return checkOf(problem);
+  Outcome<ByteSource> opened = openInput(file);
+  if (!opened) return opened.problem();
+  into = std::move(*opened);
+  return std::nullopt;
 }
 
 // The sound file made into the WAV that the player plays, when it is named:
@@ -123,13 +120,6 @@ Check openSound(const fs::path& file, Sounds& sounds) {
   return std::nullopt;
 }
 
-Outcome<Bytes> readGif(const fs::path& file) {
-  std::string problem;
-  std::optional<Bytes> gif = readWholeFile(file, problem);
-  if (!gif) return Problem{problem};
-  return std::move(*gif);
-}
-
 // Judges the GIF: rewritten unless it is to be kept, then with its delays
 // raised, within the player's budget and, when kept, checked with the
 // player's own parser.
@@ -138,8 +128,8 @@ Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Wo
   if (!settings.keepGif) {
     PlayerRewrite rewrite =
         rewriteForPlayer(gif, {settings.background, settings.dither}, work.progress());
-    if (!rewrite.fit.problem.empty()) {
-      return Problem{rewrite.fit.problem + "; the player would show nothing"};
+    if (rewrite.fit.problem) {
+      return Problem{rewrite.fit.problem->text + "; the player would show nothing"};
     }
     packed.warnings = std::move(rewrite.fit.warnings);
     packed.report = rewriteReport(rewrite, gif.size());
@@ -147,20 +137,19 @@ Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Wo
   }
   work.checkpoint();
   if (settings.minDelay) {
-    std::string problem;
-    std::optional<Bytes> raised = raiseDelays(gif, *settings.minDelay, problem);
-    if (!raised) return Problem{problem};
+    Outcome<Bytes> raised = raiseDelays(gif, *settings.minDelay);
+    if (!raised) return raised.problem();
     gif = std::move(*raised);
   }
   // Before any parse, which would allocate up to the budget.
-  if (Check problem = checkOf(frameBudgetProblem(gif))) return *problem;
-  if (Check problem = checkOf(recordLengthProblem(gifKind, gif.size()))) return *problem;
+  if (Check problem = frameBudgetProblem(gif)) return *problem;
+  if (Check problem = recordLengthProblem(gifKind, gif.size())) return *problem;
   // A rewritten GIF needs no second judgement, and a parse would hold every
   // decoded frame at once.
   if (settings.keepGif) {
     GifSummary summary = summarizeGif(gif);
-    if (const std::string refusal = gifRefusal(summary); !refusal.empty()) {
-      return Problem{refusal + "; the player would show nothing"};
+    if (const Check refusal = gifRefusal(summary)) {
+      return Problem{refusal->text + "; the player would show nothing"};
     }
     packed.warnings = std::move(summary.warnings);
   }
@@ -178,16 +167,14 @@ std::vector<Payload> soundPayloads(const Sounds& sounds) {
 // Whether the player can use the stub and the sounds; the GIF is judged
 // before.
 Check contentProblem(std::span<const std::uint8_t> stub, const Sounds& sounds) {
-  if (Check problem = checkOf(stubProblem(stub))) return problem;
+  if (Check problem = stubProblem(stub)) return problem;
   for (const Payload& payload : soundPayloads(sounds)) {
-    if (Check problem = checkOf(recordLengthProblem(*payload.kind, payload.data.size()))) {
-      return problem;
-    }
+    if (Check problem = recordLengthProblem(*payload.kind, payload.data.size())) return problem;
   }
   if (sounds.wave) {
     if (Check problem = waveProblem(*sounds.wave)) return problem;
   }
-  if (sounds.midi) return checkOf(midiProblem(*sounds.midi));
+  if (sounds.midi) return midiProblem(*sounds.midi);
   return std::nullopt;
 }
 
@@ -201,13 +188,12 @@ Outcome<PackedPlayer> writePlayer(const PackedGif& gif, const Sounds& sounds,
   for (Payload& sound : soundPayloads(sounds)) payloads.push_back(std::move(sound));
   work.checkpoint();
   PendingFile pending(out);
-  std::string problem;
-  if (!writeVerifiedPlayer(pending, stub, payloads, problem)) return Problem{problem};
+  if (Check problem = writeVerifiedPlayer(pending, stub, payloads)) return *problem;
   work.warn(gif.warnings);
   work.warn(sounds.warnings);
   // The last moment a cancel can leave no file.
   work.checkpoint();
-  if (!pending.commit(true, problem)) return Problem{problem};
+  if (Check problem = pending.commit(true)) return *problem;
   PackedPlayer player{out, stub.size(), {}, gif.report, sounds.waveReport};
   for (const Payload& payload : payloads) {
     player.records.emplace_back(payload.kind->label, payload.data.size());
@@ -222,7 +208,7 @@ fs::path playerPathFor(const fs::path& gif) { return fs::path(gif).replace_exten
 Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hooks) {
   const Work work(hooks);
   return work.run<PackedGif>([&]() -> Outcome<PackedGif> {
-    Outcome<Bytes> gif = readGif(settings.gif);
+    Outcome<Bytes> gif = readWholeFile(settings.gif);
     if (!gif) return gif.problem();
     return packedGifOf(std::move(*gif), settings, work);
   });
@@ -242,7 +228,7 @@ Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& 
   return work.run<PackedPlayer>([&]() -> Outcome<PackedPlayer> {
     const Outcome<fs::path> out = checkedOutput(settings);
     if (!out) return out.problem();
-    Outcome<Bytes> gifFile = readGif(settings.gif);
+    Outcome<Bytes> gifFile = readWholeFile(settings.gif);
     if (!gifFile) return gifFile.problem();
     Sounds sounds;
     Stub stub;

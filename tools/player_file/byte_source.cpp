@@ -107,21 +107,22 @@ Bytes ByteSource::last(std::size_t count) const {
   return read(size_ - taken, static_cast<std::size_t>(taken));
 }
 
-bool ByteSource::copyTo(std::ostream& out, std::string& problem) const {
+Check ByteSource::copyTo(std::ostream& out) const {
   if (pieces_) {
-    return std::all_of(pieces_->begin(), pieces_->end(),
-                       [&](const ByteSource& piece) { return piece.copyTo(out, problem); });
+    for (const ByteSource& piece : *pieces_) {
+      if (Check problem = piece.copyTo(out)) return problem;
+    }
+    return std::nullopt;
   }
   if (!file_) {
     out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(size_));
-    return true;
+    return std::nullopt;
   }
   Bytes buffer(copyBufferSize);
   for (std::uint64_t at = 0; at < size_ && out;) {
     const std::size_t got = readInto(at, buffer);
     if (got == 0) {
-      problem = "cannot read " + name_.string() + ": it is shorter than when it was checked";
-      return false;
+      return Problem{"cannot read " + name_.string() + ": it is shorter than when it was checked"};
     }
     const auto piece = std::span(buffer).first(got);
     // Zeros are skipped, so that a sparse input stays sparse; the writer
@@ -133,7 +134,7 @@ bool ByteSource::copyTo(std::ostream& out, std::string& problem) const {
     }
     at += got;
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace tamrivo::tool

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/player_file/problem.h"
+
 namespace tamrivo::tool {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -39,9 +41,9 @@ class ByteSource {
   // The last `count` bytes, or all when there are fewer.
   Bytes last(std::size_t count) const;
   // Writes all of it to `out`, seeking over what is zero in a file rather
-  // than writing it (the file's size must then be set afterwards); false with
-  // `problem` when the file cannot give it whole. `out` reports its own failures.
-  bool copyTo(std::ostream& out, std::string& problem) const;
+  // than writing it (the file's size must then be set afterwards); a problem
+  // when the file cannot give it whole. `out` reports its own failures.
+  Check copyTo(std::ostream& out) const;
   // Up to into.size() bytes from `at` into `into`, as read() gives them; the
   // number read.
   std::size_t readInto(std::uint64_t at, std::span<std::uint8_t> into) const;

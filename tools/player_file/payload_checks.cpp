@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "tools/player_file/byte_order.h"
-
 namespace tamrivo::tool {
 
 namespace {
@@ -12,6 +10,15 @@ namespace {
 bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
   return bytes.size() >= at + text.size() &&
          std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -43,27 +50,27 @@ constexpr std::uint16_t i386Machine = 0x14C;
 constexpr std::uint16_t x86_64Machine = 0x8664;
 constexpr std::uint16_t guiSubsystem = 2;
 
-std::string peProblem(std::span<const std::uint8_t> stub) {
+Check peProblem(std::span<const std::uint8_t> stub) {
   if (!holdsAt(stub, 0, "MZ") || stub.size() < peOffsetField + 4) {
-    return "it does not start with an MZ header";
+    return Problem{"it does not start with an MZ header"};
   }
-  const std::uint64_t pe = littleEndian32(stub, peOffsetField);
+  const std::uint64_t pe = le32(stub, peOffsetField);
   const std::uint64_t subsystemAt = pe + optionalHeaderStart + subsystemField;
   if (subsystemAt + 2 > stub.size() || !holdsAt(stub, pe, std::string_view("PE\0\0", 4))) {
-    return "no PE header at offset " + std::to_string(pe);
+    return Problem{"no PE header at offset " + std::to_string(pe)};
   }
-  const std::uint16_t machine = littleEndian16(stub, pe + machineField);
+  const std::uint16_t machine = le16(stub, pe + machineField);
   if (machine != i386Machine && machine != x86_64Machine) {
-    return "it is for machine " + hex(machine) + ", not i386 or x86-64";
+    return Problem{"it is for machine " + hex(machine) + ", not i386 or x86-64"};
   }
-  if (littleEndian16(stub, pe + optionalHeaderSizeField) < subsystemField + 2) {
-    return "its PE optional header is too short to say its subsystem";
+  if (le16(stub, pe + optionalHeaderSizeField) < subsystemField + 2) {
+    return Problem{"its PE optional header is too short to say its subsystem"};
   }
-  const std::uint16_t subsystem = littleEndian16(stub, subsystemAt);
+  const std::uint16_t subsystem = le16(stub, subsystemAt);
   if (subsystem != guiSubsystem) {
-    return "it is no GUI program (subsystem " + std::to_string(subsystem) + ", not 2)";
+    return Problem{"it is no GUI program (subsystem " + std::to_string(subsystem) + ", not 2)"};
   }
-  return "";
+  return std::nullopt;
 }
 
 constexpr std::size_t chunkHeaderSize = 8;
@@ -71,37 +78,38 @@ constexpr std::size_t midiHeaderFieldsSize = 6;  // format, tracks, division
 
 }  // namespace
 
-std::string recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
-  if (size == 0) return std::string("the ") + kind.label + " is empty";
-  if (size <= largestRecord) return "";
-  return std::string("the ") + kind.label + " is " + std::to_string(size) +
-         " bytes; a record holds at most " + std::to_string(largestRecord);
+Check recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
+  if (size == 0) return Problem{std::string("the ") + kind.label + " is empty"};
+  if (size <= largestRecord) return std::nullopt;
+  return Problem{std::string("the ") + kind.label + " is " + std::to_string(size) +
+                 " bytes; a record holds at most " + std::to_string(largestRecord)};
 }
 
-std::string stubProblem(std::span<const std::uint8_t> stub) {
-  if (std::string problem = peProblem(stub); !problem.empty()) {
-    return "the stub is not a Windows GUI program: " + problem;
+Check stubProblem(std::span<const std::uint8_t> stub) {
+  if (const Check problem = peProblem(stub)) {
+    return Problem{"the stub is not a Windows GUI program: " + problem->text};
   }
   for (const PayloadKind* kind : lookupOrder) {
     const std::string head = std::string("*") + kind->name() + ":";
     const auto found = std::search(stub.begin(), stub.end(), head.begin(), head.end());
     if (found != stub.end()) {
-      return "the stub holds a \"" + head + "\" record head at offset " +
-             std::to_string(found - stub.begin()) +
-             ", which the player's lookup would take for a record";
+      return Problem{"the stub holds a \"" + head + "\" record head at offset " +
+                     std::to_string(found - stub.begin()) +
+                     ", which the player's lookup would take for a record"};
     }
   }
-  return "";
+  return std::nullopt;
 }
 
 // Why the "MThd" chunk at the start, `header` its first bytes, cannot head a
-// tune; empty when it can.
-std::string midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_t fileSize) {
-  const std::string pastTheEnd = "the MIDI tune's header chunk runs past the end of the file";
+// tune; none when it can.
+Check midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_t fileSize) {
+  const Problem pastTheEnd{"the MIDI tune's header chunk runs past the end of the file"};
   if (header.size() < chunkHeaderSize) return pastTheEnd;
   const std::uint32_t size = be32(header, 4);
   if (size < midiHeaderFieldsSize) {
-    return "the MIDI tune's header chunk is " + std::to_string(size) + " bytes, less than 6";
+    return Problem{"the MIDI tune's header chunk is " + std::to_string(size) +
+                   " bytes, less than 6"};
   }
   if (chunkHeaderSize + std::uint64_t{size} > fileSize ||
       header.size() < chunkHeaderSize + midiHeaderFieldsSize) {
@@ -110,41 +118,42 @@ std::string midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_
   const std::uint16_t format = be16(header, 8);
   const std::uint16_t tracks = be16(header, 10);
   if (format > 2) {
-    return "the MIDI tune is of format " + std::to_string(format) + "; there are 0, 1 and 2";
+    return Problem{"the MIDI tune is of format " + std::to_string(format) +
+                   "; there are 0, 1 and 2"};
   }
-  if (tracks == 0) return "the MIDI tune has no tracks";
+  if (tracks == 0) return Problem{"the MIDI tune has no tracks"};
   if (format == 0 && tracks > 1) {
-    return "the MIDI tune is of format 0, one track, but its header counts " +
-           std::to_string(tracks);
+    return Problem{"the MIDI tune is of format 0, one track, but its header counts " +
+                   std::to_string(tracks)};
   }
-  return "";
+  return std::nullopt;
 }
 
 // Why the "MTrk" chunks from `at` on are not the `tracks` that the header
-// names; empty when they are. Chunks of other kinds are skipped, as players do.
-std::string midiTracksProblem(const ByteSource& midi, std::uint64_t at, std::uint16_t tracks) {
+// names; none when they are. Chunks of other kinds are skipped, as players do.
+Check midiTracksProblem(const ByteSource& midi, std::uint64_t at, std::uint16_t tracks) {
   int found = 0;
   while (found < tracks && at + chunkHeaderSize <= midi.size()) {
     const Bytes chunk = midi.read(at, chunkHeaderSize);
     const std::uint64_t size = chunk.size() == chunkHeaderSize ? be32(chunk, 4) : midi.size();
     if (at + chunkHeaderSize + size > midi.size()) {
-      return "the MIDI tune's chunk at offset " + std::to_string(at) +
-             " runs past the end of the file";
+      return Problem{"the MIDI tune's chunk at offset " + std::to_string(at) +
+                     " runs past the end of the file"};
     }
     if (holdsAt(chunk, 0, "MTrk")) ++found;
     at += chunkHeaderSize + size;
   }
-  if (found == tracks) return "";
-  return "the MIDI tune holds " + std::to_string(found) + " of the " + std::to_string(tracks) +
-         " tracks its header counts";
+  if (found == tracks) return std::nullopt;
+  return Problem{"the MIDI tune holds " + std::to_string(found) + " of the " +
+                 std::to_string(tracks) + " tracks its header counts"};
 }
 
-std::string midiProblem(const ByteSource& midi) {
+Check midiProblem(const ByteSource& midi) {
   const Bytes header = midi.read(0, chunkHeaderSize + midiHeaderFieldsSize);
-  if (!holdsAt(header, 0, "MThd")) return "not a MIDI tune: it does not start with \"MThd\"";
-  if (std::string problem = midiHeaderProblem(header, midi.size()); !problem.empty()) {
-    return problem;
+  if (!holdsAt(header, 0, "MThd")) {
+    return Problem{"not a MIDI tune: it does not start with \"MThd\""};
   }
+  if (Check problem = midiHeaderProblem(header, midi.size())) return problem;
   return midiTracksProblem(midi, chunkHeaderSize + be32(header, 4), be16(header, 10));
 }
 

@@ -25,36 +25,26 @@ FoundRecord lookUp(const std::filesystem::path& file, const PayloadKind& kind) {
   return {lookup.length, lookup.locator.scanOffset + lengthFieldSize};
 }
 
-std::optional<ByteSource> foundPayload(const std::filesystem::path& file, const PayloadKind& kind,
-                                       std::string& problem) {
+Outcome<ByteSource> foundPayload(const std::filesystem::path& file, const PayloadKind& kind) {
   const Lookup lookup(file, kind);
-  if (lookup.length <= 0) {
-    problem = std::string("no ") + kind.label + " record";
-    return std::nullopt;
-  }
+  if (lookup.length <= 0) return Problem{std::string("no ") + kind.label + " record"};
   // Checked before anything is made of the length, which may be anything.
   if (!fileHoldsPayload(lookup.locator, lookup.length)) {
-    problem = std::string("the ") + kind.label + " record claims " + std::to_string(lookup.length) +
-              " bytes, more than the file holds";
-    return std::nullopt;
+    return Problem{std::string("the ") + kind.label + " record claims " +
+                   std::to_string(lookup.length) + " bytes, more than the file holds"};
   }
   ByteSource payload(file, lookup.locator.scanOffset + lengthFieldSize,
                      static_cast<std::uint64_t>(lookup.length));
-  if (!payload.readable()) {
-    problem = "cannot read " + file.string();
-    return std::nullopt;
-  }
+  if (!payload.readable()) return Problem{"cannot read " + file.string()};
   return payload;
 }
 
-std::optional<Bytes> readFoundPayload(const std::filesystem::path& file, const PayloadKind& kind,
-                                      std::string& problem) {
-  const std::optional<ByteSource> payload = foundPayload(file, kind, problem);
-  if (!payload) return std::nullopt;
+Outcome<Bytes> readFoundPayload(const std::filesystem::path& file, const PayloadKind& kind) {
+  const Outcome<ByteSource> payload = foundPayload(file, kind);
+  if (!payload) return payload.problem();
   Bytes bytes = payload->read(0, static_cast<std::size_t>(payload->size()));
   if (bytes.size() != payload->size()) {
-    problem = "cannot read " + file.string() + ": it changed while being read";
-    return std::nullopt;
+    return Problem{"cannot read " + file.string() + ": it changed while being read"};
   }
   return bytes;
 }

@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
 
 #include "payload/locator.h"
 #include "tools/player_file/tool_files.h"
@@ -35,14 +33,11 @@ struct FoundRecord {
 
 FoundRecord lookUp(const std::filesystem::path& file, const PayloadKind& kind);
 
-// The payload the player would read, left in the file, or nothing with
-// `problem` set when the lookup finds none or the file ends before its data
-// does.
-std::optional<ByteSource> foundPayload(const std::filesystem::path& file, const PayloadKind& kind,
-                                       std::string& problem);
+// The payload the player would read, left in the file, or the problem when
+// the lookup finds none or the file ends before its data does.
+Outcome<ByteSource> foundPayload(const std::filesystem::path& file, const PayloadKind& kind);
 
 // The same payload read into memory.
-std::optional<Bytes> readFoundPayload(const std::filesystem::path& file, const PayloadKind& kind,
-                                      std::string& problem);
+Outcome<Bytes> readFoundPayload(const std::filesystem::path& file, const PayloadKind& kind);
 
 }  // namespace tamrivo::tool

@@ -93,25 +93,27 @@ const PlacedRecord* recordOf(const ComposedPlayer& player, const PayloadKind& ki
   return nullptr;
 }
 
-std::string lookupProblem(const ComposedPlayer& player, const PayloadKind& kind,
-                          const FoundRecord& found) {
+Check lookupProblem(const ComposedPlayer& player, const PayloadKind& kind,
+                    const FoundRecord& found) {
   const PlacedRecord* written = recordOf(player, kind);
   const std::string head = std::string("\"*") + kind.name() + ":\"";
   if (written == nullptr) {
-    if (!found.present()) return "";
-    return "there is a " + head + " head " + describePlace(player, headOffsetOf(found, kind)) +
-           ", which the player would take for a " + kind.label + " record";
+    if (!found.present()) return std::nullopt;
+    return Problem{"there is a " + head + " head " +
+                   describePlace(player, headOffsetOf(found, kind)) +
+                   ", which the player would take for a " + kind.label + " record"};
   }
   if (found.present() && found.dataOffset == written->dataOffset &&
       static_cast<std::uint32_t>(found.length) == written->length) {
-    return "";
+    return std::nullopt;
   }
   if (!found.present()) {
-    return std::string("the player's ") + kind.label +
-           " lookup misses the record written at offset " + std::to_string(written->headOffset);
+    return Problem{std::string("the player's ") + kind.label +
+                   " lookup misses the record written at offset " +
+                   std::to_string(written->headOffset)};
   }
-  return std::string("the player's ") + kind.label + " lookup stops at a " + head + " head " +
-         describePlace(player, headOffsetOf(found, kind));
+  return Problem{std::string("the player's ") + kind.label + " lookup stops at a " + head +
+                 " head " + describePlace(player, headOffsetOf(found, kind))};
 }
 
 std::string orderName(std::span<const Payload> order) {
@@ -131,34 +133,31 @@ ComposedPlayer composePlayer(std::span<const std::uint8_t> stub, std::span<const
   return player;
 }
 
-std::string placementProblem(const std::filesystem::path& file, const ComposedPlayer& player) {
+Check placementProblem(const std::filesystem::path& file, const ComposedPlayer& player) {
   for (const PayloadKind* kind : lookupOrder) {
-    std::string problem = lookupProblem(player, *kind, lookUp(file, *kind));
-    if (!problem.empty()) return problem;
+    if (Check problem = lookupProblem(player, *kind, lookUp(file, *kind))) return problem;
   }
-  return "";
+  return std::nullopt;
 }
 
-bool writeVerifiedPlayer(PendingFile& pending, std::span<const std::uint8_t> stub,
-                         std::vector<Payload> payloads, std::string& problem) {
+Check writeVerifiedPlayer(PendingFile& pending, std::span<const std::uint8_t> stub,
+                          std::vector<Payload> payloads) {
   std::sort(payloads.begin(), payloads.end(), preferredFirst);
-  std::string firstProblem;
+  Check firstProblem;
   std::string firstOrder;
   do {
     const ComposedPlayer player = composePlayer(stub, payloads);
-    if (!pending.write(player.pieces, problem)) return false;
-    const std::string placement = placementProblem(pending.temporaryPath(), player);
-    if (placement.empty()) return true;
-    if (firstProblem.empty()) {
+    if (Check problem = pending.write(player.pieces)) return problem;
+    const Check placement = placementProblem(pending.temporaryPath(), player);
+    if (!placement) return std::nullopt;
+    if (!firstProblem) {
       firstProblem = placement;
       firstOrder = orderName(payloads);
     }
   } while (std::next_permutation(payloads.begin(), payloads.end(), preferredFirst));
-  problem = payloads.size() > 1
-                ? "no record order lets the player find each payload; in the order " + firstOrder +
-                      ", " + firstProblem
-                : firstProblem;
-  return false;
+  if (payloads.size() == 1) return firstProblem;
+  return Problem{"no record order lets the player find each payload; in the order " + firstOrder +
+                 ", " + firstProblem->text};
 }
 
 }  // namespace tamrivo::tool

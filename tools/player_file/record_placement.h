@@ -40,15 +40,15 @@ struct ComposedPlayer {
 // byte before any head that the bytes before it would hide from the scan.
 ComposedPlayer composePlayer(std::span<const std::uint8_t> stub, std::span<const Payload> order);
 
-// Empty when the player's lookups in `file` (the composed player, written
+// None when the player's lookups in `file` (the composed player, written
 // out) find exactly the records written and no other; else what goes wrong.
-std::string placementProblem(const std::filesystem::path& file, const ComposedPlayer& player);
+Check placementProblem(const std::filesystem::path& file, const ComposedPlayer& player);
 
 // Writes the stub and the payloads into `pending` in the first record order
-// that the player's lookup reads back correctly; false with `problem` when
-// no order works or the file cannot be written. Each payload must fit a
-// record (recordLengthProblem); the file as a whole has no limit.
-bool writeVerifiedPlayer(PendingFile& pending, std::span<const std::uint8_t> stub,
-                         std::vector<Payload> payloads, std::string& problem);
+// that the player's lookup reads back correctly; a problem when no order
+// works or the file cannot be written. Each payload must fit a record
+// (recordLengthProblem); the file as a whole has no limit.
+Check writeVerifiedPlayer(PendingFile& pending, std::span<const std::uint8_t> stub,
+                          std::vector<Payload> payloads);
 
 }  // namespace tamrivo::tool

@@ -100,47 +100,44 @@ std::string nameOf(fs::file_type type) {
 
 }  // namespace
 
-std::string whyNotAnInput(const fs::path& file) {
+Check whyNotAnInput(const fs::path& file) {
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
-  if (error) return error.message();
+  if (error) return Problem{error.message()};
   if (status.type() != fs::file_type::regular) {
-    return "it is " + nameOf(status.type()) + ", not a regular file";
+    return Problem{"it is " + nameOf(status.type()) + ", not a regular file"};
   }
   const std::uintmax_t size = fs::file_size(file, error);
-  if (error) return error.message();
+  if (error) return Problem{error.message()};
   if (size > largestRecord) {
-    return "it is " + std::to_string(size) + " bytes, more than a record holds (" +
-           std::to_string(largestRecord) + ")";
+    return Problem{"it is " + std::to_string(size) + " bytes, more than a record holds (" +
+                   std::to_string(largestRecord) + ")"};
   }
-  return "";
+  return std::nullopt;
 }
 
-std::string outputProblem(const fs::path& target) {
+Check outputProblem(const fs::path& target) {
   std::error_code unknown;  // then writing says what is wrong
   const fs::file_type type = fs::symlink_status(target, unknown).type();
-  if (unknown || type == fs::file_type::not_found || type == fs::file_type::regular) return "";
-  return "refusing to replace " + target.string() + ": it is " + nameOf(type) +
-         ", not a regular file";
+  if (unknown || type == fs::file_type::not_found || type == fs::file_type::regular) {
+    return std::nullopt;
+  }
+  return Problem{"refusing to replace " + target.string() + ": it is " + nameOf(type) +
+                 ", not a regular file"};
 }
 
-std::optional<Bytes> readWholeFile(const fs::path& file, std::string& problem) {
-  if (std::string why = whyNotAnInput(file); !why.empty()) {
-    problem = "cannot read " + file.string() + ": " + why;
-    return std::nullopt;
+Outcome<Bytes> readWholeFile(const fs::path& file) {
+  if (const Check why = whyNotAnInput(file)) {
+    return Problem{"cannot read " + file.string() + ": " + why->text};
   }
   clearReason();
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    problem = "cannot read " + file.string() + ": " + systemReason("it cannot be opened");
-    return std::nullopt;
-  }
+  if (!in)
+    return Problem{"cannot read " + file.string() + ": " + systemReason("it cannot be opened")};
   clearReason();
   Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    problem = "cannot read " + file.string() + ": " + systemReason("reading it failed");
-    return std::nullopt;
-  }
+  if (in.bad())
+    return Problem{"cannot read " + file.string() + ": " + systemReason("reading it failed")};
   return bytes;
 }
 
@@ -154,19 +151,17 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
-std::optional<ByteSource> openInput(const fs::path& file, std::string& problem) {
-  if (std::string why = whyNotAnInput(file); !why.empty()) {
-    problem = "cannot read " + file.string() + ": " + why;
-    return std::nullopt;
+Outcome<ByteSource> openInput(const fs::path& file) {
+  if (const Check why = whyNotAnInput(file)) {
+    return Problem{"cannot read " + file.string() + ": " + why->text};
   }
   std::error_code error;
   const std::uintmax_t size = fs::file_size(file, error);
   clearReason();
   ByteSource source(file, 0, size);
   if (error || !source.readable()) {
-    problem = "cannot read " + file.string() + ": " +
-              (error ? error.message() : systemReason("it cannot be opened"));
-    return std::nullopt;
+    return Problem{"cannot read " + file.string() + ": " +
+                   (error ? error.message() : systemReason("it cannot be opened"))};
   }
   return source;
 }
@@ -180,54 +175,46 @@ PendingFile::~PendingFile() {
   removesOnSignal = 0;
 }
 
-bool PendingFile::write(std::span<const std::uint8_t> bytes, std::string& problem) {
+Check PendingFile::write(std::span<const std::uint8_t> bytes) {
   const ByteSource pieces[] = {bytes};
-  return write(pieces, problem);
+  return write(pieces);
 }
 
-bool PendingFile::write(std::span<const ByteSource> pieces, std::string& problem) {
+Check PendingFile::write(std::span<const ByteSource> pieces) {
   written_ = false;
-  if (problem = outputProblem(target_); !problem.empty()) return false;
+  if (Check problem = outputProblem(target_)) return problem;
   removeOnSignal(temporary_);
   clearReason();
   std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
   if (!out) {
-    problem = "cannot write " + target_.string() + ": " +
-              systemReason("no file can be made in its folder");
-    return false;
+    return Problem{"cannot write " + target_.string() + ": " +
+                   systemReason("no file can be made in its folder")};
   }
   clearReason();
   std::uint64_t size = 0;
   for (const ByteSource& piece : pieces) {
-    if (!piece.copyTo(out, problem)) return false;
+    if (Check problem = piece.copyTo(out)) return problem;
     size += piece.size();
   }
   out.close();
   std::error_code error;
   if (out) fs::resize_file(temporary_, size, error);  // past zeros skipped at the end
   if (!out || error) {
-    problem = "cannot write " + target_.string() + ": " +
-              (error ? error.message() : systemReason("writing it failed"));
-    return false;
+    return Problem{"cannot write " + target_.string() + ": " +
+                   (error ? error.message() : systemReason("writing it failed"))};
   }
   written_ = true;
-  return true;
+  return std::nullopt;
 }
 
-bool PendingFile::commit(bool executable, std::string& problem) {
-  if (!written_) {
-    problem = "nothing was written for " + target_.string();
-    return false;
-  }
+Check PendingFile::commit(bool executable) {
+  if (!written_) return Problem{"nothing was written for " + target_.string()};
   std::error_code error;
   if (executable)
     fs::permissions(temporary_, executableFor(temporary_), fs::perm_options::add, error);
   if (!error) fs::rename(temporary_, target_, error);
-  if (error) {
-    problem = "cannot write " + target_.string() + ": " + error.message();
-    return false;
-  }
-  return true;
+  if (error) return Problem{"cannot write " + target_.string() + ": " + error.message()};
+  return std::nullopt;
 }
 
 }  // namespace tamrivo::tool

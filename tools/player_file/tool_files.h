@@ -2,12 +2,12 @@
 // Whole-file reads and writes that never leave a half-written output.
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "tools/player_file/byte_source.h"
+#include "tools/player_file/problem.h"
 
 namespace tamrivo::tool {
 
@@ -15,17 +15,17 @@ namespace tamrivo::tool {
 // signed 32-bit number.
 inline constexpr std::uint64_t largestRecord = 0x7FFFFFFF;
 
-// Why `file` cannot be taken as an input, or empty when it can: it must be a
+// Why `file` cannot be taken as an input, or none when it can: it must be a
 // regular file (a device or FIFO may never end) that fits a record.
-std::string whyNotAnInput(const std::filesystem::path& file);
+Check whyNotAnInput(const std::filesystem::path& file);
 
-// Why `target` may not be written, or empty when it may: what stands there
+// Why `target` may not be written, or none when it may: what stands there
 // must be a regular file, since renaming onto a link, device or folder would
 // replace that entry itself.
-std::string outputProblem(const std::filesystem::path& target);
+Check outputProblem(const std::filesystem::path& target);
 
-// The bytes of an input file, or nothing with `problem` saying why.
-std::optional<Bytes> readWholeFile(const std::filesystem::path& file, std::string& problem);
+// The bytes of an input file, or why they cannot be read.
+Outcome<Bytes> readWholeFile(const std::filesystem::path& file);
 
 // The name as the player's file services take it: UTF-8, whatever the
 // system's code page.
@@ -34,9 +34,8 @@ std::string platformPath(const std::filesystem::path& file);
 // True when both names lead to one existing file (also through links).
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// An input file as a source read when needed, or nothing with `problem`
-// saying why it cannot be.
-std::optional<ByteSource> openInput(const std::filesystem::path& file, std::string& problem);
+// An input file as a source read when needed, or why it cannot be.
+Outcome<ByteSource> openInput(const std::filesystem::path& file);
 
 // A file written beside its target under a temporary name and renamed into
 // place by commit(); until then the target is untouched, and the temporary
@@ -48,13 +47,13 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  // Replaces the temporary file's contents; false with `problem` on failure.
-  bool write(std::span<const std::uint8_t> bytes, std::string& problem);
+  // Replaces the temporary file's contents.
+  Check write(std::span<const std::uint8_t> bytes);
   // The same with contents given as pieces, one after another.
-  bool write(std::span<const ByteSource> pieces, std::string& problem);
+  Check write(std::span<const ByteSource> pieces);
   const std::filesystem::path& temporaryPath() const { return temporary_; }
   // Renames the written file onto the target, executable when asked.
-  bool commit(bool executable, std::string& problem);
+  Check commit(bool executable);
 
  private:
   std::filesystem::path target_;
