@@ -8,16 +8,17 @@ namespace tamrivo {
 
 namespace {
 
-// A GIF delay is in hundredths of a second. The timer service refuses 0 ms,
-// which would stop the animation for good, so a delay of 0 waits one tick.
-UINT timerDelay(std::int32_t delayHundredths) {
-  const UINT milliseconds = static_cast<UINT>(delayHundredths) * 10;
-  return milliseconds == 0 ? timerResolutionMilliseconds : milliseconds;
-}
-
 const AnimationFrame* frameAt(const Animation& animation, std::int32_t index) {
   if (index >= animation.frameCount) return nullptr;
   return animation.frames[index];
+}
+
+// A wait longer than the timer service takes is armed piece by piece: one
+// refused request would stop the animation for good.
+void armNextWait(FrameStepper& stepper, UINT waitMilliseconds, HWND window) {
+  const UINT piece = nextTimerWait(waitMilliseconds);
+  armFrameTimer(stepper, piece, window);
+  stepper.remainingWaitMilliseconds = waitMilliseconds - piece;
 }
 
 // The canvas is painted at minus the scroll positions, so the changed area
@@ -48,7 +49,16 @@ void stepFrame(FrameStepper& stepper, const Animation& animation, IndexedBitmap&
 
   compositeFrame(canvas, *bitmap, changed, 0, 0, -1);
   invalidateOnScreen(window, changed);
-  if (animation.frameCount > 1) armFrameTimer(stepper, timerDelay(frame->delay), window);
+  if (animation.frameCount > 1) armNextWait(stepper, frameShowMilliseconds(frame->delay), window);
+}
+
+void frameTimerExpired(FrameStepper& stepper, const Animation& animation, IndexedBitmap& canvas,
+                       const SoundTempPaths& sounds, HWND window) {
+  if (stepper.remainingWaitMilliseconds > 0) {
+    armNextWait(stepper, stepper.remainingWaitMilliseconds, window);
+  } else {
+    stepFrame(stepper, animation, canvas, sounds, window);
+  }
 }
 
 UINT armFrameTimer(FrameStepper& stepper, UINT delayMilliseconds, HWND window) {
@@ -62,6 +72,7 @@ UINT armFrameTimer(FrameStepper& stepper, UINT delayMilliseconds, HWND window) {
 void cancelFrameTimer(FrameStepper& stepper) {
   if (stepper.frameTimerId != 0) timeKillEvent(stepper.frameTimerId);
   stepper.frameTimerId = 0;
+  stepper.remainingWaitMilliseconds = 0;
 }
 
 // Runs on the timer service's thread: it only hands the step to the window.

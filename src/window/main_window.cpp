@@ -50,7 +50,8 @@ LRESULT onCommand(const Player& player, HWND window, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT onTimer(Player& player, HWND window) {
-  stepFrame(player.stepper, player.picture.animation, player.picture.canvas, player.sounds, window);
+  frameTimerExpired(player.stepper, player.picture.animation, player.picture.canvas, player.sounds,
+                    window);
   return 0;
 }
 

@@ -124,6 +124,23 @@ TEST_F(PlayerEndToEnd, ShowsTheFramesInTurnWithoutScrollBars) {
   closeAndExpectExitCodeZero(run, window);
 }
 
+// Wine refuses timer delays over 65,535 ms: a frame of 70 seconds is waited
+// for in pieces, and the next frame comes after it.
+TEST_F(PlayerEndToEnd, FrameLongerThanTheTimersLimitIsFollowedByTheNext) {
+  constexpr auto longFrame = 70s;
+  GifPicture gif = twoFrameAnimation();
+  gif.images[0].delay = 7000;
+  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(gif))}));
+  const std::string window = run.waitForWindow(playerTitle, startLimit);
+  ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle;
+  const Client client = clientOf(run, window, animationHeight);
+
+  EXPECT_TRUE(run.waitForPixel(client.left + quarterX, client.top + quarterY, red, changeLimit));
+  EXPECT_TRUE(run.waitForPixel(client.left + quarterX, client.top + quarterY, blue,
+                               longFrame + changeLimit));
+  closeAndExpectExitCodeZero(run, window);
+}
+
 struct WayToEnd {
   const char* name;
   const char* keys;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "picture/compositing.h"
+#include "picture/frame_sequence.h"
 
 namespace tamrivo::testing {
 
@@ -61,9 +62,8 @@ Timeline playerTimeline(const Bytes& gif) {
     if (const IndexedBitmap* bitmap = frameRect(frame, rect)) {
       compositeFrame(canvas, *bitmap, rect, 0, 0, -1);
     }
-    // The timer waits one tick for a delay of 0.
-    timeline.frames.push_back(
-        {pictureOf(canvas, animation.globalColors), std::max(frame.delay, 1)});
+    timeline.frames.push_back({pictureOf(canvas, animation.globalColors),
+                               static_cast<int>(frameShowMilliseconds(frame.delay) / 10)});
   }
   releaseBitmap(canvas);
   return timeline;

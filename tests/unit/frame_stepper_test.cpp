@@ -129,13 +129,13 @@ class FrameStepperTest : public ::testing::Test {
   }
   void TearDown() override { releaseBitmap(canvas); }
 
-  // The first step, as on WM_CREATE, then up to `timerSteps` more, each one
-  // fired by the pending timer as the window procedure would answer WM_TIMER.
-  // Stops early when no timer is pending: the animation rests.
+  // The first step, as on WM_CREATE, then up to `timerSteps` timers fired,
+  // each answered as the window procedure answers WM_TIMER. Stops early when
+  // no timer is pending: the animation rests.
   void run(const Animation& animation, int timerSteps) {
     stepFrame(stepper, animation, canvas, sounds, window);
     for (int i = 0; i < timerSteps && standin::firePendingTimer(); ++i) {
-      stepFrame(stepper, animation, canvas, sounds, window);
+      frameTimerExpired(stepper, animation, canvas, sounds, window);
     }
   }
 
@@ -236,14 +236,18 @@ INSTANTIATE_TEST_SUITE_P(
                          Calls{posted(2), kill(2), waveStarted} + drawnThenArmed(f0, 10),
                      0,
                      1},
-        SequenceCase{"LongestDelay",
-                     {{f0, 65535}, {f1, 1}},
-                     0,
+        // The timer service refuses waits over 65,535 ms under Wine: a
+        // longer delay is waited for in pieces, and the animation goes on.
+        SequenceCase{"DelayPastTheTimersLimitIsWaitedForInPieces",
+                     {{f0, 7000}, {f1, 5}},
+                     2,
                      0,
                      0,
                      false,
-                     Calls{waveStarted} + drawnThenArmed(f0, 655350),
-                     0,
+                     Calls{waveStarted} + drawnThenArmed(f0, 65535) +     //
+                         Calls{posted(1), kill(1), arm(70000 - 65535)} +  //
+                         Calls{posted(2), kill(2)} + drawnThenArmed(f1, 50),
+                     1,
                      1},
         SequenceCase{"PartlyOffTheCanvasInvalidatesTheClippedPart",
                      {{{30, 25, 50, 45}, 5}, {f1, 7}},
@@ -326,6 +330,35 @@ TEST_F(FrameStepperTest, EachStepPaintsItsFrameOverWhatEarlierFramesLeft) {
           << "(" << p.x << ", " << p.y << ") after step " << step;
     }
   }
+}
+
+// The waits that timeSetEvent was asked for, in order.
+std::vector<unsigned long> armedWaits() {
+  const std::string call = "timeSetEvent(";
+  std::vector<unsigned long> waits;
+  for (const std::string& text : standin::calls()) {
+    if (text.rfind(call, 0) == 0) waits.push_back(std::stoul(text.substr(call.size())));
+  }
+  return waits;
+}
+
+TEST_F(FrameStepperTest, LongestDelayWaitsItsWholeTimeBeforeTheNextFrame) {
+  TestAnimation test({{f0, 65535}, {f1, 5}});
+  stepFrame(stepper, test.animation, canvas, sounds, window);
+  while (stepper.currentFrameIndex == 0) {
+    ASSERT_TRUE(standin::firePendingTimer()) << "the animation stopped";
+    frameTimerExpired(stepper, test.animation, canvas, sounds, window);
+  }
+  std::vector<unsigned long> waits = armedWaits();
+  ASSERT_FALSE(waits.empty());
+  EXPECT_EQ(waits.back(), 50u);  // frame 1's own wait
+  waits.pop_back();
+  unsigned long long waited = 0;
+  for (const unsigned long wait : waits) {
+    EXPECT_LE(wait, 65535u);
+    waited += wait;
+  }
+  EXPECT_EQ(waited, 655350u);
 }
 
 TEST_F(FrameStepperTest, ArmingCancelsThePendingTimerAndPassesTheDelayAsItIs) {

@@ -204,6 +204,47 @@ TEST_F(ToolCommand, PackWithMinDelayRaisesTheDelaysOfThePackedGif) {
   EXPECT_EQ(parsedFrames(*packed), expected);
 }
 
+// 64 x 64: frame 1 all index 1 for 3 hundredths, then frame 2 changes only
+// two far corners for 20, which the rewrite writes as images of their own.
+Bytes farCornersGif() {
+  constexpr std::uint16_t side = 64;
+  std::vector<std::uint8_t> corners(side * side, 0);  // index 0 is transparent
+  corners.front() = corners.back() = 2;
+  return gifHeader(side, side, 0x81) + graphicControl(3) +
+         imageOf(0, 0, side, side, 0, {}, std::vector<std::uint8_t>(side * side, 1)) +
+         graphicControl(20, 0x01) + imageOf(0, 0, side, side, 0, {}, corners) + trailer;
+}
+
+// --min-delay raises the delays as a browser reads them, not the short
+// images that the rewrite splits a frame into.
+TEST_F(ToolCommand, PackRaisesTheDelaysBeforeTheRewriteSplitsFrames) {
+  PackSettings pack{put("corners.gif", farCornersGif()), {}, {}, dir.path() / "corners.exe",
+                    put("stub.exe", fakeStub),           10};
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+
+  const auto packed = readFoundPayload(pack.out, gifKind);
+  ASSERT_TRUE(packed) << problemText(packed);
+  const auto images = parsedFrames(*packed);
+  ASSERT_GT(images.size(), 2u) << "the far corners are written as images of their own";
+  int hundredths = 0;
+  for (const auto& image : images) hundredths += image.delay;
+  EXPECT_EQ(hundredths, 10 + 20);
+}
+
+TEST_F(ToolCommand, InfoOnAPlayerThatPackWroteSaysItShowsWhatPackMeant) {
+  PackSettings pack{
+      put("corners.gif", farCornersGif()), {},          {}, dir.path() / "corners.exe",
+      put("stub.exe", fakeStub),           std::nullopt};
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  ASSERT_THAT(out.str(), ::testing::HasSubstr("GIF: rewritten for the player"));
+  out.str("");
+  ASSERT_EQ(runInfo(pack.out, console), exitSuccess) << err.str();
+  EXPECT_THAT(
+      out.str(),
+      ::testing::HasSubstr("GIF: written by pack for the player, which shows it as pack meant\n"));
+  EXPECT_THAT(out.str(), ::testing::Not(::testing::HasSubstr("otherwise")));
+}
+
 TEST_F(ToolCommand, PackWritesBesideTheGifByDefaultAndMakesThePlayerExecutable) {
   PackSettings pack{put("anim.gif", animationGif), {},          {}, {},
                     put("stub.exe", fakeStub),     std::nullopt};

@@ -129,6 +129,9 @@ const std::string hugeFrame =
 const std::string tooManyFrames =
     "error: the GIF is past the player's limits: it would need 65,537 frames (at most 65,536); "
     "the player would show only its first 65,536 frames\n";
+const std::string nothingWhole =
+    "error: the GIF's first image data is not whole, and a browser shows nothing; the player "
+    "would show nothing\n";
 const std::string seventeenFrames =
     "error: the GIF is past the player's limits: it would need 1,140,850,688 bytes of frame "
     "pixels (at most 1,073,741,824); the player would show only its first 16 frames\n";
@@ -190,12 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
     Gifs, FrameBudget,
     ::testing::Values(
         // 42 bytes. The rewrite does not decode an image past its own
-        // limit, as a browser would not, and gives the screen as a browser
-        // shows it then: one frame of the background.
+        // limit; a browser shows nothing of it, and nor would the player.
         BudgetCase{"HugeFrame",
                    gifHeader(4, 2) + graphicControl(10) + emptyImage(65535, 65535) + trailer,
                    {1, hugeFrame},
-                   accepted,
+                   {1, nothingWhole},
                    {1, hugeFrame},
                    {1, hugeFrame}},
         // Rewritten, the dot still blinks 65,537 times.
@@ -207,16 +209,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, tooManyFrames}},
         BudgetCase{"AtTheFrameLimit", blinkingDot(maxFrameCount), accepted, accepted, accepted,
                    accepted},
-        // Every picture is the same, so the rewrite is one frame.
+        // Images without pixel data: a browser shows none of them, so there
+        // is nothing to rewrite.
         BudgetCase{"PastThePixelBudget",
                    gifHeader(1, 1) + repeated(emptyImage(8192, 8192), 17) + trailer,
                    {1, seventeenFrames},
-                   accepted,
+                   {1, nothingWhole},
                    {1, seventeenFrames},
                    {1, seventeenFrames}},
         BudgetCase{"AtThePixelBudget",
-                   gifHeader(1, 1) + repeated(emptyImage(8192, 8192), 16) + trailer, accepted,
-                   accepted, accepted, accepted}),
+                   gifHeader(1, 1) + repeated(emptyImage(8192, 8192), 16) + trailer,
+                   accepted,
+                   {1, nothingWhole},
+                   accepted,
+                   accepted}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -259,35 +259,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StreamCase{
             "Complete", screenInGrey1() + loopExtension(0) + transparentFrame + trailer, 2, {}, 0},
-        StreamCase{"CutInsideTheSecondImage",
+        // Chromium shows no image whose data is not whole: the animation
+        // ends before it.
+        StreamCase{"CutInsideTheSecondImagesLastSubBlock",
                    prefix(screenInGrey1() + loopExtension(0) + transparentFrame,
                           screenInGrey1().size() + loopExtension(0).size() + 8 + 10 + 3),
-                   2,
-                   {"the GIF ends early, inside frame 2; the animation ends there, as in a "
-                    "browser"},
+                   1,
+                   {"the GIF ends early, inside frame 2's image data; the animation ends "
+                    "before it, as in a browser"},
                    0},
+        StreamCase{
+            "CutBeforeTheSecondImagesTerminator",
+            prefix(screenInGrey1() + loopExtension(0) + transparentFrame,
+                   screenInGrey1().size() + loopExtension(0).size() + transparentFrame.size() - 1),
+            1,
+            {"the GIF ends early, inside frame 2's image data; the animation ends "
+             "before it, as in a browser"},
+            0},
         StreamCase{"CorruptCodeInTheSecondImage",
                    screenInGrey1() + loopExtension(0) + control(10, 0) +
                        imageWithData(2, 1, codeBeyondTheTable) + transparentFrame + trailer,
-                   2,
-                   {"frame 2's image data is corrupt; the animation ends with what could be "
-                    "decoded of it, where a browser stops too"},
+                   1,
+                   {"frame 2's image data is corrupt; the animation ends before it, as in a "
+                    "browser"},
                    0},
         StreamCase{"EndCodeBeforeTheLastPixel",
                    screenInGrey1() + loopExtension(0) + control(10, 0) +
                        imageWithData(2, 2, endCodeAfterOnePixel) + transparentFrame + trailer,
-                   3,
-                   {"frame 2's image data ends before its last pixel; the rest of it shows what "
-                    "was there before, as in a browser"},
+                   1,
+                   {"frame 2's image data ends before its last pixel; the animation ends "
+                    "before it, as in a browser"},
                    0},
         // A 43-byte image claiming 65535 × 65535 pixels is not decoded.
         StreamCase{"ImageTooLargeForAPlayer",
                    screenInGrey1() + loopExtension(0) + control(10, 0) +
                        Bytes{0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0} + endCodeAfterOnePixel +
                        transparentFrame + trailer,
-                   2,
+                   1,
                    {"frame 2's image of 65535x65535 is larger than 67108864 pixels, more than a "
-                    "player can show; the animation ends there"},
+                    "player can show; the animation ends before it, as in a browser"},
                    0},
         // No pixels, placed far beyond the screen's right edge.
         StreamCase{"ImageWithoutPixelsOffTheScreen",
@@ -317,12 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // A frame that changes nothing gives its time to the one before, as long as
-// the sum stays a delay that timer services accept.
-TEST(PlayerRewriteTiming, UnchangedFramesLendTheirTimeUpToTheLongestTimer) {
+// the sum stays a delay that a GIF can write; the player waits out delays
+// past its timer's limit.
+TEST(PlayerRewriteTiming, UnchangedFramesLendTheirTimeUpToTheLongestDelay) {
   const struct {
     std::uint16_t first, second;
     int images;
-  } cases[] = {{6000, 500, 1}, {6000, 1000, 2}};
+  } cases[] = {{6000, 500, 1}, {6000, 1000, 1}, {65000, 1000, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.second);
     // Frame 2 is all transparent: the picture stays.
@@ -336,6 +347,128 @@ TEST(PlayerRewriteTiming, UnchangedFramesLendTheirTimeUpToTheLongestTimer) {
   }
 }
 
+// Frames whose image data is not whole, after a first frame that the player
+// shows as a browser does: the player reads on, so the GIF is rewritten to
+// end where a browser ends.
+TEST(PlayerRewriteBrokenImage, IsRewrittenToEndBeforeIt) {
+  const Bytes firstFrame = screenInGrey1();
+  const Bytes secondFrame = control(10, 0) + solid(2, 2, 4, 3, 2);
+  const struct {
+    const char* name;
+    Bytes gif;
+  } cases[] = {
+      {"CutInsideTheLastSubBlock",
+       prefix(firstFrame + secondFrame, firstFrame.size() + 8 + 10 + 4)},
+      {"EndCodeBeforeTheLastLine", firstFrame + control(10, 0) +
+                                       imageWithData(2, 2, endCodeAfterOnePixel) + secondFrame +
+                                       trailer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlayerRewrite rewrite = rewriteForPlayer(c.gif, {});
+    ASSERT_EQ(problemText(rewrite.fit.problem), "");
+    EXPECT_FALSE(rewrite.fit.showsAsBrowser);
+    EXPECT_THAT(rewrite.fit.differences,
+                ::testing::Contains("a browser ends the animation before frame 2, whose image "
+                                    "data is not whole; the player reads on"));
+    EXPECT_EQ(rewrite.fit.frames, 1);
+    ASSERT_FALSE(rewrite.gif.empty());
+    EXPECT_EQ(playerTimeline(rewrite.gif).frames.size(), 1u);
+  }
+}
+
+// Browsers read disposal 4 as restore-previous, and 5 to 7 as keep.
+TEST(PlayerRewriteDisposal, UndefinedValuesAreReadAsBrowsersReadThem) {
+  const PlayerRewrite previous = rewriteForPlayer(disposalGif(3), {});
+  ASSERT_FALSE(previous.gif.empty());
+  EXPECT_EQ(rewriteForPlayer(disposalGif(4), {}).gif, previous.gif);
+  for (const int disposal : {5, 6, 7}) {
+    SCOPED_TRACE(disposal);
+    const PlayerRewrite rewrite = rewriteForPlayer(disposalGif(disposal), {});
+    EXPECT_TRUE(rewrite.fit.showsAsBrowser) << ::testing::PrintToString(rewrite.fit.differences);
+  }
+}
+
+struct Box {
+  int left, top, right, bottom;
+};
+
+RgbPicture filled(int width, int height, std::uint32_t colour) {
+  return RgbPicture(static_cast<std::size_t>(width) * height, colour);
+}
+
+void paint(RgbPicture& picture, int width, int left, int top, int right, int bottom,
+           std::uint32_t colour) {
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) picture[static_cast<std::size_t>(y) * width + x] = colour;
+  }
+}
+
+// Browsers widen the canvas to hold the whole first image (checked against
+// Chromium): the rewrite writes a logical screen that fits it.
+TEST(PlayerRewriteScreen, GrowsToHoldTheFirstImage) {
+  constexpr std::uint32_t white = 0xFFFFFF, grey1 = 0x282828, grey2 = 0x505050;
+  const struct {
+    const char* name;
+    Bytes gif;
+    int width, height;
+    Box firstImage;
+  } cases[] = {
+      {"FirstImageLargerThanTheScreen",
+       gifHeader(4, 4, 0x81) + control(10, 0) + solid(0, 0, 8, 6, 1),
+       8,
+       6,
+       {0, 0, 8, 6}},
+      {"FirstImageReachingPastTheScreen",
+       gifHeader(4, 4, 0x81) + control(10, 0) + solid(2, 1, 4, 4, 1),
+       6,
+       5,
+       {2, 1, 6, 5}},
+      {"EmptyScreen",
+       gifHeader(0, 0, 0x81) + control(10, 0) + solid(1, 1, 3, 2, 1),
+       4,
+       3,
+       {1, 1, 4, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes gif = c.gif + control(10, 0) + solid(0, 0, 2, 2, 2) + trailer;
+    const PlayerRewrite rewrite = rewriteForPlayer(gif, {});
+    ASSERT_EQ(problemText(rewrite.fit.problem), "");
+    EXPECT_FALSE(rewrite.fit.showsAsBrowser);
+    const Timeline shown = playerTimeline(rewrite.gif);
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    ASSERT_EQ(shown.frames.size(), 2u);
+    RgbPicture expected = filled(c.width, c.height, white);
+    const Box& r = c.firstImage;
+    paint(expected, c.width, r.left, r.top, r.right, r.bottom, grey1);
+    EXPECT_EQ(differingPixels(shown.frames[0].pixels, expected), 0u);
+    paint(expected, c.width, 0, 0, 2, 2, grey2);
+    EXPECT_EQ(differingPixels(shown.frames[1].pixels, expected), 0u);
+  }
+}
+
+// A GIF that pack wrote carries its mark: the short images that split a
+// frame are timed for the player, and a second look keeps it as it is.
+TEST(PlayerRewriteMark, SaysThatPackWroteItForThePlayer) {
+  constexpr std::uint16_t side = 64;
+  std::vector<std::uint8_t> corners(side * side, 0);
+  corners.front() = corners.back() = 2;
+  const Bytes gif = gifHeader(side, side, 0x81) + loopExtension(0) + control(10, 0) +
+                    solid(0, 0, side, side, 1) + control(10, 0, 0) +
+                    imageOf(0, 0, side, side, 0, {}, corners) + trailer;
+  const PlayerRewrite rewrite = rewriteForPlayer(gif, {});
+  ASSERT_FALSE(rewrite.gif.empty());
+  ASSERT_GT(rewrite.imagesWritten, 2) << "the far corners are images of their own";
+  EXPECT_FALSE(rewrite.fit.writtenForPlayer);
+
+  const PlayerRewrite again = rewriteForPlayer(rewrite.gif, {});
+  EXPECT_TRUE(again.fit.showsAsBrowser) << ::testing::PrintToString(again.fit.differences);
+  EXPECT_TRUE(again.fit.writtenForPlayer);
+  EXPECT_TRUE(again.gif.empty());
+}
+
 TEST(PlayerRewriteRefusal, SaysWhyNothingCanBeShown) {
   const struct {
     Bytes gif;
@@ -345,8 +478,7 @@ TEST(PlayerRewriteRefusal, SaysWhyNothingCanBeShown) {
       {bytesOf("GIF87"), "not a GIF: it does not start with GIF87a or GIF89a"},
       {prefix(gifHeader(8, 6), 10), "the GIF ends inside its logical screen descriptor"},
       {prefix(gifHeader(8, 6, 0x81), 20), "the GIF ends inside its global colour table"},
-      {gifHeader(0, 6) + control(10, 0) + solid(0, 0, 2, 2, 1) + trailer,
-       "the GIF's logical screen is empty (0x6)"},
+      {gifHeader(0, 6, 0x81) + trailer, "the GIF's logical screen is empty (0x6)"},
       {gifHeader(8, 6) + trailer, "the GIF has no frames"},
       {gifHeader(65535, 65535) + control(10, 0) + solid(0, 0, 2, 2, 1) + trailer,
        "the GIF's logical screen of 65535x65535 is larger than 67108864 pixels, more than a "

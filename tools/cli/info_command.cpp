@@ -21,7 +21,9 @@ namespace {
 void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
   const PlayerFit fit = assessForPlayer(gif, {});
   if (fit.problem) return;
-  if (fit.showsAsBrowser) {
+  if (fit.showsAsBrowser && fit.writtenForPlayer) {
+    console.out << "GIF: written by pack for the player, which shows it as pack meant\n";
+  } else if (fit.showsAsBrowser) {
     console.out << "GIF: the player shows it as a browser does\n";
   } else {
     console.out << "GIF: the player shows it otherwise than a browser, and pack rewrites such a "

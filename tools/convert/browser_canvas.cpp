@@ -10,6 +10,10 @@ constexpr int disposalToBackground = 2;
 constexpr int disposalToPrevious = 3;
 constexpr Colour noTableColour = rgb(0, 0, 0);
 
+// Browsers read disposal 4 as 3: some writers set the field's third bit for
+// restore-previous. The other values above 3 keep the image, as 0 and 1 do.
+int browserDisposal(int written) { return written == 4 ? disposalToPrevious : written; }
+
 }  // namespace
 
 ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
@@ -62,9 +66,9 @@ void BrowserCanvas::draw(const GifImage& image, const ColourTable* table) {
   dispose();
   const ScreenRect rect = clip(image);
   lastRect_ = rect;
-  lastDisposal_ = image.disposal;
+  lastDisposal_ = browserDisposal(image.disposal);
   if (rect.empty()) return;
-  if (image.disposal == disposalToPrevious) {
+  if (lastDisposal_ == disposalToPrevious) {
     if (saved_.empty()) saved_.resize(canvas_.size());
     copy(rect, saved_, canvas_);
   }

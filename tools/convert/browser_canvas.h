@@ -2,8 +2,8 @@
 // What a browser shows of a GIF, frame by frame: a canvas that starts fully
 // transparent; each image drawn through its own colour table, its transparent
 // index leaving the canvas as it is, clipped to the logical screen; after the
-// image's time its disposal: 2 clears its rectangle to transparent, 3 puts
-// back what was there before it, anything else keeps it.
+// image's time its disposal: 2 clears its rectangle to transparent, 3 and 4
+// put back what was there before it, anything else keeps it.
 #include <span>
 #include <vector>
 

@@ -18,7 +18,15 @@ int browserDelay(int delay) { return delay < shortestBrowserDelay ? browserDefau
 BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour background)
     : reader_(gif), background_(background), problem_(reader_.problem()) {
   if (problem_) return;
-  const GifScreen& screen = reader_.screen();
+  screen_ = reader_.screen();
+  // Browsers widen the canvas to hold the whole first image: a logical
+  // screen of 0x0, or one smaller than the first image, still shows it.
+  firstPending_ = reader_.next(image_);
+  if (firstPending_ && image_.state != ImageDataState::tooLarge) {
+    screen_.width = std::max(screen_.width, image_.left + image_.width);
+    screen_.height = std::max(screen_.height, image_.top + image_.height);
+  }
+  const GifScreen& screen = screen_;
   if (screen.width == 0 || screen.height == 0) {
     problem_ = Problem{"the GIF's logical screen is empty (" + std::to_string(screen.width) + "x" +
                        std::to_string(screen.height) + ")"};
@@ -36,7 +44,9 @@ BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour backgroun
 
 bool BrowserFrames::next() {
   if (problem_ || stopped_) return false;
-  if (!reader_.next(image_)) {
+  const bool read = firstPending_ || reader_.next(image_);
+  firstPending_ = false;
+  if (!read) {
     if (reader_.end() == StreamEnd::unknownBlock) {
       streamWarnings_.push_back("the GIF holds data that is no GIF block after " +
                                 frameName(frameNumber_) +
@@ -45,13 +55,19 @@ bool BrowserFrames::next() {
     stopped_ = true;
     return false;
   }
+  // Chromium shows no image whose data is not whole: the animation ends
+  // before it.
+  if (image_.state != ImageDataState::complete) {
+    noteBrokenImage();
+    stopped_ = true;
+    return false;
+  }
   ++frameNumber_;
-  const ColourTable* table =
-      image_.localTable ? &*image_.localTable
-                        : (reader_.screen().globalTable ? &*reader_.screen().globalTable : nullptr);
+  const ColourTable* table = image_.localTable
+                                 ? &*image_.localTable
+                                 : (screen_.globalTable ? &*screen_.globalTable : nullptr);
   canvas_->draw(image_, table);
   showBackground(canvas_->changed());
-  noteImageState();
   return true;
 }
 
@@ -65,33 +81,29 @@ void BrowserFrames::showBackground(const ScreenRect& rect) {
   }
 }
 
-void BrowserFrames::noteImageState() {
-  const std::string frame = frameName(frameNumber_);
+void BrowserFrames::noteBrokenImage() {
+  brokenImage_ = true;
+  const std::string frame = frameName(frameNumber_ + 1);
+  const std::string ending = "; the animation ends before it, as in a browser";
   switch (image_.state) {
     case ImageDataState::complete:
       return;
     case ImageDataState::endedEarly:
-      streamWarnings_.push_back(frame +
-                                "'s image data ends before its last pixel; the rest of it shows "
-                                "what was there before, as in a browser");
+      streamWarnings_.push_back(frame + "'s image data ends before its last pixel" + ending);
       return;
     case ImageDataState::corrupt:
-      streamWarnings_.push_back(frame +
-                                "'s image data is corrupt; the animation ends with what could be "
-                                "decoded of it, where a browser stops too");
-      break;
+      streamWarnings_.push_back(frame + "'s image data is corrupt" + ending);
+      return;
     case ImageDataState::tooLarge:
       streamWarnings_.push_back(frame + "'s image of " + std::to_string(image_.width) + "x" +
                                 std::to_string(image_.height) + " is larger than " +
                                 std::to_string(largestPicture) +
-                                " pixels, more than a player can show; the animation ends there");
-      break;
+                                " pixels, more than a player can show" + ending);
+      return;
     case ImageDataState::cut:
-      streamWarnings_.push_back("the GIF ends early, inside " + frame +
-                                "; the animation ends there, as in a browser");
-      break;
+      streamWarnings_.push_back("the GIF ends early, inside " + frame + "'s image data" + ending);
+      return;
   }
-  stopped_ = true;
 }
 
 }  // namespace tamrivo::tool

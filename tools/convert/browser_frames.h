@@ -21,7 +21,11 @@ class BrowserFrames {
 
   // Empty when the GIF can be shown at all.
   const Check& problem() const { return problem_; }
-  const GifScreen& screen() const { return reader_.screen(); }
+  // The canvas a browser shows: the logical screen, widened to hold the
+  // first image.
+  const GifScreen& screen() const { return screen_; }
+  // The logical screen as the GIF writes it, which the player's canvas takes.
+  const GifScreen& writtenScreen() const { return reader_.screen(); }
 
   // Shows the next frame; false when there is none, or a browser stops.
   bool next();
@@ -38,19 +42,26 @@ class BrowserFrames {
   // Known once the frames are done: the extension may come after any of them.
   std::optional<int> loopCount() const { return reader_.loopCount(); }
   bool irregular() const { return reader_.irregular(); }
+  bool playerForm() const { return reader_.playerForm(); }
+  // Known once the frames are done: a browser stopped before an image whose
+  // data is not whole, which the player would read on past.
+  bool stoppedAtBrokenImage() const { return brokenImage_; }
 
  private:
   void showBackground(const ScreenRect& rect);
-  void noteImageState();
+  void noteBrokenImage();
 
   GifReader reader_;
   Colour background_;
   Check problem_;
+  GifScreen screen_;
+  bool firstPending_ = false;  // the first image, read to size the canvas, is not shown yet
   std::optional<BrowserCanvas> canvas_;
   std::vector<Colour> picture_;
   GifImage image_;
   int frameNumber_ = 0;
   bool stopped_ = false;
+  bool brokenImage_ = false;
   std::vector<std::string> streamWarnings_;
 };
 

@@ -93,6 +93,9 @@ bool GifReader::readExtension() {
              isLoopExtension(gif_.subspan(at_ + 1, 11)) && gif_[at_ + 12] >= 3 &&
              gif_[at_ + 13] == 1) {
     loopCount_ = word(at_ + 14);
+  } else if (label == applicationLabel && has(12) && gif_[at_] == playerFormMark.size() &&
+             std::equal(playerFormMark.begin(), playerFormMark.end(), gif_.begin() + at_ + 1)) {
+    playerForm_ = true;
   }
   at_ = blockStart;
   return skipSubBlocks();
@@ -162,12 +165,16 @@ void GifReader::decode(GifImage& image, bool interlaced) {
 
   image.pixels.assign(static_cast<std::size_t>(area), 0);
   image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
-  if (extent.pixels >= area) {
+  // Data that the file cuts off is cut, even with every pixel in it: Chromium
+  // shows an image only once its block terminator has come.
+  if (!dataComplete) {
+    image.state = ImageDataState::cut;
+  } else if (extent.pixels >= area) {
     image.state = ImageDataState::complete;
   } else if (extent.end == CodeStreamEnd::invalidCode) {
     image.state = ImageDataState::corrupt;
   } else {
-    image.state = dataComplete ? ImageDataState::endedEarly : ImageDataState::cut;
+    image.state = ImageDataState::endedEarly;
   }
   if (area == 0) return;
   const std::int64_t lines = std::min<std::int64_t>(extent.pixels / image.width, image.height);

@@ -33,7 +33,7 @@ enum class ImageDataState {
   endedEarly,  // the end code or the terminator came before the last pixel
   corrupt,     // a code that no table holds: a browser stops the animation here
   tooLarge,    // more than largestPicture pixels: not decoded, the animation stops
-  cut,         // the file ends inside the image data
+  cut,         // the file ends inside the image data, before its terminator
 };
 
 struct GifImage {
@@ -76,6 +76,9 @@ class GifReader {
   // Blocks that the player's parser reads differently from a browser: a
   // malformed graphic control extension, an image with no pixels.
   bool irregular() const { return irregular_; }
+  // Whether the blocks read so far carry the mark of a GIF that pack wrote
+  // for the player.
+  bool playerForm() const { return playerForm_; }
 
  private:
   bool has(std::size_t bytes) const { return at_ + bytes <= gif_.size(); }
@@ -93,6 +96,7 @@ class GifReader {
   StreamEnd end_ = StreamEnd::cut;
   std::optional<int> loopCount_;
   bool irregular_ = false;
+  bool playerForm_ = false;
   bool finished_ = false;
   // The graphic control extension waiting for its image.
   int pendingTransparent_ = -1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "picture/compositing.h"
+#include "picture/frame_sequence.h"
 #include "tools/convert/browser_frames.h"
 #include "tools/convert/change_rects.h"
 #include "tools/convert/colour_census.h"
@@ -15,14 +17,16 @@ namespace tamrivo::tool {
 namespace {
 
 constexpr int paletteSize = 256;
-// Frames that change nothing lend their time to the one before up to this:
-// Wine's timer service refuses delays over 65,535 ms.
-constexpr int longestMergedDelay = 6553;
-// The player shows delays below this for 10 ms, browsers for 100 ms.
-constexpr int playerShortestDelay = 2;
+// Frames that change nothing lend their time to the one before up to the
+// longest delay a GIF can write.
+constexpr int longestMergedDelay = 65535;
 constexpr int disposalToBackground = 2;
 
 std::string frameName(int number) { return "frame " + std::to_string(number); }
+
+std::string sizeText(const GifScreen& screen) {
+  return std::to_string(screen.width) + "x" + std::to_string(screen.height);
+}
 
 ScreenRect imageRect(const GifImage& image, const GifScreen& screen) {
   return {std::min(image.left, screen.width), std::min(image.top, screen.height),
@@ -37,48 +41,55 @@ int imageCount(std::span<const std::uint8_t> gif) {
   }));
 }
 
-// The player's picture: indices into the global colour table, every image
-// copied over a canvas of index 0 as it is, clipped to the logical screen.
+// The player's picture, made by the player's own compositing: every image
+// copied as it is over a canvas of the logical screen as written, which
+// starts at index 0; indices go through the global colour table.
 class PlayerPicture {
  public:
-  explicit PlayerPicture(const GifScreen& screen)
-      : screen_(screen), indices_(static_cast<std::size_t>(screen.width) * screen.height, 0) {}
+  explicit PlayerPicture(const GifScreen& written) : table_(*written.globalTable) {
+    createBitmap(canvas_, written.width, written.height);
+  }
+  ~PlayerPicture() { releaseBitmap(canvas_); }
+  PlayerPicture(const PlayerPicture&) = delete;
+  PlayerPicture& operator=(const PlayerPicture&) = delete;
 
   void draw(const GifImage& image) {
-    const ScreenRect rect = imageRect(image, screen_);
-    if (rect.empty()) return;  // an image off the screen may have no pixels at all
-    for (int y = rect.top; y < rect.bottom; ++y) {
-      std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y - image.top) * image.width +
-                      (rect.left - image.left),
-                  rect.width(), indices_.begin() + row(y) + rect.left);
+    IndexedBitmap frame{};
+    createBitmap(frame, image.width, image.height);
+    if (frame.pixels != nullptr) {
+      for (int y = 0; y < image.height; ++y) {
+        std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width,
+                    image.width, rowAddress(frame, 0, image.height - 1 - y));
+      }
+      Rect rect{image.left, image.top, image.left + image.width, image.top + image.height};
+      compositeFrame(canvas_, frame, rect, 0, 0, -1);
     }
+    releaseBitmap(frame);
   }
 
-  // How many pixels of `rect` show another colour than `picture`.
+  // How many pixels of `rect` show another colour than `picture`, a picture
+  // of the canvas's size.
   std::int64_t differences(std::span<const Colour> picture, const ScreenRect& rect) const {
-    const ColourTable& table = *screen_.globalTable;
     std::int64_t count = 0;
     for (int y = rect.top; y < rect.bottom; ++y) {
-      for (std::size_t at = row(y) + rect.left, end = row(y) + rect.right; at < end; ++at) {
-        const std::uint8_t index = indices_[at];
-        if (index >= table.size() || table[index] != picture[at]) ++count;
+      const std::uint8_t* indices = rowAddress(canvas_, 0, canvas_.height - 1 - y);
+      const Colour* colours = picture.data() + static_cast<std::size_t>(y) * canvas_.width;
+      for (int x = rect.left; x < rect.right; ++x) {
+        if (indices[x] >= table_.size() || table_[indices[x]] != colours[x]) ++count;
       }
     }
     return count;
   }
 
  private:
-  std::size_t row(int y) const { return static_cast<std::size_t>(y) * screen_.width; }
-
-  const GifScreen& screen_;
-  std::vector<std::uint8_t> indices_;
+  const ColourTable& table_;
+  IndexedBitmap canvas_{};
 };
 
 // What in a frame makes the player's picture differ.
 std::string causesOf(const GifImage& image, int previousDisposal, int frameNumber,
                      const GifScreen& screen) {
   std::vector<std::string> causes;
-  if (image.state != ImageDataState::complete) causes.push_back("its image data is incomplete");
   if (image.transparentIndex >= 0) causes.push_back("transparency");
   if (image.localTable && image.localTable != screen.globalTable) {
     causes.push_back("a local colour table");
@@ -107,6 +118,11 @@ void countColours(ColourCensus& census, std::span<const Colour> picture, int wid
   }
 }
 
+// Whether the player shows a frame of `delay` for another time than a browser.
+bool showsOtherwise(int delay) {
+  return frameShowMilliseconds(delay) != static_cast<std::uint32_t>(browserDelay(delay)) * 10;
+}
+
 // Frames with a delay that the player times differently.
 struct ShortDelays {
   int count = 0;
@@ -129,12 +145,16 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
   BrowserFrames frames(gif, options.background);
   if (fit.problem = frames.problem(); fit.problem) return fit;
   const GifScreen& screen = frames.screen();
+  const GifScreen& written = frames.writtenScreen();
   const int total = imageCount(gif);
   std::optional<PlayerPicture> player;
-  if (screen.globalTable) {
-    player.emplace(screen);
-  } else {
+  if (!screen.globalTable) {
     fit.differences.push_back("it has no global colour table, which the player needs");
+  } else if (written.width != screen.width || written.height != screen.height) {
+    fit.differences.push_back("a browser widens the logical screen of " + sizeText(written) +
+                              " to " + sizeText(screen) + " to show the first image whole");
+  } else {
+    player.emplace(written);
   }
   ShortDelays shortDelays;
   int previousDisposal = 0;
@@ -145,34 +165,38 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
     const ScreenRect changed = number == 1 ? whole : frames.changed();
     if (census) countColours(*census, frames.picture(), screen.width, changed);
     if (player) {
-      // The player draws what its own decoder makes of incomplete data.
-      std::int64_t differing = 1;
-      if (image.state == ImageDataState::complete) {
-        player->draw(image);
-        const ScreenRect rect = number == 1 ? ScreenRect{0, 0, screen.width, screen.height}
-                                            : unite(frames.changed(), imageRect(image, screen));
-        differing = player->differences(frames.picture(), rect);
-      }
-      if (differing > 0) {
+      player->draw(image);
+      const ScreenRect rect =
+          number == 1 ? whole : unite(frames.changed(), imageRect(image, screen));
+      if (const std::int64_t differing = player->differences(frames.picture(), rect);
+          differing > 0) {
         fit.differences.push_back(frameName(number) + " shows " + std::to_string(differing) +
                                   " pixels otherwise in the player (" +
                                   causesOf(image, previousDisposal, number, screen) + ")");
         player.reset();
       }
     }
-    if (image.delay < playerShortestDelay && shortDelays.count++ == 0) shortDelays.first = number;
+    if (showsOtherwise(image.delay) && shortDelays.count++ == 0) shortDelays.first = number;
     previousDisposal = image.disposal;
     if (progress) progress("reading", number, total);
   }
   fit.frames = frames.frameNumber();
   if (fit.frames == 0) {
-    fit.problem = Problem{"the GIF has no frames"};
+    fit.problem = Problem{frames.stoppedAtBrokenImage()
+                              ? "the GIF's first image data is not whole, and a browser shows "
+                                "nothing"
+                              : "the GIF has no frames"};
     return fit;
   }
-  if (fit.frames > 1 && shortDelays.count > 0) {
+  fit.writtenForPlayer = frames.playerForm();
+  if (fit.frames > 1 && shortDelays.count > 0 && !fit.writtenForPlayer) {
     fit.differences.push_back(
         std::to_string(shortDelays.count) + " frames with a delay of 0 or 1 (the first is " +
         frameName(shortDelays.first) + ") last 10 ms in the player and 100 ms in a browser");
+  }
+  if (frames.stoppedAtBrokenImage()) {
+    fit.differences.push_back("a browser ends the animation before " + frameName(fit.frames + 1) +
+                              ", whose image data is not whole; the player reads on");
   }
   if (frames.irregular()) {
     fit.differences.push_back("it has blocks that the player reads otherwise than a browser");
@@ -209,6 +233,7 @@ class PlayerGifWriter {
         shown_(static_cast<std::size_t>(width_) * height_, 0),
         next_(shown_.size(), 0) {
     writer_.reserve(expectedSize);
+    writer_.putApplication(playerFormMark, {});
   }
 
   std::span<std::uint8_t> next() { return next_; }

@@ -27,6 +27,9 @@ using ProgressReport = std::function<void(const char* stage, int done, int total
 struct PlayerFit {
   Check problem;  // nothing can be shown of it at all
   bool showsAsBrowser = false;
+  // Pack wrote it for the player: its short images are shown as it meant,
+  // for 10 ms, and count as no difference.
+  bool writtenForPlayer = false;
   std::vector<std::string> differences;  // why the player's pictures or timing differ
   std::vector<std::string> warnings;     // what the player cannot do, however the GIF is written
   int frames = 0;

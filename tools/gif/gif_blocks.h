@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "gif/gif_scanner.h"
@@ -31,6 +33,11 @@ struct GifLayout {
 };
 
 GifLayout walkGifBlocks(std::span<const std::uint8_t> gif);
+
+// The application extension that marks a GIF that pack wrote in the
+// player's form: its short images are timed for the player, not a browser.
+// Players and browsers skip it as any unknown application extension.
+inline constexpr std::string_view playerFormMark = "TAMRIVOP1.0";
 
 // Whether `bytes` begin with "GIF87a" or "GIF89a": a bare GIF, not a player.
 bool startsAsGif(std::span<const std::uint8_t> bytes);

@@ -177,11 +177,19 @@ GifWriter::GifWriter(int width, int height, std::span<const Rgb> palette,
     out_.insert(out_.end(), {colour.red, colour.green, colour.blue});
   }
   if (!loopCount) return;
-  const char application[] = "NETSCAPE2.0";
-  out_.insert(out_.end(), {extensionIntroducer, applicationLabel, 11});
-  out_.insert(out_.end(), application, application + 11);
-  out_.insert(out_.end(), {3, 1});
-  putLittleEndian(out_, static_cast<std::uint32_t>(*loopCount), 2);
+  const std::uint8_t loop[] = {1, static_cast<std::uint8_t>(*loopCount),
+                               static_cast<std::uint8_t>(*loopCount >> 8)};
+  putApplication("NETSCAPE2.0", loop);
+}
+
+void GifWriter::putApplication(std::string_view identifier, std::span<const std::uint8_t> data) {
+  out_.insert(out_.end(), {extensionIntroducer, applicationLabel,
+                           static_cast<std::uint8_t>(identifier.size())});
+  out_.insert(out_.end(), identifier.begin(), identifier.end());
+  if (!data.empty()) {
+    out_.push_back(static_cast<std::uint8_t>(data.size()));
+    out_.insert(out_.end(), data.begin(), data.end());
+  }
   out_.push_back(0);
 }
 

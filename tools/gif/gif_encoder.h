@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/player_file/tool_files.h"
@@ -32,6 +33,9 @@ class GifWriter {
   GifWriter(int width, int height, std::span<const Rgb> palette, std::optional<int> loopCount);
 
   void putComment(const std::string& comment);
+  // An application extension: the 11 bytes of identifier and authentication
+  // code, then `data` (at most 255 bytes) as one sub-block.
+  void putApplication(std::string_view identifier, std::span<const std::uint8_t> data);
   // One image of box.width × box.height palette indices, top row first, with
   // a graphic control extension when it has a delay.
   void putImage(const ImageBox& box, std::span<const std::uint8_t> pixels,

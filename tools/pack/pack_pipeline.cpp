@@ -120,11 +120,17 @@ Check openSound(const fs::path& file, Sounds& sounds) {
   return std::nullopt;
 }
 
-// Judges the GIF: rewritten unless it is to be kept, then with its delays
-// raised, within the player's budget and, when kept, checked with the
+// Judges the GIF: its delays raised as a browser reads them, then rewritten
+// unless it is to be kept (so the short images of a split frame keep their
+// timing), within the player's budget and, when kept, checked with the
 // player's own parser.
 Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Work& work) {
   PackedGif packed;
+  if (settings.minDelay) {
+    Outcome<Bytes> raised = raiseDelays(gif, *settings.minDelay);
+    if (!raised) return raised.problem();
+    gif = std::move(*raised);
+  }
   if (!settings.keepGif) {
     PlayerRewrite rewrite =
         rewriteForPlayer(gif, {settings.background, settings.dither}, work.progress());
@@ -136,11 +142,6 @@ Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Wo
     if (!rewrite.gif.empty()) gif = std::move(rewrite.gif);
   }
   work.checkpoint();
-  if (settings.minDelay) {
-    Outcome<Bytes> raised = raiseDelays(gif, *settings.minDelay);
-    if (!raised) return raised.problem();
-    gif = std::move(*raised);
-  }
   // Before any parse, which would allocate up to the budget.
   if (Check problem = frameBudgetProblem(gif)) return *problem;
   if (Check problem = recordLengthProblem(gifKind, gif.size())) return *problem;
@@ -215,6 +216,9 @@ Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hook
 }
 
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
+  if (rewrite.gif.empty() && rewrite.fit.writtenForPlayer) {
+    return "GIF: kept as it is: pack wrote it for the player";
+  }
   if (rewrite.gif.empty()) return "GIF: kept as it is: the player shows it as a browser does";
   return "GIF: rewritten for the player: " + std::to_string(rewrite.fit.frames) + " frames in " +
          std::to_string(rewrite.imagesWritten) + " images, " + std::to_string(rewrite.colours) +

@@ -17,6 +17,9 @@ struct PendingTimer {
   DWORD_PTR user;
 };
 
+// Wine refuses longer delays; Windows' limit, from timeGetDevCaps, is higher.
+constexpr UINT longestDelay = 65535;
+
 constexpr UINT firstTimerId = 1;
 UINT nextTimerId = firstTimerId;
 std::map<UINT, PendingTimer> pending;  // by identifier, so the oldest comes first
@@ -44,7 +47,8 @@ bool firePendingTimer() {
 MMRESULT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK fptc, DWORD_PTR dwUser,
                       UINT fuEvent) {
   standin::record("timeSetEvent", uDelay, uResolution, fptc, dwUser, fuEvent);
-  if (uDelay == 0 || standin::shouldFail("timeSetEvent")) return 0;
+  if (uDelay == 0 || uDelay > standin::longestDelay || standin::shouldFail("timeSetEvent"))
+    return 0;
   const UINT id = standin::nextTimerId++;
   standin::pending[id] = {fptc, dwUser};
   return id;

@@ -10,7 +10,8 @@ using LPTIMECALLBACK = TIMECALLBACK*;
 inline constexpr UINT TIME_ONESHOT = 0;
 inline constexpr UINT WM_TIMER = 0x0113;
 
-// Hands out nonzero identifiers; refuses a delay of 0 with 0, as Windows does.
+// Hands out nonzero identifiers; refuses a delay of 0 with 0, as Windows does,
+// and one over 65,535 ms, as Wine does.
 MMRESULT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK fptc, DWORD_PTR dwUser,
                       UINT fuEvent);
 MMRESULT timeKillEvent(UINT uTimerID);
