@@ -75,6 +75,51 @@ std::string terminalRecording(const fs::path& out) {
   return command + " -set delay 20 -loop 0" + transparencyOptimised + quoted(out);
 }
 
+// A screen recording of a terminal full of text where spinners turn,
+// cursors blink, a progress bar grows and a clock ticks, all over the
+// screen: a few scattered pixels change each frame. Coalesced frames,
+// transparency-optimised as screen recorders write them.
+std::string spottedTerminal(const fs::path& out, int width, int height, int spots) {
+  const fs::path base = fs::path(out).replace_extension(".base.png");
+  std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                        " xc:'#101418' -font DejaVu-Sans-Mono -pointsize 12 -fill '#c0c8d0'";
+  for (int line = 0; line * 15 + 15 < height; ++line) {
+    command += " -annotate +4+" + std::to_string(line * 15 + 12) + " '" + std::string("worker ") +
+               std::to_string(line) +
+               ": fetching layer sha256:3f1e9c0a77b2 done; extracting 418 files to /var/lib'";
+  }
+  command += " " + quoted(base) + " && convert -font DejaVu-Sans-Mono -pointsize 12";
+  constexpr int frames = 24;
+  for (int frame = 0; frame < frames; ++frame) {
+    command += " \\( " + quoted(base);
+    for (int spot = 0; spot < spots; ++spot) {
+      // Spots on a grid spread over the screen, each in a 14x14 cell.
+      const int x = 20 + (spot * 211) % (width - 40);
+      const int y = 10 + (spot * 97) % (height - 30);
+      command += box("#101418", x, y, x + 13, y + 13);
+      switch (spot % 3) {
+        case 0: {  // a spinner: a line turning by an eighth each frame
+          const double angle = std::numbers::pi * (frame + spot) / 4;
+          const int dx = static_cast<int>(std::lround(6 * std::cos(angle)));
+          const int dy = static_cast<int>(std::lround(6 * std::sin(angle)));
+          command += " -stroke '#40ff80' -draw 'line " + point(x + 6 - dx, y + 6 - dy) + " " +
+                     point(x + 6 + dx, y + 6 + dy) + "' -stroke none";
+          break;
+        }
+        case 1:  // a cursor blinking every other frame
+          if ((frame + spot) % 4 < 2) command += box("#e0e0e0", x + 3, y + 1, x + 9, y + 12);
+          break;
+        default:  // a counter
+          command += " -fill '#ffd060' -annotate +" + std::to_string(x) + "+" +
+                     std::to_string(y + 11) + " '" + std::to_string((frame + spot) % 10) + "'";
+      }
+    }
+    command +=
+        box("#3060ff", 4, height - 10, 4 + (width - 8) * frame / frames, height - 4) + " \\)";
+  }
+  return command + " -set delay 5 -loop 0" + transparencyOptimised + quoted(out);
+}
+
 // A yellow disk orbiting over a gradient, written by ImageMagick in full
 // frames on one map and optimised by gifsicle.
 std::string gifsicleOrbit(const fs::path& out) {
@@ -132,6 +177,10 @@ std::vector<InputGif> makeRealisticSet(const fs::path& folder) {
   const auto out = [&](const std::string& name) { return folder / (name + ".gif"); };
   commands.emplace_back("im-shapes", movingShapes(out("im-shapes")));
   commands.emplace_back("im-terminal", terminalRecording(out("im-terminal")));
+  commands.emplace_back("im-spotted-terminal",
+                        spottedTerminal(out("im-spotted-terminal"), 480, 300, 9));
+  commands.emplace_back("im-spotted-terminal-wide",
+                        spottedTerminal(out("im-spotted-terminal-wide"), 800, 400, 20));
   commands.emplace_back("gifsicle-orbit", gifsicleOrbit(out("gifsicle-orbit")));
   for (const FfmpegRecipe& recipe : ffmpegRecipes) {
     commands.emplace_back(

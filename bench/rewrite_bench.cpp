@@ -1,8 +1,11 @@
 // tamrivo-rewrite-bench: the GIF rewrite for the player measured in one run
 // against its peers: fidelity and colours against ImageMagick's browser
-// model and its own quantiser, size against the originals, LZW against
-// giflib's encoder, speed against ImageMagick, and the peak memory of the
-// tool's pack. One line per GIF, then totals and a PASS or FAIL per target.
+// model and its own quantiser, at every hundredth of the loop; size against
+// the originals and against the rewrite with one image per frame; LZW
+// against giflib's encoder, speed against ImageMagick, the peak memory of
+// the tool's pack, and how the work grows with the screen. One line per GIF,
+// then totals and a PASS or FAIL per target. `tamrivo-rewrite-bench scaling`
+// measures the growth alone.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "child_process.h"
 #include "input_set.h"
 #include "lzw_compare.h"
+#include "rewrite_scaling.h"
 #include "support/picture_oracles.h"
 #include "support/temp_dir.h"
 #include "timing.h"
@@ -31,6 +35,9 @@ constexpr std::uintmax_t largestInput = 20 << 20;
 const std::string imageMagickSecondsLimit = "20";
 
 constexpr double sizeTarget = 1.25;
+// The most pixels of the screen, in hundredths, that any moment may show
+// otherwise than the picture the player settles on in that frame.
+constexpr double tornShareLimit = 0.01;
 constexpr double lzwTarget = 1.0;
 constexpr double speedTarget = 10;
 // The canvases the pack may add when the frames quadruple.
@@ -44,6 +51,15 @@ struct Fidelity {
   bool sameLoopTime = true;
 };
 
+// The player's pictures at every hundredth of the loop, against the
+// browser's (or, with quantised colours, against what the player settles on
+// in each frame): the worst moment, and the share of time with any pixel
+// wrong.
+struct Moments {
+  std::size_t worstPixels = 0;
+  double wrongShare = 0;
+};
+
 struct FileFigures {
   std::string name;
   int width = 0;
@@ -53,9 +69,16 @@ struct FileFigures {
   bool exactColours = true;
   bool kept = false;
   Fidelity ours;
+  Moments moments;
   std::optional<Fidelity> imageMagick;  // only measured when the colours are quantised
   std::uintmax_t originalBytes = 0;
   std::uintmax_t playerBytes = 0;
+  std::uintmax_t unsplitBytes = 0;  // the rewrite with one image per frame
+
+  bool torn() const {
+    return static_cast<double>(moments.worstPixels) >
+           tornShareLimit * static_cast<double>(width) * height;
+  }
   LzwSizes lzw;
   double oursSeconds = 0;
   double imageMagickSeconds = 0;
@@ -91,6 +114,20 @@ Fidelity fidelity(const Timeline& shown, const Timeline& browser) {
     psnrSum += psnr(pictures[f], browser.frames[f].pixels);
   }
   result.meanPsnr = psnrSum / static_cast<double>(browser.frames.size());
+  return result;
+}
+
+Moments moments(const Timeline& shown, const Timeline& browser, bool exactColours) {
+  const std::vector<std::size_t> wrong =
+      differencesEveryHundredth(shown, exactColours ? browser : settledPictures(shown, browser));
+  Moments result;
+  std::size_t wrongHundredths = 0;
+  for (const std::size_t pixels : wrong) {
+    result.worstPixels = std::max(result.worstPixels, pixels);
+    wrongHundredths += pixels > 0;
+  }
+  result.wrongShare =
+      wrong.empty() ? 0 : static_cast<double>(wrongHundredths) / static_cast<double>(wrong.size());
   return result;
 }
 
@@ -157,9 +194,14 @@ std::optional<FileFigures> measure(const InputGif& input, const fs::path& work) 
   figures.colours = rewrite.colours;
   figures.exactColours = rewrite.exactColours;
   figures.kept = rewrite.gif.empty();
-  figures.ours = fidelity(playerTimeline(playerGif), browser);
+  const Timeline shown = playerTimeline(playerGif);
+  figures.ours = fidelity(shown, browser);
+  figures.moments = moments(shown, browser, figures.exactColours);
   if (!figures.exactColours) figures.imageMagick = fidelity(browserTimeline(quantised), browser);
   figures.playerBytes = playerGif.size();
+  figures.unsplitBytes =
+      figures.kept ? playerGif.size()
+                   : tamrivo::tool::rewriteForPlayer(original, {.split = false}).gif.size();
   figures.lzw = compareLzw(playerGif);
   return figures;
 }
@@ -175,15 +217,20 @@ void printFile(const FileFigures& f) {
   const std::string colours =
       f.kept ? "kept" : std::to_string(f.colours) + (f.exactColours ? " col" : " col quantised");
   std::printf(
-      "%-36s %4dx%-4d %3d fr %-17s exact %3d/%-3d%s%s size %8ju -> %8ju %5.2f lzw %.4f%s "
-      "ms ours %7.1f im %7.1f x%.1f%s\n",
+      "%-36s %4dx%-4d %3d fr %-17s exact %3d/%-3d%s%s worst %6zu px (%.2f%%) wrong %5.1f%% of "
+      "time size %8ju -> %8ju %5.2f unsplit %8ju%s lzw %.4f%s ms ours %7.1f im %7.1f x%.1f%s%s\n",
       f.name.c_str(), f.width, f.height, f.frames, colours.c_str(), f.ours.exactFrames, f.frames,
-      f.frames == 1 || f.ours.sameLoopTime ? "" : " (loop time differs)", psnrs, f.originalBytes,
-      f.playerBytes,
+      f.frames == 1 || f.ours.sameLoopTime ? "" : " (loop time differs)", psnrs,
+      f.moments.worstPixels,
+      100.0 * static_cast<double>(f.moments.worstPixels) /
+          (static_cast<double>(f.width) * f.height),
+      100.0 * f.moments.wrongShare, f.originalBytes, f.playerBytes,
       ratio(static_cast<double>(f.playerBytes), static_cast<double>(f.originalBytes)),
+      f.unsplitBytes, f.playerBytes > f.unsplitBytes ? " LARGER" : "",
       ratio(static_cast<double>(f.lzw.ours), static_cast<double>(f.lzw.giflib)),
       f.lzw.read ? "" : " (giflib cannot read it)", f.oursSeconds * 1e3, f.imageMagickSeconds * 1e3,
-      ratio(f.imageMagickSeconds, f.oursSeconds), f.faithful() ? "" : " UNFAITHFUL");
+      ratio(f.imageMagickSeconds, f.oursSeconds), f.faithful() ? "" : " UNFAITHFUL",
+      f.torn() ? " TORN" : "");
   std::fflush(stdout);
 }
 
@@ -206,6 +253,11 @@ bool printTotals(const std::vector<FileFigures>& files) {
   int faithfulFiles = 0;
   double originalBytes = 0;
   double playerBytes = 0;
+  double unsplitBytes = 0;
+  int untornFiles = 0;
+  int notLargerFiles = 0;
+  std::size_t worstPixels = 0;
+  std::string worstFile;
   double oursLzw = 0;
   double giflibLzw = 0;
   double oursSeconds = 0;
@@ -222,6 +274,13 @@ bool printTotals(const std::vector<FileFigures>& files) {
     faithfulFiles += f.faithful();
     originalBytes += static_cast<double>(f.originalBytes);
     playerBytes += static_cast<double>(f.playerBytes);
+    unsplitBytes += static_cast<double>(f.unsplitBytes);
+    untornFiles += !f.torn();
+    notLargerFiles += f.playerBytes <= f.unsplitBytes;
+    if (f.moments.worstPixels >= worstPixels) {
+      worstPixels = f.moments.worstPixels;
+      worstFile = f.name;
+    }
     oursLzw += static_cast<double>(f.lzw.ours);
     giflibLzw += static_cast<double>(f.lzw.giflib);
     oursSeconds += f.oursSeconds;
@@ -239,9 +298,18 @@ bool printTotals(const std::vector<FileFigures>& files) {
              format("%d/%d frames exact in GIFs of at most 256 colours; mean PSNR at least "
                     "ImageMagick's in %d/%d quantised GIFs",
                     exactFrames, exactColourFrames, quantisedAtLeastImageMagick, quantisedFiles));
+  pass &= target(
+      untornFiles == static_cast<int>(files.size()), "every moment",
+      format("%d/%zu GIFs within %.0f%% of the screen at every hundredth; worst %zu "
+             "pixels in %s",
+             untornFiles, files.size(), 100 * tornShareLimit, worstPixels, worstFile.c_str()));
   pass &= target(sizeRatio <= sizeTarget, "size",
                  format("%.0f -> %.0f bytes, %.3f (target <= %.2f)", originalBytes, playerBytes,
                         sizeRatio, sizeTarget));
+  pass &= target(notLargerFiles == static_cast<int>(files.size()), "splitting",
+                 format("%d/%zu GIFs no larger than with one image per frame; %.0f bytes split, "
+                        "%.0f unsplit",
+                        notLargerFiles, files.size(), playerBytes, unsplitBytes));
   pass &= target(allRead && lzwRatio <= lzwTarget, "lzw",
                  format("ours %.0f giflib %.0f bytes, %.5f (target <= %.2f)%s", oursLzw, giflibLzw,
                         lzwRatio, lzwTarget, allRead ? "" : "; giflib missed some"));
@@ -300,7 +368,8 @@ bool printMemory(const fs::path& work) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "scaling") return printRewriteScaling() ? 0 : 1;
   for (const char* command :
        {"convert", "identify", "gifsicle", "ffmpeg", "timeout", "/usr/bin/time"}) {
     if (!haveCommand(command)) {
@@ -317,8 +386,9 @@ int main() {
               inputs.size() - made);
   std::printf(
       "per GIF: size, frames, colours; frames the player shows exactly as a browser at each "
-      "frame's end; bytes before -> after; our LZW bytes / giflib's; best of %d ms, "
-      "ImageMagick's quantisation / our rewrite\n",
+      "frame's end; at every hundredth, the worst moment's wrong pixels and the share of time "
+      "with any; bytes before -> after, and with one image per frame; our LZW bytes / "
+      "giflib's; best of %d ms, ImageMagick's quantisation / our rewrite\n",
       rounds);
   std::vector<FileFigures> files;
   for (const InputGif& input : inputs) {
@@ -328,5 +398,6 @@ int main() {
     }
   }
   const bool pass = printTotals(files);
-  return pass & printMemory(work.path()) ? 0 : 1;
+  const bool memory = printMemory(work.path());
+  return pass & memory & printRewriteScaling() ? 0 : 1;
 }

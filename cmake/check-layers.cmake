@@ -23,14 +23,17 @@ set(allowed_tools/pack ${allowed_tools/convert} tools/sound/ tools/pack/)
 set(allowed_tools/demo ${allowed_tools/gif} tools/demo/)
 # The command line takes its wide Windows arguments through the core's UTF-8 conversion.
 set(allowed_tools/cli ${core_users} platform/wide_text.h tools/)
+# The maker: the tool's library, and the player's own reading, picture,
+# stepping and drawing for its preview.
+set(allowed_maker ${core_users} tools/ maker/ window/ platform/ shell/animation_loading.h)
 set(allowed_bench ${core_users} tools/ support/ reference/)
 set(allowed_fuzz ${core_users} tools/ support/ reference/)
 
 set(failures "")
 set(tool_rooms tools/player_file tools/sound tools/gif tools/convert tools/pack tools/demo tools/cli)
-foreach(folder platform picture payload gif sound window shell ${tool_rooms} bench fuzz)
+foreach(folder platform picture payload gif sound window shell ${tool_rooms} maker bench fuzz)
   set(base "${ROOT}/src/${folder}")
-  if(folder MATCHES "^(tools/.*|bench|fuzz)$")
+  if(folder MATCHES "^(tools/.*|maker|bench|fuzz)$")
     set(base "${ROOT}/${folder}")
   endif()
   file(GLOB_RECURSE sources "${base}/*.h" "${base}/*.cpp")
@@ -40,15 +43,16 @@ foreach(folder platform picture payload gif sound window shell ${tool_rooms} ben
       string(REGEX REPLACE "^#include [<\"]([^>\"]+)[>\"].*" "\\1" included "${line}")
       set(known FALSE)
       set(fits FALSE)
-      foreach(layer shell window sound gif payload picture platform tools support reference)
+      foreach(layer shell window sound gif payload picture platform tools maker support reference)
         if(included MATCHES "^${layer}/")
           set(known TRUE)
         endif()
       endforeach()
-      if(included MATCHES "^(windows|mmsystem)\\.h$")
+      if(included MATCHES "^(windows|mmsystem|commctrl|commdlg|shellapi)\\.h$")
         set(known TRUE)
-        # The file services on Windows, and the Windows tool's own command line.
-        if(source MATCHES "/src/platform/win32/|/src/platform/win32\\.h$|/tools/")
+        # The file services on Windows, the Windows tool's own command line
+        # and the maker's window.
+        if(source MATCHES "/src/platform/win32/|/src/platform/win32\\.h$|/tools/|/maker/win/")
           set(fits TRUE)
         endif()
       endif()

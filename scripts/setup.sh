@@ -10,7 +10,7 @@ packages=(
   libgif-dev libcli11-dev
   clang libclang-rt-14-dev clang-format
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
-  wine64 xvfb xdotool imagemagick x11-utils
+  wine64 xvfb xdotool xclip imagemagick x11-utils
   gifsicle ffmpeg lame
 )
 

@@ -10,7 +10,12 @@ int loadAnimation(Locator& locator, LoadedPicture& picture, const char* path, co
   if (length <= 0 || !fileHoldsPayload(locator, length)) return 0;
   PayloadBuffer gif(length);
   if (readPayload(locator, gif) == 0) return 0;
+  if (loadPicture(picture, gif) == 0) return 0;
+  closeSourceFile(locator);
+  return 1;
+}
 
+int loadPicture(LoadedPicture& picture, PayloadBuffer& gif) {
   Animation& animation = picture.animation;
   parseGif(animation, gif);
   // Without a global table there is no palette to show the frames with; the
@@ -19,7 +24,6 @@ int loadAnimation(Locator& locator, LoadedPicture& picture, const char* path, co
 
   picture.animationPalette = createAnimationPalette(animation.globalColors);
   createBitmap(picture.canvas, animation.screenWidth, animation.screenHeight);
-  closeSourceFile(locator);
   return 1;
 }
 

@@ -8,4 +8,9 @@ namespace tamrivo {
 // sourceFile empty), 0 when there is none or it has no global colour table.
 int loadAnimation(Locator& locator, LoadedPicture& picture, const char* path, const char* marker);
 
+// Reads the GIF stream in `gif` into the picture: the animation with every
+// frame decoded, its palette and the canvas. 1 on success, 0 when there is no
+// global colour table to show the frames with.
+int loadPicture(LoadedPicture& picture, PayloadBuffer& gif);
+
 }  // namespace tamrivo

@@ -4,8 +4,9 @@
 
 namespace tamrivo {
 
-// Draws the whole bitmap 1:1 with its top-left corner at (x, y) of dc, its
-// colours taken from the palette selected into dc.
-int drawBitmap(const IndexedBitmap& bitmap, HDC dc, int x, int y);
+// Draws the whole bitmap with its top-left corner at (x, y) of dc, each pixel
+// as a square of `scale` device pixels, its colours taken from the palette
+// selected into dc.
+int drawBitmap(const IndexedBitmap& bitmap, HDC dc, int x, int y, int scale = 1);
 
 }  // namespace tamrivo

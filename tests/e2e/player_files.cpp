@@ -53,9 +53,13 @@ void check(int result, const char* step) {
 }
 
 void putImage(GifFileType* gif, const GifImage& image) {
-  // Graphic control extension: no disposal, no transparency, the delay.
-  const GifByteType control[4] = {0, static_cast<GifByteType>(image.delay & 0xFF),
-                                  static_cast<GifByteType>(image.delay >> 8), 0};
+  // Graphic control extension: disposal and transparency flag, the delay,
+  // the transparent index.
+  const bool transparent = image.transparentIndex >= 0;
+  const GifByteType control[4] = {
+      static_cast<GifByteType>(image.disposal << 2 | (transparent ? 1 : 0)),
+      static_cast<GifByteType>(image.delay & 0xFF), static_cast<GifByteType>(image.delay >> 8),
+      static_cast<GifByteType>(transparent ? image.transparentIndex : 0)};
   check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control), "graphic control");
   ColorMapObject* local = image.localColors.empty() ? nullptr : makeColorMap(image.localColors);
   const int described =

@@ -30,6 +30,8 @@ struct GifImage {
   int delay;                          // hundredths of a second
   std::vector<std::uint8_t> indices;  // row by row, top row first
   std::vector<Rgb> localColors;       // empty: the image uses the global table
+  int transparentIndex = -1;          // -1: none
+  int disposal = 0;                   // what follows its delay: 2 clears to the background
 };
 
 struct GifPicture {

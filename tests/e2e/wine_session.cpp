@@ -258,6 +258,22 @@ Rgb PlayerRun::pixel(int x, int y) {
              static_cast<std::uint8_t>(bytes[2])};
 }
 
+ScreenArea PlayerRun::screenArea(const Geometry& area) {
+  const std::string bytes =
+      capture(inDisplay("import -window root -crop " + std::to_string(area.width) + "x" +
+                        std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                        std::to_string(area.y) + " -depth 8 rgb:- 2>/dev/null"));
+  ScreenArea screen{area, {}};
+  const std::size_t count = static_cast<std::size_t>(area.width) * area.height;
+  if (bytes.size() < count * 3) return {};
+  for (std::size_t i = 0; i < count; ++i) {
+    screen.pixels.push_back({static_cast<std::uint8_t>(bytes[3 * i]),
+                             static_cast<std::uint8_t>(bytes[3 * i + 1]),
+                             static_cast<std::uint8_t>(bytes[3 * i + 2])});
+  }
+  return screen;
+}
+
 bool PlayerRun::waitForPixel(int x, int y, Rgb colour, std::chrono::milliseconds limit) {
   return waitUntil([&] { return pixel(x, y) == colour; }, limit);
 }
@@ -267,6 +283,14 @@ void PlayerRun::typeKeys(const std::string& window, const std::string& keys) {
 }
 
 void PlayerRun::typeKeys(const std::string& keys) { run(inDisplay("xdotool key " + keys)); }
+
+void PlayerRun::typeText(const std::string& text) {
+  run(inDisplay("xdotool type --delay 50 " + quoted(text)));
+}
+
+std::string PlayerRun::clipboardText() {
+  return capture(inDisplay("xclip -selection clipboard -o 2>/dev/null"));
+}
 
 void PlayerRun::closeProgram(const std::string& fileName) {
   run(inDisplay(wine64.string() + " taskkill /im " + quoted(fileName) + " >/dev/null 2>&1"));

@@ -52,6 +52,16 @@ struct Geometry {
   int height;
 };
 
+// A part of the screen, its pixels row by row from the top.
+struct ScreenArea {
+  Geometry place;
+  std::vector<Rgb> pixels;
+  Rgb at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(place.width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
 class PlayerRun {
  public:
   // Starts `program` under wine64 in a new X session.
@@ -78,12 +88,17 @@ class PlayerRun {
   std::string visibleWindowNames();
   Geometry geometry(const std::string& window);
   Rgb pixel(int x, int y);
+  ScreenArea screenArea(const Geometry& area);
   bool waitForPixel(int x, int y, Rgb colour, std::chrono::milliseconds limit);
 
   // Keys as xdotool names them, typed into the window after focusing it.
   void typeKeys(const std::string& window, const std::string& keys);
   // Keys to whatever has the keyboard focus.
   void typeKeys(const std::string& keys);
+  // Text typed character by character where the keyboard focus is.
+  void typeText(const std::string& text);
+  // What the session's clipboard holds as text (after a copy in a program).
+  std::string clipboardText();
   void resize(const std::string& window, int width, int height);
   // Sends WM_CLOSE to the windows of the program whose file has this name, as
   // taskkill without /f does: it ends its own way.

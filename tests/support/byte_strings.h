@@ -10,10 +10,12 @@ namespace tamrivo::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes operator+(Bytes a, const Bytes& b) {
+inline Bytes& operator+=(Bytes& a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
+
+inline Bytes operator+(Bytes a, const Bytes& b) { return a += b; }
 
 // The first `length` bytes.
 inline Bytes prefix(const Bytes& bytes, std::size_t length) {

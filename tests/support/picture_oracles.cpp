@@ -114,6 +114,45 @@ std::vector<RgbPicture> picturesAtFrameEnds(const Timeline& shown, const Timelin
   return pictures;
 }
 
+std::vector<std::size_t> differencesEveryHundredth(const Timeline& shown,
+                                                   const Timeline& reference) {
+  std::vector<std::size_t> differences;
+  const std::size_t everyPixel = static_cast<std::size_t>(reference.width) * reference.height;
+  const bool shows = loopHundredths(shown) > 0;
+  std::size_t shownFrame = 0;
+  int shownLeft = shown.frames.empty() ? 0 : shown.frames[0].hundredths;
+  for (const TimedPicture& frame : reference.frames) {
+    // Pictures are compared again only when either viewer moves on.
+    std::size_t comparedWith = shown.frames.size();
+    std::size_t count = everyPixel;
+    for (int hundredth = 0; hundredth < frame.hundredths; ++hundredth) {
+      // Both viewers loop: a shorter pass starts again.
+      while (shows && shownLeft == 0) {
+        shownFrame = (shownFrame + 1) % shown.frames.size();
+        shownLeft = shown.frames[shownFrame].hundredths;
+      }
+      if (!shows) {
+        count = everyPixel;
+      } else if (comparedWith != shownFrame) {
+        count = differingPixels(shown.frames[shownFrame].pixels, frame.pixels);
+        comparedWith = shownFrame;
+      }
+      differences.push_back(count);
+      --shownLeft;
+    }
+  }
+  return differences;
+}
+
+Timeline settledPictures(const Timeline& shown, const Timeline& reference) {
+  Timeline settled{reference.width, reference.height, {}};
+  const std::vector<RgbPicture> pictures = picturesAtFrameEnds(shown, reference);
+  for (std::size_t f = 0; f < pictures.size(); ++f) {
+    settled.frames.push_back({pictures[f], reference.frames[f].hundredths});
+  }
+  return settled;
+}
+
 int loopHundredths(const Timeline& timeline) {
   int total = 0;
   for (const TimedPicture& frame : timeline.frames) total += frame.hundredths;

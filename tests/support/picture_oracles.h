@@ -38,6 +38,16 @@ Timeline browserTimeline(const std::filesystem::path& gif,
 // fewer pictures when `shown` ends first.
 std::vector<RgbPicture> picturesAtFrameEnds(const Timeline& shown, const Timeline& reference);
 
+// For every hundredth of one pass through `reference`, how many pixels of
+// the picture that `shown` shows then differ from the reference's; `shown`
+// starts again when its pass is shorter, and none at all counts every pixel.
+std::vector<std::size_t> differencesEveryHundredth(const Timeline& shown,
+                                                   const Timeline& reference);
+
+// What `shown` settles on in each frame of `reference`: its picture at the
+// end of the frame, for the whole frame's time.
+Timeline settledPictures(const Timeline& shown, const Timeline& reference);
+
 // The total time of one pass through the frames.
 int loopHundredths(const Timeline& timeline);
 

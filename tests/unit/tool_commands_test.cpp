@@ -313,6 +313,32 @@ TEST_F(ToolCommand, PackRewritesWhatThePlayerShowsOtherwiseAndExtractGivesTheRew
   EXPECT_EQ(readAll(dir.path() / "back" / "animation.gif"), expected) << "what the player plays";
 }
 
+// Each frame changes the two ends of a long line: cut in two images each,
+// the frames would pass the player's limit of 65,536, so some stay whole.
+TEST_F(ToolCommand, PackSplitsFramesOnlyWithinThePlayersFrameLimit) {
+  constexpr int frames = 32770;
+  constexpr std::uint16_t width = 1000;
+  Bytes gif = gifHeader(width, 1, 0x81) + graphicControl(2) +
+              imageOf(0, 0, width, 1, 0, {}, Bytes(width, 3));
+  // Later frames: colour 1 or 2 at both ends, index 0 transparent between.
+  Bytes ends[2];
+  for (int colour = 1; colour <= 2; ++colour) {
+    Bytes pixels(width, 0);
+    pixels.front() = pixels.back() = static_cast<std::uint8_t>(colour);
+    ends[colour - 1] = graphicControl(2, 0x01) + imageOf(0, 0, width, 1, 0, {}, pixels);
+  }
+  for (int frame = 1; frame < frames; ++frame) gif += ends[frame % 2];
+  gif += trailer;
+  const PackSettings pack{put("long.gif", gif),      {},          {}, dir.path() / "long.exe",
+                          put("stub.exe", fakeStub), std::nullopt};
+  ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
+  EXPECT_THAT(out.str(), ::testing::HasSubstr("32770 frames in 65536 images"));
+  out.str("");
+  err.str("");
+  EXPECT_EQ(runInfo(pack.out, console), exitSuccess) << out.str() << err.str();
+  EXPECT_THAT(out.str(), ::testing::HasSubstr("65536 frames"));
+}
+
 TEST_F(ToolCommand, PackKeepGifPacksAsItIsWithTheWarningsOfWhatThePlayerShowsOtherwise) {
   const PackSettings pack = fullPack();
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();

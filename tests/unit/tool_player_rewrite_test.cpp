@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "support/gif_bytes.h"
 #include "support/picture_oracles.h"
@@ -72,7 +74,19 @@ const std::string onePalette = " -vf 'split[a][b];[a]palettegen[p];[b][p]palette
 const std::string palettePerFrame =
     " -vf 'split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1' -y $GIF";
 
+// A terminal: still lines of text and spots that blink or turn here and
+// there, each frame changing a few pixels all over the screen.
+const std::string terminalSpots =
+    "convert -size 96x64 xc:'#101010' -fill '#33ff33' -draw 'rectangle 4,4 50,7' "
+    "-draw 'rectangle 4,20 70,23' -draw 'rectangle 4,36 40,39' "
+    "\\( -clone 0 -fill white -draw 'rectangle 2,58 3,59' -draw 'rectangle 90,2 91,3' \\) "
+    "\\( -clone 0 -fill white -draw 'rectangle 90,58 91,59' -draw 'rectangle 50,30 51,31' \\) "
+    "\\( -clone 0 -fill yellow -draw 'rectangle 2,58 3,59' -draw 'rectangle 50,30 51,31' \\) "
+    "\\( -clone 0 -fill white -draw 'rectangle 90,2 91,3' -draw 'point 20,50' \\) "
+    "-delete 0 -set delay 5 -loop 0 -layers OptimizeTransparency ";
+
 const RewriteCase rewriteCases[] = {
+    {"TerminalWithScatteredSpots", false, terminalSpots + "$GIF", {}},
     {"ImageMagickTransparencyOptimised", false, shapes + "-layers OptimizeTransparency $GIF", {}},
     {"ImageMagickInterlaced",
      false,
@@ -161,6 +175,10 @@ TEST_P(PlayerRewriteFidelity, ThePlayerShowsTheRewrittenGifAsABrowserShowsTheOri
   EXPECT_EQ(rewrite.gif.empty(), GetParam().kept);
   EXPECT_EQ(rewrite.fit.frames, static_cast<int>(browser.frames.size()));
   EXPECT_EQ(readAll(gif), original) << "the input is never changed";
+  if (!GetParam().kept) {
+    EXPECT_LE(rewrite.gif.size(), rewriteForPlayer(original, {.split = false}).gif.size())
+        << "splitting frames never makes the file larger";
+  }
 
   const Timeline player = playerTimeline(GetParam().kept ? original : rewrite.gif);
   EXPECT_EQ(loopHundredths(player), loopHundredths(browser));
@@ -173,6 +191,29 @@ TEST_P(PlayerRewriteFidelity, ThePlayerShowsTheRewrittenGifAsABrowserShowsTheOri
       EXPECT_GE(psnr(shown[f], browser.frames[f].pixels), 30.0) << "frame " << f + 1;
     }
   }
+  // At every moment, not only at frame ends: a frame split into several
+  // images shows partial pictures, each missing at most 1% of the screen.
+  const Timeline target = rewrite.exactColours ? browser : settledPictures(player, browser);
+  const std::vector<std::size_t> wrong = differencesEveryHundredth(player, target);
+  ASSERT_EQ(static_cast<int>(wrong.size()), loopHundredths(browser));
+  const auto worst = std::max_element(wrong.begin(), wrong.end());
+  EXPECT_LE(*worst, static_cast<std::size_t>(browser.width * browser.height / 100))
+      << "in hundredth " << worst - wrong.begin() << " of " << wrong.size();
+}
+
+// Spots far apart that change few pixels: each frame becomes several
+// images, and the file is smaller for it.
+TEST(PlayerRewriteSplitting, ScatteredSmallChangesAreSplitIntoSmallerImages) {
+  if (!haveCommand("convert")) GTEST_SKIP() << "convert is missing";
+  const TempDir dir;
+  const fs::path gif = dir.path() / "terminal.gif";
+  ASSERT_EQ(runQuietly(terminalSpots + "'" + gif.string() + "'"), 0);
+  const Bytes original = readAll(gif);
+  const PlayerRewrite split = rewriteForPlayer(original, {});
+  const PlayerRewrite whole = rewriteForPlayer(original, {.split = false});
+  EXPECT_EQ(whole.imagesWritten, whole.fit.frames);
+  EXPECT_GT(split.imagesWritten, split.fit.frames);
+  EXPECT_LT(split.gif.size(), whole.gif.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Gifs, PlayerRewriteFidelity, ::testing::ValuesIn(rewriteCases),
@@ -202,6 +243,101 @@ TEST(PlayerRewriteColours, QuantisedPicturesStayCloseToTheBrowsers) {
     for (std::size_t f = 0; f < shown.size(); ++f) {
       EXPECT_GE(psnr(shown[f], browser.frames[f].pixels), 30.0) << "frame " << f + 1;
     }
+  }
+}
+
+// An image of width × height with a local table of 256 colours, colour i
+// being i in the channel that `shift` picks (16 red, 8 green, 0 blue).
+Bytes rampImage(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height,
+                int shift) {
+  Bytes table;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    const std::uint32_t colour = i << shift;
+    table += Bytes{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                   static_cast<std::uint8_t>(colour)};
+  }
+  Bytes pixels(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i);
+  return Bytes{0x2C, static_cast<std::uint8_t>(left),
+               0,    static_cast<std::uint8_t>(top),
+               0,    static_cast<std::uint8_t>(width),
+               0,    static_cast<std::uint8_t>(height),
+               0,    0x87} +  // a local table of 256 entries
+         table +
+         compressImageData(pixels, 8);
+}
+
+// The largest difference in any channel between two pictures.
+int largestChannelDifference(const RgbPicture& a, const RgbPicture& b) {
+  int largest = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    for (const int shift : {16, 8, 0}) {
+      largest = std::max(largest, std::abs(static_cast<int>(a[i] >> shift & 0xFF) -
+                                           static_cast<int>(b[i] >> shift & 0xFF)));
+    }
+  }
+  return largest;
+}
+
+// A few colours over 256, close together: every palette slot takes one of
+// them, so that no colour is off by more than one level.
+TEST(PlayerRewriteColours, FewColoursOver256FillEveryPaletteSlot) {
+  if (!haveCommand("convert")) GTEST_SKIP() << "convert is missing";
+  const struct {
+    const char* name;
+    Bytes gif;
+  } cases[] = {
+      // 256 reds over 16 lines; the 17th stays transparent, white.
+      {"RampOverTheBackground",
+       gifHeader(16, 17, 0) + control(10, 0) + rampImage(0, 0, 16, 16, 16) + trailer},
+      {"TwoRampsOf256", gifHeader(16, 16, 0) + control(10, 0) + rampImage(0, 0, 16, 16, 16) +
+                            control(10, 0) + rampImage(0, 0, 16, 16, 8) + trailer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const fs::path gif = dir.write("ramp.gif", c.gif);
+    const Timeline browser = browserTimeline(gif);
+    ASSERT_FALSE(browser.frames.empty());
+    const PlayerRewrite rewrite = rewriteForPlayer(c.gif, {});
+    EXPECT_FALSE(rewrite.exactColours);
+    EXPECT_EQ(rewrite.colours, 256);
+    const std::vector<RgbPicture> shown = picturesAtFrameEnds(playerTimeline(rewrite.gif), browser);
+    ASSERT_EQ(shown.size(), browser.frames.size());
+    for (std::size_t f = 0; f < shown.size(); ++f) {
+      EXPECT_LE(largestChannelDifference(shown[f], browser.frames[f].pixels), 1)
+          << "frame " << f + 1;
+    }
+  }
+}
+
+// Dithering what changes only: a pixel the browser shows still from one
+// frame to the next keeps its colour in the player too.
+TEST(PlayerRewriteColours, DitheringLeavesStillAreasAlone) {
+  if (!haveCommand("convert")) GTEST_SKIP() << "convert is missing";
+  // A red ramp and a green ramp side by side (over 256 colours), then a
+  // black box stepping across the red one, leaving a trail.
+  Bytes bytes = gifHeader(32, 16, 0) + control(10, 0) + rampImage(0, 0, 16, 16, 16) +
+                control(10, 0) + rampImage(16, 0, 16, 16, 8);
+  for (std::uint16_t step = 0; step < 5; ++step) {
+    bytes += control(10, 0) + imageOf(static_cast<std::uint16_t>(1 + 3 * step), 5, 2, 2, 0x80,
+                                      Bytes{0, 0, 0, 0, 0, 0}, Bytes(4, 0));
+  }
+  bytes += trailer;
+  const TempDir dir;
+  const Timeline browser = browserTimeline(dir.write("box.gif", bytes));
+  ASSERT_FALSE(browser.frames.empty());
+  const PlayerRewrite rewrite = rewriteForPlayer(bytes, {.dither = true});
+  ASSERT_FALSE(rewrite.exactColours);
+  const std::vector<RgbPicture> shown = picturesAtFrameEnds(playerTimeline(rewrite.gif), browser);
+  ASSERT_EQ(shown.size(), browser.frames.size());
+  for (std::size_t f = 1; f < shown.size(); ++f) {
+    std::size_t shimmering = 0;
+    for (std::size_t i = 0; i < shown[f].size(); ++i) {
+      const bool browserStill = browser.frames[f].pixels[i] == browser.frames[f - 1].pixels[i];
+      shimmering += browserStill && shown[f][i] != shown[f - 1][i];
+    }
+    EXPECT_EQ(shimmering, 0u) << "frame " << f + 1;
   }
 }
 

@@ -52,24 +52,26 @@ std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes)
   return v;
 }
 
-TEST_P(WindowsBuild, IsAGuiProgramOfItsArchitecture) {
-  const auto image = testing::readAll(GetParam().path);
+void expectGuiProgram(const PlayerBuild& build, const std::string& path) {
+  const auto image = testing::readAll(path);
   ASSERT_GT(image.size(), 0x40u);
   ASSERT_EQ(image[0], 'M');
   ASSERT_EQ(image[1], 'Z');
   const std::size_t pe = le(image, 0x3C, 4);
   ASSERT_EQ(le(image, pe, 4), 0x00004550u);  // "PE\0\0"
-  EXPECT_EQ(le(image, pe + 4, 2), GetParam().machine);
+  EXPECT_EQ(le(image, pe + 4, 2), build.machine);
   const std::size_t optional = pe + 24;
-  EXPECT_EQ(le(image, optional, 2), GetParam().optionalMagic);
+  EXPECT_EQ(le(image, optional, 2), build.optionalMagic);
   EXPECT_EQ(le(image, optional + 68, 2), 2u) << "subsystem must be Windows GUI";
 }
 
-TEST_P(WindowsBuild, ImportsWindowsSystemDllsOnly) {
-  const std::string command = std::string(GetParam().objdump) + " -p '" + GetParam().path + "'";
+// The DLLs that the program at `path` imports, in lower case; empty when
+// objdump cannot read it.
+std::set<std::string> importedDlls(const PlayerBuild& build, const std::string& path) {
+  const std::string command = std::string(build.objdump) + " -p '" + path + "'";
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::set<std::string> dlls;
+  if (pipe == nullptr) return dlls;
   std::array<char, 512> line{};
   while (std::fgets(line.data(), line.size(), pipe) != nullptr) {
     std::string text = line.data();
@@ -81,7 +83,16 @@ TEST_P(WindowsBuild, ImportsWindowsSystemDllsOnly) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     dlls.insert(dll);
   }
-  ASSERT_EQ(pclose(pipe), 0) << command;
+  if (pclose(pipe) != 0) dlls.clear();
+  return dlls;
+}
+
+TEST_P(WindowsBuild, IsAGuiProgramOfItsArchitecture) {
+  expectGuiProgram(GetParam(), GetParam().path);
+}
+
+TEST_P(WindowsBuild, ImportsWindowsSystemDllsOnly) {
+  const std::set<std::string> dlls = importedDlls(GetParam(), GetParam().path);
   const std::set<std::string> system = {"kernel32.dll", "user32.dll",   "gdi32.dll",
                                         "winmm.dll",    "msvcrt.dll",   "advapi32.dll",
                                         "shell32.dll",  "comctl32.dll", "ole32.dll"};
@@ -193,6 +204,55 @@ TEST_P(WindowsBuild, CarriesTheMenuTheAboutBoxAndTheIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, WindowsBuild, ::testing::ValuesIn(builds),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The maker, built beside each player: a GUI program of the same
+// architecture that imports the system DLLs of a window with common
+// controls and dialogs, and nothing else.
+class WindowsMaker : public ::testing::TestWithParam<PlayerBuild> {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(maker)) {
+      GTEST_SKIP() << maker << " is not built; build the " << GetParam().name << " preset first";
+    }
+  }
+
+  const std::string maker =
+      (std::filesystem::path(GetParam().path).parent_path() / "maker" / "tamrivo-maker.exe")
+          .string();
+};
+
+TEST_P(WindowsMaker, IsAGuiProgramOfItsArchitecture) { expectGuiProgram(GetParam(), maker); }
+
+TEST_P(WindowsMaker, ImportsTheWindowsDllsOfItsWindowOnly) {
+  const std::set<std::string> dlls = importedDlls(GetParam(), maker);
+  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll",   "gdi32.dll",
+                                         "comdlg32.dll", "comctl32.dll", "shell32.dll",
+                                         "winmm.dll",    "msvcrt.dll",   "ole32.dll"};
+  for (const char* needed : {"comctl32.dll", "comdlg32.dll", "shell32.dll", "user32.dll"}) {
+    EXPECT_TRUE(dlls.count(needed)) << "imports no " << needed;
+  }
+  for (const auto& dll : dlls) EXPECT_TRUE(allowed.count(dll)) << "imports " << dll;
+}
+
+// Visual styles, the window's DPI, no elevation: what its manifest asks for.
+TEST_P(WindowsMaker, CarriesItsManifestIconAndVersion) {
+  PlayerBuild build = GetParam();
+  build.path = maker.c_str();
+  const auto script = resourceScript(build);
+  ASSERT_FALSE(script.empty()) << build.windres << " read no resources";
+  std::string all;
+  for (const std::string& line : script) all += line + "\n";
+  EXPECT_NE(all.find("\"APPICON\" 14"), std::string::npos) << "the player's icon";
+  EXPECT_NE(all.find("VERSIONINFO"), std::string::npos);
+  EXPECT_NE(all.find("tamrivo-maker.exe"), std::string::npos) << "its original file name";
+  EXPECT_NE(all.find("1 24\n"), std::string::npos) << "the manifest resource";
+  for (const char* asked : {"Microsoft.Windows.Common-Controls", "PerMonitorV2", "asInvoker"}) {
+    EXPECT_NE(all.find(asked), std::string::npos) << "the manifest asks for " << asked;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, WindowsMaker, ::testing::ValuesIn(builds),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

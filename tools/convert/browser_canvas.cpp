@@ -61,7 +61,7 @@ void BrowserCanvas::dispose() {
   changed_ = lastRect_;
 }
 
-void BrowserCanvas::draw(const GifImage& image, const ColourTable* table) {
+void BrowserCanvas::draw(const GifImage& image, const ColourList* table) {
   changed_ = {};
   dispose();
   const ScreenRect rect = clip(image);

@@ -33,7 +33,7 @@ class BrowserCanvas {
 
   // Applies the previous image's disposal, then draws `image` through
   // `table` (the local one, else the global one; none draws black).
-  void draw(const GifImage& image, const ColourTable* table);
+  void draw(const GifImage& image, const ColourList* table);
   // What changed on the canvas since the previous picture: the disposed
   // rectangle and the drawn one.
   const ScreenRect& changed() const { return changed_; }

@@ -63,9 +63,9 @@ bool BrowserFrames::next() {
     return false;
   }
   ++frameNumber_;
-  const ColourTable* table = image_.localTable
-                                 ? &*image_.localTable
-                                 : (screen_.globalTable ? &*screen_.globalTable : nullptr);
+  const ColourList* table = image_.localTable
+                                ? &*image_.localTable
+                                : (screen_.globalTable ? &*screen_.globalTable : nullptr);
   canvas_->draw(image_, table);
   showBackground(canvas_->changed());
   return true;

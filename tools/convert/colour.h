@@ -9,7 +9,10 @@
 namespace tamrivo::tool {
 
 using Colour = std::uint32_t;
-using ColourTable = std::vector<Colour>;
+// Any number of colours, 0x00RRGGBB: a GIF's table as the rewrite reads it,
+// or a palette it chooses. The player's own table is ColorTable, 256 packed
+// 0x00BBGGRR entries at most.
+using ColourList = std::vector<Colour>;
 
 inline constexpr Colour transparentPixel = 0xFF000000u;
 

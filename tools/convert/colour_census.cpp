@@ -8,7 +8,10 @@ namespace {
 
 constexpr int binBits = 6;  // per channel
 constexpr std::size_t binCount = std::size_t{1} << (3 * binBits);
-constexpr std::size_t maxExactColours = 256;
+constexpr std::size_t paletteColours = 256;
+// Colours counted one by one: the quantiser weighs each against every
+// palette entry, so their number bounds its work.
+constexpr std::size_t maxExactColours = 16384;
 
 std::size_t binOf(Colour colour) {
   constexpr int drop = 8 - binBits;
@@ -30,6 +33,8 @@ struct ColourCensus::Bin {
 ColourCensus::ColourCensus() : exact_(exactSlots, Counted{transparentPixel, 0}) {}
 
 ColourCensus::~ColourCensus() = default;
+
+bool ColourCensus::exact() const { return !histogram_ && exactCount_ <= paletteColours; }
 
 void ColourCensus::add(std::span<const Colour> pixels) {
   std::size_t at = 0;
@@ -76,7 +81,7 @@ void ColourCensus::addToHistogram(Colour colour, std::uint64_t count) {
   bin.blue += count * static_cast<std::uint64_t>(blueOf(colour));
 }
 
-ColourTable ColourCensus::exactColours() const {
+ColourList ColourCensus::exactColours() const {
   std::vector<Counted> used;
   for (const Counted& entry : exact_) {
     if (entry.colour != transparentPixel) used.push_back(entry);
@@ -84,7 +89,7 @@ ColourTable ColourCensus::exactColours() const {
   std::sort(used.begin(), used.end(), [](const Counted& a, const Counted& b) {
     return a.count != b.count ? a.count > b.count : a.colour < b.colour;
   });
-  ColourTable colours;
+  ColourList colours;
   for (const Counted& entry : used) colours.push_back(entry.colour);
   return colours;
 }

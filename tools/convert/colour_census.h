@@ -1,6 +1,6 @@
 #pragma once
 // Counts the colours of every picture of an animation: exactly while there
-// are at most 256 of them, then in a histogram for the quantiser.
+// are few enough for the quantiser to weigh each one, then in a histogram.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -24,10 +24,12 @@ class ColourCensus {
   ColourCensus& operator=(const ColourCensus&) = delete;
 
   void add(std::span<const Colour> pixels);
-  bool exact() const { return histogram_ == nullptr; }
+  // At most 256 colours so far: a palette can hold them all.
+  bool exact() const;
   // The colours counted so far, most used first; only while exact().
-  ColourTable exactColours() const;
-  // Every counted colour, merged into bins of nearby colours.
+  ColourList exactColours() const;
+  // Every counted colour: each one itself while there are few, else merged
+  // into bins of nearby colours.
   std::vector<WeightedColour> weightedColours() const;
 
  private:
@@ -41,7 +43,7 @@ class ColourCensus {
   void addToHistogram(Colour colour, std::uint64_t count);
   void startHistogram();
 
-  static constexpr std::size_t exactSlots = 512;  // twice the most colours kept exactly
+  static constexpr std::size_t exactSlots = 32768;  // twice the most colours counted exactly
   std::vector<Counted> exact_;  // open addressing, empty slots hold transparentPixel
   std::size_t exactCount_ = 0;
   std::unique_ptr<Bin[]> histogram_;

@@ -14,7 +14,7 @@ std::size_t slotOf(Colour colour) { return (colour * 2654435761u >> 12) & (remem
 
 }  // namespace
 
-ColourMapper::ColourMapper(ColourTable palette)
+ColourMapper::ColourMapper(ColourList palette)
     : palette_(std::move(palette)), remembered_(rememberedSlots, {transparentPixel, 0}) {}
 
 std::uint8_t ColourMapper::indexOf(Colour colour) {
@@ -36,19 +36,24 @@ std::uint8_t ColourMapper::search(Colour colour) const {
   return static_cast<std::uint8_t>(best);
 }
 
-void mapDithered(std::span<const Colour> picture, int width, ColourMapper& mapper,
-                 std::span<std::uint8_t> indices) {
+ChangeDitherer::ChangeDitherer(int width, int height)
+    : width_(width), previous_(static_cast<std::size_t>(width) * height, transparentPixel) {}
+
+void ChangeDitherer::map(std::span<const Colour> picture, const ScreenRect& region,
+                         ColourMapper& mapper, std::span<std::uint8_t> indices) {
   using Error = std::array<int, 3>;  // sixteenths of a level
-  std::vector<Error> current(static_cast<std::size_t>(width) + 2, Error{});
+  std::vector<Error> current(static_cast<std::size_t>(region.width()) + 2, Error{});
   std::vector<Error> below(current.size(), Error{});
-  const std::size_t height = picture.size() / static_cast<std::size_t>(width);
-  for (std::size_t y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::size_t at = y * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+  for (int y = region.top; y < region.bottom; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    for (int x = region.left; x < region.right; ++x) {
+      const std::size_t at = row + static_cast<std::size_t>(x);
       const Colour source = picture[at];
-      const Error& carried = current[static_cast<std::size_t>(x) + 1];
+      if (source == previous_[at]) continue;  // its error is not passed on either
+      previous_[at] = source;
+      const auto i = static_cast<std::size_t>(x - region.left) + 1;
       int wanted[3] = {redOf(source), greenOf(source), blueOf(source)};
-      for (int c = 0; c < 3; ++c) wanted[c] = std::clamp(wanted[c] + carried[c] / 16, 0, 255);
+      for (int c = 0; c < 3; ++c) wanted[c] = std::clamp(wanted[c] + current[i][c] / 16, 0, 255);
       const std::uint8_t index = mapper.indexOf(rgb(static_cast<std::uint32_t>(wanted[0]),
                                                     static_cast<std::uint32_t>(wanted[1]),
                                                     static_cast<std::uint32_t>(wanted[2])));
@@ -57,7 +62,6 @@ void mapDithered(std::span<const Colour> picture, int width, ColourMapper& mappe
       const int got[3] = {redOf(shown), greenOf(shown), blueOf(shown)};
       for (int c = 0; c < 3; ++c) {
         const int error = wanted[c] - got[c];
-        const auto i = static_cast<std::size_t>(x) + 1;
         current[i + 1][c] += error * 7;
         below[i - 1][c] += error * 3;
         below[i][c] += error * 5;

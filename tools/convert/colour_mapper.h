@@ -5,16 +5,17 @@
 #include <span>
 #include <vector>
 
+#include "tools/convert/browser_canvas.h"
 #include "tools/convert/colour.h"
 
 namespace tamrivo::tool {
 
 class ColourMapper {
  public:
-  explicit ColourMapper(ColourTable palette);
+  explicit ColourMapper(ColourList palette);
 
   std::uint8_t indexOf(Colour colour);
-  const ColourTable& palette() const { return palette_; }
+  const ColourList& palette() const { return palette_; }
 
  private:
   struct Remembered {
@@ -23,12 +24,25 @@ class ColourMapper {
   };
   std::uint8_t search(Colour colour) const;
 
-  ColourTable palette_;
+  ColourList palette_;
   std::vector<Remembered> remembered_;
 };
 
-// Maps a picture with Floyd-Steinberg error diffusion.
-void mapDithered(std::span<const Colour> picture, int width, ColourMapper& mapper,
-                 std::span<std::uint8_t> indices);
+// Maps the pictures of an animation in turn with Floyd-Steinberg error
+// diffusion over what changed: a pixel whose colour stays keeps its index,
+// so that still areas do not shimmer from one picture to the next.
+class ChangeDitherer {
+ public:
+  ChangeDitherer(int width, int height);
+
+  // Maps the pixels of `region` whose colour differs from the previous
+  // picture's into `indices`.
+  void map(std::span<const Colour> picture, const ScreenRect& region, ColourMapper& mapper,
+           std::span<std::uint8_t> indices);
+
+ private:
+  int width_;
+  std::vector<Colour> previous_;
+};
 
 }  // namespace tamrivo::tool

@@ -62,8 +62,8 @@ GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
 
 GifReader::~GifReader() = default;
 
-ColourTable GifReader::colourTable(int sizeBits) {
-  ColourTable table(std::size_t{2} << sizeBits);
+ColourList GifReader::colourTable(int sizeBits) {
+  ColourList table(std::size_t{2} << sizeBits);
   for (Colour& colour : table) {
     colour = rgb(gif_[at_], gif_[at_ + 1], gif_[at_ + 2]);
     at_ += 3;

@@ -25,7 +25,7 @@ inline constexpr std::int64_t largestPicture = std::int64_t{1} << 26;
 struct GifScreen {
   int width = 0;
   int height = 0;
-  std::optional<ColourTable> globalTable;
+  std::optional<ColourList> globalTable;
 };
 
 enum class ImageDataState {
@@ -41,7 +41,7 @@ struct GifImage {
   int top = 0;
   int width = 0;
   int height = 0;
-  std::optional<ColourTable> localTable;
+  std::optional<ColourList> localTable;
   int transparentIndex = -1;  // -1: none
   int disposal = 0;           // as written: 0 to 7
   int delay = 0;              // hundredths of a second, as written
@@ -83,7 +83,7 @@ class GifReader {
  private:
   bool has(std::size_t bytes) const { return at_ + bytes <= gif_.size(); }
   int word(std::size_t at) const { return gif_[at] | gif_[at + 1] << 8; }
-  ColourTable colourTable(int sizeBits);
+  ColourList colourTable(int sizeBits);
   bool skipSubBlocks();
   bool readExtension();
   bool readImage(GifImage& image);

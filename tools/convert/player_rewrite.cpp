@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gif/decode_budget.h"
 #include "picture/compositing.h"
 #include "picture/frame_sequence.h"
 #include "tools/convert/browser_frames.h"
@@ -21,6 +22,8 @@ constexpr int paletteSize = 256;
 // longest delay a GIF can write.
 constexpr int longestMergedDelay = 65535;
 constexpr int disposalToBackground = 2;
+// A graphic control extension and an image descriptor.
+constexpr std::size_t imageHeadBytes = 8 + 10;
 
 std::string frameName(int number) { return "frame " + std::to_string(number); }
 
@@ -82,7 +85,7 @@ class PlayerPicture {
   }
 
  private:
-  const ColourTable& table_;
+  const ColourList& table_;
   IndexedBitmap canvas_{};
 };
 
@@ -210,7 +213,7 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
   return fit;
 }
 
-std::vector<Rgb> rgbPalette(const ColourTable& palette) {
+std::vector<Rgb> rgbPalette(const ColourList& palette) {
   std::vector<Rgb> colours;
   for (const Colour colour : palette) {
     colours.push_back({static_cast<std::uint8_t>(redOf(colour)),
@@ -222,16 +225,20 @@ std::vector<Rgb> rgbPalette(const ColourTable& palette) {
 
 // Writes the browser's pictures as the player shows them: the first as an
 // image over the whole screen, each later one as the changes since the
-// previous picture.
+// previous picture. A frame becomes several images only where each partial
+// picture misses at most 1% of the screen's pixels, and the images stay
+// within the player's frame limit.
 class PlayerGifWriter {
  public:
-  PlayerGifWriter(const GifScreen& screen, const ColourTable& palette, std::optional<int> loopCount,
-                  std::size_t expectedSize)
+  PlayerGifWriter(const GifScreen& screen, const ColourList& palette, const PlayerFit& fit,
+                  bool split, std::size_t expectedSize)
       : width_(screen.width),
         height_(screen.height),
-        writer_(screen.width, screen.height, rgbPalette(palette), loopCount),
+        writer_(screen.width, screen.height, rgbPalette(palette), fit.loopCount),
         shown_(static_cast<std::size_t>(width_) * height_, 0),
-        next_(shown_.size(), 0) {
+        next_(shown_.size(), 0),
+        spareImages_(split ? std::max(0, maxFrameCount - fit.frames) : 0),
+        missedPixels_(static_cast<std::int64_t>(shown_.size()) / 100) {
     writer_.reserve(expectedSize);
     writer_.putApplication(playerFormMark, {});
   }
@@ -245,8 +252,12 @@ class PlayerGifWriter {
     if (first) {
       put(screen(), delay);
     } else {
-      const std::vector<ScreenRect> rects = findChanges(shown_, next_, width_, region, delay);
+      const int images = std::max(1, std::min(delay, 1 + spareImages_));
+      const std::vector<ScreenRect> rects =
+          findChanges(shown_, next_, width_, region, {images, missedPixels_});
+      const int before = images_;
       putChanges(rects, delay);
+      spareImages_ -= std::max(0, images_ - before - 1);
     }
     copyRect(region, next_, shown_);
   }
@@ -261,20 +272,47 @@ class PlayerGifWriter {
       return;
     }
     if (rects.empty()) return put({0, 0, 1, 1}, delay);
-    const int count = static_cast<int>(rects.size());
-    for (int i = 0; i < count; ++i) {
-      put(rects[static_cast<std::size_t>(i)], i + 1 < count ? 1 : delay - (count - 1));
+    if (rects.size() == 1) return put(rects.front(), delay);
+    putSmaller(rects, delay);
+  }
+
+  // The rectangles as images, or one image around them when that comes out
+  // no larger: the area the cuts save is only an estimate of the bytes.
+  void putSmaller(const std::vector<ScreenRect>& rects, int delay) {
+    std::vector<Bytes> pieces;
+    std::size_t piecesSize = imageHeadBytes * (rects.size() - 1);
+    ScreenRect around;
+    for (const ScreenRect& rect : rects) {
+      pieces.push_back(writer_.compress(pixelsOf(rect)));
+      piecesSize += pieces.back().size();
+      around = unite(around, rect);
+    }
+    const Bytes whole = writer_.compress(pixelsOf(around));
+    if (whole.size() <= piecesSize) return putCompressed(around, whole, delay);
+    const std::size_t count = rects.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      putCompressed(rects[i], pieces[i], i + 1 < count ? 1 : delay - static_cast<int>(count - 1));
     }
   }
 
-  void put(const ScreenRect& rect, int delay) {
+  std::span<const std::uint8_t> pixelsOf(const ScreenRect& rect) {
     scratch_.resize(static_cast<std::size_t>(rect.width()) * rect.height());
     for (int y = rect.top; y < rect.bottom; ++y) {
       std::copy_n(next_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + rect.left, rect.width(),
                   scratch_.begin() + static_cast<std::ptrdiff_t>(y - rect.top) * rect.width());
     }
-    writer_.putImage({rect.left, rect.top, rect.width(), rect.height()}, scratch_,
+    return scratch_;
+  }
+
+  void put(const ScreenRect& rect, int delay) {
+    writer_.putImage({rect.left, rect.top, rect.width(), rect.height()}, pixelsOf(rect),
                      static_cast<std::uint16_t>(delay));
+    ++images_;
+  }
+
+  void putCompressed(const ScreenRect& rect, const Bytes& imageData, int delay) {
+    writer_.putCompressedImage({rect.left, rect.top, rect.width(), rect.height()}, imageData,
+                               static_cast<std::uint16_t>(delay));
     ++images_;
   }
 
@@ -293,6 +331,8 @@ class PlayerGifWriter {
   std::vector<std::uint8_t> next_;
   std::vector<std::uint8_t> scratch_;
   int images_ = 0;
+  int spareImages_;  // images beyond one a frame that the player's limit leaves
+  std::int64_t missedPixels_;
 };
 
 void mapRegion(std::span<const Colour> picture, int width, const ScreenRect& region,
@@ -306,18 +346,20 @@ void mapRegion(std::span<const Colour> picture, int width, const ScreenRect& reg
 }
 
 Bytes writeForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
-                     const PlayerFit& fit, const ColourTable& palette, bool dither,
+                     const PlayerFit& fit, const ColourList& palette, bool dither,
                      const ProgressReport& progress, int& images) {
   BrowserFrames frames(gif, options.background);
   const GifScreen& screen = frames.screen();
   // Rewrites come out near the original's size.
-  PlayerGifWriter writer(screen, palette, fit.loopCount, gif.size() + gif.size() / 4);
+  PlayerGifWriter writer(screen, palette, fit, options.split, gif.size() + gif.size() / 4);
   ColourMapper mapper(palette);
+  std::optional<ChangeDitherer> ditherer;
+  if (dither) ditherer.emplace(screen.width, screen.height);
   while (frames.next()) {
     const bool first = frames.frameNumber() == 1;
-    const ScreenRect region = first || dither ? writer.screen() : frames.changed();
-    if (dither) {
-      mapDithered(frames.picture(), screen.width, mapper, writer.next());
+    const ScreenRect region = first ? writer.screen() : frames.changed();
+    if (ditherer) {
+      ditherer->map(frames.picture(), region, mapper, writer.next());
     } else {
       mapRegion(frames.picture(), screen.width, region, mapper, writer.next());
     }
@@ -342,7 +384,7 @@ PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteO
   rewrite.fit = survey(gif, options, progress, &census);
   if (rewrite.fit.problem || rewrite.fit.showsAsBrowser) return rewrite;
   rewrite.exactColours = census.exact();
-  const ColourTable palette =
+  const ColourList palette =
       census.exact() ? census.exactColours() : choosePalette(census.weightedColours(), paletteSize);
   rewrite.colours = static_cast<int>(palette.size());
   rewrite.gif = writeForPlayer(gif, options, rewrite.fit, palette,

@@ -18,6 +18,9 @@ namespace tamrivo::tool {
 struct RewriteOptions {
   Colour background = rgb(255, 255, 255);  // behind what a browser leaves transparent
   bool dither = false;                     // error diffusion when colours are quantised
+  // A frame may become several images (all but the last shown for a
+  // hundredth) where that makes the file smaller.
+  bool split = true;
 };
 
 // The stage of the work ("reading", "writing"), frames done so far and of how many.

@@ -124,19 +124,44 @@ Colour rounded(const Point& p) {
   return rgb(level(p[0]), level(p[1]), level(p[2]));
 }
 
+// Slots that refinement or rounding left free take, one by one, the colour
+// that the palette serves worst, by distance times pixels.
+void fillFreeSlots(const std::vector<WeightedColour>& colours, ColourList& palette,
+                   int paletteSize) {
+  while (static_cast<int>(palette.size()) < paletteSize) {
+    double worst = 0;
+    Colour worstServed = 0;
+    for (const WeightedColour& weighted : colours) {
+      const Colour colour = rounded(pointOf(weighted));
+      std::int32_t nearestDistance = std::numeric_limits<std::int32_t>::max();
+      for (const Colour entry : palette) {
+        nearestDistance = std::min(nearestDistance, perceptualDistance(colour, entry));
+      }
+      const double cost = nearestDistance * weighted.weight;
+      if (cost > worst) {
+        worst = cost;
+        worstServed = colour;
+      }
+    }
+    if (worst == 0) return;
+    palette.push_back(worstServed);
+  }
+}
+
 }  // namespace
 
-ColourTable choosePalette(std::vector<WeightedColour> colours, int paletteSize) {
+ColourList choosePalette(std::vector<WeightedColour> colours, int paletteSize) {
   if (colours.empty()) return {rgb(0, 0, 0)};
   std::vector<Point> centres = medianCut(colours, paletteSize);
   for (int round = 0; round < refinementRounds; ++round) refine(colours, centres);
-  ColourTable palette;
+  ColourList palette;
   for (const Point& centre : centres) {
     const Colour colour = rounded(centre);
     if (std::find(palette.begin(), palette.end(), colour) == palette.end()) {
       palette.push_back(colour);
     }
   }
+  fillFreeSlots(colours, palette, paletteSize);
   return palette;
 }
 

@@ -9,6 +9,6 @@
 
 namespace tamrivo::tool {
 
-ColourTable choosePalette(std::vector<WeightedColour> colours, int paletteSize);
+ColourList choosePalette(std::vector<WeightedColour> colours, int paletteSize);
 
 }  // namespace tamrivo::tool

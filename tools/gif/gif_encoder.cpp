@@ -206,6 +206,21 @@ void GifWriter::putComment(const std::string& comment) {
 
 void GifWriter::putImage(const ImageBox& box, std::span<const std::uint8_t> pixels,
                          std::optional<std::uint16_t> delay) {
+  putImageHead(box, delay);
+  appendImageData(out_, pixels, std::max(2, tableBits_));
+}
+
+Bytes GifWriter::compress(std::span<const std::uint8_t> pixels) const {
+  return compressImageData(pixels, std::max(2, tableBits_));
+}
+
+void GifWriter::putCompressedImage(const ImageBox& box, std::span<const std::uint8_t> imageData,
+                                   std::optional<std::uint16_t> delay) {
+  putImageHead(box, delay);
+  out_.insert(out_.end(), imageData.begin(), imageData.end());
+}
+
+void GifWriter::putImageHead(const ImageBox& box, std::optional<std::uint16_t> delay) {
   if (delay) {
     out_.insert(out_.end(), {extensionIntroducer, graphicControlLabel, graphicControlBlockSize, 0});
     lastDelayAt_ = out_.size();
@@ -217,7 +232,6 @@ void GifWriter::putImage(const ImageBox& box, std::span<const std::uint8_t> pixe
     putLittleEndian(out_, static_cast<std::uint32_t>(field), 2);
   }
   out_.push_back(0);  // no local colour table, not interlaced
-  appendImageData(out_, pixels, std::max(2, tableBits_));
 }
 
 std::uint16_t GifWriter::lastDelay() const {

@@ -40,6 +40,11 @@ class GifWriter {
   // a graphic control extension when it has a delay.
   void putImage(const ImageBox& box, std::span<const std::uint8_t> pixels,
                 std::optional<std::uint16_t> delay);
+  // The image data that putImage would write for `pixels`, to weigh
+  // choices before putting one with putCompressedImage.
+  Bytes compress(std::span<const std::uint8_t> pixels) const;
+  void putCompressedImage(const ImageBox& box, std::span<const std::uint8_t> imageData,
+                          std::optional<std::uint16_t> delay);
   // The delay of the last image written with one, which can still change.
   std::uint16_t lastDelay() const;
   void setLastDelay(std::uint16_t delay);
@@ -51,6 +56,8 @@ class GifWriter {
   Bytes finish();
 
  private:
+  void putImageHead(const ImageBox& box, std::optional<std::uint16_t> delay);
+
   Bytes out_;
   int tableBits_;
   std::size_t lastDelayAt_ = 0;

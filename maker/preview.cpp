@@ -1,0 +1,51 @@
+#include "maker/preview.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/animation_loading.h"
+
+namespace tamrivo::maker {
+
+bool showPreview(Preview& preview, std::span<const std::uint8_t> gif, HWND window) {
+  clearPreview(preview);
+  if (gif.empty() || gif.size() > 0x7FFFFFFF) return false;
+  PayloadBuffer buffer(static_cast<std::int32_t>(gif.size()));
+  if (buffer.data == nullptr) return false;
+  std::memcpy(buffer.data, gif.data(), gif.size());
+  if (loadPicture(preview.picture, buffer) == 0 || preview.picture.canvas.pixels == nullptr) {
+    clearPreview(preview);
+    return false;
+  }
+  preview.showing = true;
+  stepFrame(preview.stepper, preview.picture.animation, preview.picture.canvas, preview.noSounds,
+            window);
+  return true;
+}
+
+void stepPreview(Preview& preview, HWND window, WPARAM timerId) {
+  if (!preview.showing || timerId != preview.stepper.frameTimerId) return;
+  stepFrame(preview.stepper, preview.picture.animation, preview.picture.canvas, preview.noSounds,
+            window);
+}
+
+void clearPreview(Preview& preview) {
+  cancelFrameTimer(preview.stepper);
+  preview.stepper.currentFrameIndex = -1;
+  releaseFrames(preview.picture.animation);
+  preview.picture.animation = {};
+  if (preview.picture.animationPalette != nullptr) DeleteObject(preview.picture.animationPalette);
+  preview.picture.animationPalette = nullptr;
+  releaseBitmap(preview.picture.canvas);
+  preview.picture.canvas = {};
+  preview.showing = false;
+}
+
+Placement placePicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
+  if (pictureWidth <= 0 || pictureHeight <= 0) return {};
+  const int scale = std::max(1, std::min(areaWidth / pictureWidth, areaHeight / pictureHeight));
+  return {std::max(0, (areaWidth - pictureWidth * scale) / 2),
+          std::max(0, (areaHeight - pictureHeight * scale) / 2), scale};
+}
+
+}  // namespace tamrivo::maker

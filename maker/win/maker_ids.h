@@ -1,0 +1,28 @@
+#pragma once
+// Identifiers of the maker's dialog, controls and messages, shared by the
+// resource script and the code.
+#define IDD_MAKER 100
+
+#define IDC_GIF_PATH 1001
+#define IDC_GIF_BROWSE 1002
+#define IDC_GIF_CLEAR 1003
+#define IDC_WAVE_PATH 1011
+#define IDC_WAVE_BROWSE 1012
+#define IDC_WAVE_CLEAR 1013
+#define IDC_MIDI_PATH 1021
+#define IDC_MIDI_BROWSE 1022
+#define IDC_MIDI_CLEAR 1023
+
+#define IDC_BACKGROUND 1030
+#define IDC_BACKGROUND_SWATCH 1031
+#define IDC_DITHER 1032
+#define IDC_KEEP_GIF 1033
+
+#define IDC_PREVIEW 1040
+#define IDC_SUMMARY 1041
+#define IDC_STATUS 1042
+
+#define IDC_MAKE 1050
+#define IDC_PROGRESS 1051
+#define IDC_RUN_PLAYER 1052
+#define IDC_OPEN_FOLDER 1053
