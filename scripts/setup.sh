@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine64 xvfb xdotool xclip imagemagick x11-utils
-  gifsicle ffmpeg
+  gifsicle ffmpeg lame
   osslsigncode openssl
 )
 

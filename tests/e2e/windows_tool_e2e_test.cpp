@@ -16,23 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `command` in `folder` and returns its exit code. Wine reads the
-// relative names there, on its drive Z:.
-int runIn(const fs::path& folder, const std::string& command) {
-  const int status = std::system(("cd '" + folder.string() + "' && " + command).c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A console program needs no display; the Wine server must be gone after
-// it, so that the next program's starts inside that program's X session.
-// Wine names the files it makes in the Unix locale's encoding: UTF-8 here.
 int runUnderWine(const fs::path& folder, const std::string& arguments) {
-  winePrefix();
-  const int exitCode =
-      runIn(folder, std::string("env -u DISPLAY LC_ALL=C.UTF-8 /usr/lib/wine/wine64 '") +
-                        TAMRIVO_WIN64_TOOL + "' " + arguments);
-  runIn(folder, "/usr/lib/wine/wineserver -w");
-  return exitCode;
+  return e2e::runUnderWine(folder, TAMRIVO_WIN64_TOOL, arguments);
 }
 
 class WindowsTool : public ::testing::Test {

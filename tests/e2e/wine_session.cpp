@@ -26,7 +26,9 @@ bool onPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string capture(const std::string& command) {
+}  // namespace
+
+std::string commandOutput(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) throw std::runtime_error("cannot run: " + command);
   std::string output;
@@ -36,6 +38,22 @@ std::string capture(const std::string& command) {
   }
   return output;
 }
+
+int runIn(const std::filesystem::path& folder, const std::string& command) {
+  const int status = std::system(("cd '" + folder.string() + "' && " + command).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runUnderWine(const std::filesystem::path& folder, const std::filesystem::path& program,
+                 const std::string& arguments) {
+  winePrefix();
+  const int exitCode = runIn(folder, "env -u DISPLAY LC_ALL=C.UTF-8 " + wine64.string() + " '" +
+                                         program.string() + "' " + arguments);
+  runIn(folder, wineserver.string() + " -w");
+  return exitCode;
+}
+
+namespace {
 
 void run(const std::string& command) {
   // The outcome is judged by what the screen shows, not by the tool's status.
@@ -199,8 +217,8 @@ std::string PlayerRun::inDisplay(const std::string& command) const {
 }
 
 std::string PlayerRun::findWindow(const std::string& title) {
-  const std::string found = capture(inDisplay("xdotool search --onlyvisible --name " +
-                                              quoted("^" + title + "$") + " 2>/dev/null"));
+  const std::string found = commandOutput(inDisplay("xdotool search --onlyvisible --name " +
+                                                    quoted("^" + title + "$") + " 2>/dev/null"));
   return found.substr(0, found.find('\n'));
 }
 
@@ -211,11 +229,12 @@ std::string PlayerRun::waitForWindow(const std::string& title, std::chrono::mill
 }
 
 std::string PlayerRun::visibleWindowNames() {
-  return capture(inDisplay("xdotool search --onlyvisible --name '' getwindowname %@ 2>/dev/null"));
+  return commandOutput(
+      inDisplay("xdotool search --onlyvisible --name '' getwindowname %@ 2>/dev/null"));
 }
 
 Geometry PlayerRun::geometry(const std::string& window) {
-  std::istringstream lines(capture(inDisplay("xdotool getwindowgeometry --shell " + window)));
+  std::istringstream lines(commandOutput(inDisplay("xdotool getwindowgeometry --shell " + window)));
   Geometry geometry = {};
   for (std::string line; std::getline(lines, line);) {
     const auto equals = line.find('=');
@@ -232,8 +251,8 @@ Geometry PlayerRun::geometry(const std::string& window) {
 
 Rgb PlayerRun::pixel(int x, int y) {
   const std::string bytes =
-      capture(inDisplay("import -window root -crop 1x1+" + std::to_string(x) + "+" +
-                        std::to_string(y) + " -depth 8 rgb:- 2>/dev/null"));
+      commandOutput(inDisplay("import -window root -crop 1x1+" + std::to_string(x) + "+" +
+                              std::to_string(y) + " -depth 8 rgb:- 2>/dev/null"));
   if (bytes.size() < 3) return Rgb{0, 0, 0};
   return Rgb{static_cast<std::uint8_t>(bytes[0]), static_cast<std::uint8_t>(bytes[1]),
              static_cast<std::uint8_t>(bytes[2])};

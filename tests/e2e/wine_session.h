@@ -23,6 +23,18 @@ using namespace std::chrono_literals;
 std::string whyEndToEndCannotRun(const std::filesystem::path& program, const char* howToBuild);
 inline constexpr char buildWin64Player[] = "build the win64 preset first";
 
+// What a shell command writes to its standard output.
+std::string commandOutput(const std::string& command);
+// Runs a shell command in `folder`; its exit code (-1 when killed).
+int runIn(const std::filesystem::path& folder, const std::string& command);
+// Runs a console program under wine64 in `folder`, where Wine reads relative
+// names on its drive Z:; its exit code. It needs no display, and the Wine
+// server is gone after it, so that the next program's starts inside that
+// program's X session. Wine names the files it makes in the Unix locale's
+// encoding: UTF-8 here.
+int runUnderWine(const std::filesystem::path& folder, const std::filesystem::path& program,
+                 const std::string& arguments);
+
 // The Wine prefix of this test run, initialised once (slow) and shared by
 // every program started with PlayerRun.
 const std::filesystem::path& winePrefix();

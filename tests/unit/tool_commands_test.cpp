@@ -55,6 +55,8 @@ const std::string animationGifReport =
     "  2 frames with a delay of 0 or 1 (the first is frame 1) last 10 ms in the player and 100 "
     "ms in a browser\n";
 const Bytes sound = demoSound();
+// What pack and info say of it: 7,717 samples.
+const std::string soundReport = "sound: PCM WAV, 16-bit, 22,050 Hz mono, 353 kbit/s, 0.3 s\n";
 const Bytes tune = demoTune();
 const Bytes fakeStub = windowsProgram();
 
@@ -118,7 +120,7 @@ TEST_F(ToolCommand, PackThenExtractGivesBackTheSameBytes) {
                            std::to_string(fakeStub.size()) + " bytes), then GIF " +
                            std::to_string(animationGif.size()) + " bytes, WAV " +
                            std::to_string(sound.size()) + " bytes, MIDI " +
-                           std::to_string(tune.size()) + " bytes\n");
+                           std::to_string(tune.size()) + " bytes\n" + soundReport);
   EXPECT_EQ(err.str(),
             "warning: frames with a delay of 0 or 1 last 10 ms in the player and 100 "
             "ms in browsers; --min-delay 10 gives browser timing (2 frames, the first "
@@ -161,7 +163,7 @@ TEST_F(ToolCommand, InfoReportsTheRecordsThatWerePackedAndTheGif) {
                            std::to_string(fakeStub.size()) +
                            " bytes, another stub\n"
                            "signature: none\n" +
-                           animationGifReport);
+                           soundReport + animationGifReport);
 }
 
 // The stub as a signature leaves it: the security directory (entry 4 of the
@@ -467,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                       p.wave = p.midi;
                       p.keepGif = false;
                     },
-                    "not a WAV sound: it does not start with a RIFF/WAVE header"},
+                    "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
         RefusalCase{"GifWithoutFrames",
                     [](PackSettings& p, const TempDir& d) {
                       p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);
@@ -482,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PackSettings& p, const TempDir& d) { p.gif = d.write("zero.gif", {}); },
                     "the GIF is empty"},
         RefusalCase{"WaveThatIsNotRiff", [](PackSettings& p, const TempDir&) { p.wave = p.midi; },
-                    "not a WAV sound: it does not start with a RIFF/WAVE header"},
+                    "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
         RefusalCase{"MidiThatIsNotMidi", [](PackSettings& p, const TempDir&) { p.midi = p.wave; },
                     "not a MIDI tune: it does not start with \"MThd\""},
         RefusalCase{"OutputIsTheGif",

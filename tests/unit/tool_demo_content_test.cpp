@@ -12,6 +12,7 @@
 #include "tools/demo/demo_content.h"
 #include "tools/gif/gif_summary.h"
 #include "tools/player_file/payload_checks.h"
+#include "tools/sound/wave_file.h"
 
 namespace tamrivo::tool {
 namespace {

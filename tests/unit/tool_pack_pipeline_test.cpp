@@ -126,9 +126,12 @@ TEST_F(PackPipeline, RefusalsComeAsProblemsAndWriteNothing) {
          s.gif = d.write("e.gif", gifHeader(4, 2) + trailer);
        },
        "the GIF has no frames; the player would show nothing"},
-      {"SoundThatIsNoWave",
+      {"SoundThatIsATune",
        [](PackSettings& s, const TempDir& d) { s.wave = d.write("s.wav", bytesOf("MThd")); },
-       "not a WAV sound: it does not start with a RIFF/WAVE header"},
+       "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
+      {"SoundThatIsNoSound",
+       [](PackSettings& s, const TempDir& d) { s.wave = d.write("s.wav", bytesOf("RIFX")); },
+       "the sound is neither a WAV (RIFF/WAVE) nor an MP3"},
       {"OutputIsAnInput", [](PackSettings& s, const TempDir&) { s.out = s.wave; },
        "refusing to overwrite the input " + (dir.path() / "sound.wav").string()},
   };
@@ -249,6 +252,10 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
       {"g.wav", bytesOf("RIFF") + le32(4) + bytesOf("AVI "), std::nullopt},
       {"h.wav", bytesOf("RIFF") + le32(4) + bytesOf("WAV"), std::nullopt},
       {"i.mid", {}, std::nullopt},
+      {"j.gif", bytesOf("ID3") + Bytes{4, 0, 0, 0, 0, 0, 0}, InputKind::sound},
+      // An MPEG-1 Layer III frame header.
+      {"k.mid", Bytes{0xFF, 0xFB, 0x90, 0x00}, InputKind::sound},
+      {"l.mp3", Bytes{0xFF, 0xFB, 0xF0, 0x00}, std::nullopt},  // no bit rate has index 15
   };
   const PackSettings chosen = settings();
   for (const auto& c : cases) {
@@ -261,8 +268,8 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
       ASSERT_FALSE(kind);
       EXPECT_EQ(kind.problem().text,
                 file.string() +
-                    " is no GIF, WAV sound or MIDI tune: it starts with none of GIF87a, GIF89a, "
-                    "RIFF....WAVE or MThd");
+                    " is no GIF, WAV or MP3 sound or MIDI tune: it starts with none of GIF87a, "
+                    "GIF89a, RIFF....WAVE, ID3, an MPEG audio header or MThd");
       ASSERT_TRUE(problem);
       EXPECT_EQ(problem->text, kind.problem().text);
       EXPECT_EQ(std::tie(placed.gif, placed.wave, placed.midi),
@@ -280,6 +287,9 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
     EXPECT_EQ(placed.wave, expected[1]);
     EXPECT_EQ(placed.midi, expected[2]);
   }
+  const Outcome<InputKind> flac = inputKindOf(dir.write("m.wav", bytesOf("fLaC") + Bytes(4, 0)));
+  ASSERT_FALSE(flac);
+  EXPECT_THAT(flac.problem().text, ::testing::StartsWith("the sound is FLAC, "));
   const Outcome<InputKind> missing = inputKindOf(dir.path() / "missing.gif");
   ASSERT_FALSE(missing);
   EXPECT_THAT(missing.problem().text,

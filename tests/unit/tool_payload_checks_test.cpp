@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "tools/player_file/built_in_stub.h"
 #include "tools/player_file/payload_checks.h"
+#include "tools/sound/wave_file.h"
 
 namespace tamrivo::tool {
 namespace {
@@ -22,6 +23,7 @@ using testing::windowsProgram;
 using testing::be16;
 using testing::be32;
 using testing::Bytes;
+using testing::le16;
 using testing::le32;
 using testing::operator+;
 
@@ -93,6 +95,110 @@ TEST(WaveCheck, AcceptsRiffWaveWithAFormatChunkAndSaysWhatIsWrongOtherwise) {
       {"Empty", {}, "not a WAV sound: it does not start with a RIFF/WAVE header"},
   };
   for (const auto& c : cases) expectProblem(waveProblem, c.wave, c.problem, c.name);
+}
+
+// tag, channels, sample rate, bytes per second, block align, bits per
+// sample, then cbSize and the extra bytes when given.
+Bytes format(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t align,
+             std::uint16_t bits, const Bytes& extra = {}, bool withExtraSize = true) {
+  Bytes fields =
+      le16(tag) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
+  if (withExtraSize) fields = fields + le16(static_cast<std::uint16_t>(extra.size())) + extra;
+  return fields;
+}
+
+TEST(WaveCheck, TakesCompressedDataWhenItsFormatIsConsistentForItsTag) {
+  // MPEGLAYER3WAVEFORMAT's own fields: ID, padding flag, block size, frames
+  // per block, codec delay.
+  const Bytes mp3Extra = le16(1) + le32(2) + le16(417) + le16(1) + le16(1393);
+  struct Case {
+    const char* name;
+    Bytes format;
+    const char* problem;
+  } cases[] = {
+      {"Mp3", format(0x55, 2, 44100, 1, 0, mp3Extra), ""},
+      {"Mp3WithSixChannels", format(0x55, 6, 44100, 1, 0, mp3Extra),
+       "the WAV sound's MP3 format has 6 channels, not 1 or 2"},
+      {"Mp3AtARateNoMp3Has", format(0x55, 2, 44000, 1, 0, mp3Extra),
+       "the WAV sound's MP3 format has a sample rate of 44,000 Hz, which no MP3 has"},
+      // 4-bit samples; a block of 512 bytes holds a 4-byte header and 1017
+      // samples per channel in mono.
+      {"ImaAdpcm", format(0x11, 1, 22050, 512, 4, le16(1017)), ""},
+      {"ImaAdpcmStereo", format(0x11, 2, 44100, 2048, 4, le16(2041)), ""},
+      {"ImaAdpcmWithoutBits", format(0x11, 1, 22050, 512, 0, le16(1017)),
+       "the WAV sound's format has 0 for bits per sample"},
+      {"ImaAdpcmCountingOtherSamples", format(0x11, 1, 22050, 512, 4, le16(1000)),
+       "the WAV sound's IMA ADPCM format has 1000 for samples per block, not 1017"},
+      {"ImaAdpcmBlockOffTheWords", format(0x11, 2, 22050, 514, 4, le16(1017)),
+       "the WAV sound's IMA ADPCM format has a block align of 514, not a multiple of 4 bytes "
+       "per channel"},
+      // A 7-byte header per channel, then two samples a byte.
+      {"MsAdpcm", format(0x02, 1, 22050, 256, 4, le16(500) + le16(7) + Bytes(28, 0)), ""},
+      {"MsAdpcmBlockSmallerThanItsHeaders", format(0x02, 2, 22050, 12, 4),
+       "the WAV sound's Microsoft ADPCM format has a block align of 12, less than its 7-byte "
+       "header per channel"},
+      {"ALaw", format(0x06, 1, 8000, 1, 8), ""},
+      {"MuLawStereo", format(0x07, 2, 8000, 2, 8), ""},
+      {"MuLawWithPcmBlocks", format(0x07, 2, 8000, 4, 16),
+       "the WAV sound's \xC2\xB5-law format has 16 for bits per sample, not 8"},
+      {"ALawWithAWrongBlock", format(0x06, 1, 8000, 2, 8),
+       "the WAV sound's A-law format has 2 for block align, not 1"},
+      // 65 bytes hold 320 samples; the format writes 0 bits per sample.
+      {"Gsm610", format(0x31, 1, 8000, 65, 0, le16(320)), ""},
+      {"Gsm610Stereo", format(0x31, 2, 8000, 65, 0, le16(320)),
+       "the WAV sound's GSM 6.10 format has 2 for channels, not 1"},
+      {"IeeeFloat", format(0x03, 2, 48000, 8, 32, {}, false), ""},
+      {"IeeeFloatOf24Bits", format(0x03, 2, 48000, 6, 24, {}, false),
+       "the WAV sound's IEEE float format has 24 bits per sample, not 32 or 64"},
+      {"AnyOtherTagWithoutBits", format(0x1234, 1, 8000, 20, 0), ""},
+      {"AnyOtherTagWithoutChannels", format(0x1234, 0, 8000, 20, 0),
+       "the WAV sound's format has 0 for channels"},
+      // PCM keeps its rules: bits per sample are never 0.
+      {"PcmWithoutBits", format(0x01, 1, 8000, 1, 0, {}, false),
+       "the WAV sound's format has 0 for bits per sample"},
+  };
+  for (const auto& c : cases) {
+    expectProblem(waveProblem, riffWave(chunk("fmt ", c.format) + chunk("data", {1, 2})), c.problem,
+                  c.name);
+  }
+}
+
+// `fields` with another count of bytes per second.
+Bytes withBytesPerSecond(Bytes fields, std::uint32_t bytesPerSecond) {
+  const Bytes value = le32(bytesPerSecond);
+  std::copy(value.begin(), value.end(), fields.begin() + 8);
+  return fields;
+}
+
+TEST(WaveCheck, NamesTheFormatItsRateAndItsLength) {
+  const Bytes mp3Extra = le16(1) + le32(2) + le16(417) + le16(1) + le16(1393);
+  const Bytes mp3 = withBytesPerSecond(format(0x55, 2, 44100, 1, 0, mp3Extra), 16000);
+  struct Case {
+    const char* name;
+    Bytes wave;
+    const char* description;
+  } cases[] = {
+      // 192 s of samples by the "fact" chunk, whatever the data's size.
+      {"Mp3",
+       riffWave(chunk("fmt ", mp3) + chunk("fact", le32(192 * 44100)) +
+                chunk("data", Bytes(10, 0))),
+       "MP3 in WAV, 44,100 Hz stereo, 128 kbit/s, 3 min 12 s"},
+      // 32,000 samples of 16-bit mono at 22,050 Hz: 1.45 s.
+      {"Pcm", riffWave(chunk("fmt ", pcmFormat) + chunk("data", Bytes(64000, 0))),
+       "PCM WAV, 16-bit, 22,050 Hz mono, 353 kbit/s, 1.5 s"},
+      {"ImaWithoutFact",
+       riffWave(
+           chunk("fmt ", withBytesPerSecond(format(0x11, 1, 22050, 512, 4, le16(1017)), 11100)) +
+           chunk("data", Bytes(11100 * 5, 0))),
+       "IMA ADPCM in WAV, 22,050 Hz mono, 89 kbit/s, 5.0 s"},
+      {"UnknownTag", riffWave(chunk("fmt ", format(0xA1B2, 3, 8000, 3, 0)) + chunk("data", {})),
+       "format 0xA1B2 in WAV, 8,000 Hz 3 channels, 192 kbit/s, 0.0 s"},
+  };
+  for (const auto& c : cases) {
+    const Outcome<WaveSound> sound = readWave(c.wave);
+    ASSERT_TRUE(sound) << c.name << ": " << sound.problem().text;
+    EXPECT_EQ(describeWave(*sound), c.description) << c.name;
+  }
 }
 
 TEST(StubCheck, WantsAWindowsGuiProgramWithoutRecordHeadsAndSaysWhatIsWrong) {

@@ -10,6 +10,7 @@
 #include "tools/player_file/payload_checks.h"
 #include "tools/player_file/player_lookup.h"
 #include "tools/player_file/stub_image.h"
+#include "tools/sound/wave_file.h"
 
 namespace tamrivo::tool {
 
@@ -93,6 +94,18 @@ void checkSound(const fs::path& file, const PayloadKind& kind,
   if (problem) console.warning(problem->text + "; the player plays nothing for it");
 }
 
+// What the WAV sound is, or why the player plays nothing for it.
+void reportSound(const fs::path& file, const Console& console) {
+  if (!lookUp(file, waveKind).present()) return;
+  const Outcome<ByteSource> payload = foundPayload(file, waveKind);
+  const Outcome<WaveSound> sound = payload ? readWave(*payload) : payload.problem();
+  if (!sound) {
+    console.warning(sound.problem().text + "; the player plays nothing for it");
+    return;
+  }
+  console.out << "sound: " << describeWave(*sound) << '\n';
+}
+
 }  // namespace
 
 int runInfo(const fs::path& file, const Console& console) {
@@ -106,7 +119,7 @@ int runInfo(const fs::path& file, const Console& console) {
   listRecords(file, console);
   describeStub(*source, console);
   checkSound(file, midiKind, midiProblem, console);
-  checkSound(file, waveKind, waveProblem, console);
+  reportSound(file, console);
   const Outcome<Bytes> gif = readFoundPayload(file, gifKind);
   if (!gif) return refuse(console, {gif.problem().text + ": the player would quit at once"});
   return reportGif(*gif, console);

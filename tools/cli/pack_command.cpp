@@ -28,6 +28,7 @@ int packOnConsole(const Console& console,
   const Outcome<PackedPlayer> player = runShowingProgress(console, pipeline);
   if (!player) return refuse(console, player.problem());
   console.out << writtenLine(*player) << '\n';
+  if (!player->soundReport.empty()) console.out << player->soundReport << '\n';
   if (!player->gifReport.empty()) console.out << player->gifReport << '\n';
   return exitSuccess;
 }

@@ -3,6 +3,7 @@
 #include "gif/decode_budget.h"
 #include "picture/indexed_bitmap.h"
 #include "tools/gif/gif_blocks.h"
+#include "tools/player_file/grouped_number.h"
 
 namespace tamrivo::tool {
 
@@ -21,14 +22,6 @@ void count(FrameNeed& need, std::span<const std::uint8_t> gif, std::size_t descr
 
 bool isMalformedGraphicControl(const GifBlock& block, std::span<const std::uint8_t> gif) {
   return block.kind == GifBlockKind::extension && gif[block.offset + 1] == graphicControlLabel;
-}
-
-// 1073741824 as 1,073,741,824.
-std::string grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tools/player_file/tool_files.h"
+#include "tools/sound/sound_input.h"
 
 namespace tamrivo::tool {
 
@@ -24,8 +25,6 @@ constexpr Signature signatures[] = {
     {"MThd", InputKind::tune},
 };
 
-constexpr std::size_t longestSignature = 12;
-
 bool matches(const Bytes& start, std::string_view pattern) {
   if (start.size() < pattern.size()) return false;
   return std::equal(pattern.begin(), pattern.end(), start.begin(),
@@ -39,13 +38,15 @@ bool matches(const Bytes& start, std::string_view pattern) {
 Outcome<InputKind> inputKindOf(const fs::path& file) {
   const Outcome<ByteSource> source = openInput(file);
   if (!source) return source.problem();
-  const Bytes start = source->read(0, longestSignature);
+  const Bytes start = source->read(0, soundKindBytes);
   for (const Signature& signature : signatures) {
     if (matches(start, signature.pattern)) return signature.kind;
   }
+  if (startsAsMp3(start)) return InputKind::sound;
+  if (Check other = otherSoundKind(start)) return *other;
   return Problem{file.string() +
-                 " is no GIF, WAV sound or MIDI tune: it starts with none of GIF87a, GIF89a, "
-                 "RIFF....WAVE or MThd"};
+                 " is no GIF, WAV or MP3 sound or MIDI tune: it starts with none of GIF87a, "
+                 "GIF89a, RIFF....WAVE, ID3, an MPEG audio header or MThd"};
 }
 
 fs::path& inputOf(PackSettings& settings, InputKind kind) {

@@ -9,6 +9,8 @@
 #include "tools/player_file/failure.h"
 #include "tools/player_file/payload_checks.h"
 #include "tools/player_file/record_placement.h"
+#include "tools/sound/sound_input.h"
+#include "tools/sound/wave_file.h"
 
 namespace tamrivo::tool {
 
@@ -90,6 +92,8 @@ class Stub {
 struct Sounds {
   std::optional<ByteSource> wave;
   std::optional<ByteSource> midi;
+  std::string waveReport;  // what the WAV is, and what was left out of an MP3
+  std::vector<std::string> warnings;
 };
 
 // A sound file, opened to be read as it is written, when it is named.
@@ -98,6 +102,21 @@ Check openNamed(const fs::path& file, std::optional<ByteSource>& into) {
   Outcome<ByteSource> opened = openInput(file);
   if (!opened) return opened.problem();
   into = std::move(*opened);
+  return std::nullopt;
+}
+
+// The sound file made into the WAV that the player plays, when it is named:
+// a WAV as it is, an MP3 put into one.
+Check openSound(const fs::path& file, Sounds& sounds) {
+  std::optional<ByteSource> input;
+  if (Check problem = openNamed(file, input)) return problem;
+  if (!input) return std::nullopt;
+  Outcome<PlayerSound> sound = soundForPlayer(*input);
+  if (!sound) return sound.problem();
+  sounds.wave = std::move(sound->wave);
+  sounds.waveReport = "sound: " + sound->description;
+  for (const std::string& note : sound->notes) sounds.waveReport += "\n  " + note;
+  sounds.warnings = std::move(sound->warnings);
   return std::nullopt;
 }
 
@@ -172,10 +191,11 @@ Outcome<PackedPlayer> writePlayer(const PackedGif& gif, const Sounds& sounds,
   PendingFile pending(out);
   if (Check problem = writeVerifiedPlayer(pending, stub, payloads)) return *problem;
   work.warn(gif.warnings);
+  work.warn(sounds.warnings);
   // The last moment a cancel can leave no file.
   work.checkpoint();
   if (Check problem = pending.commit(true)) return *problem;
-  PackedPlayer player{out, stub.size(), {}, gif.report};
+  PackedPlayer player{out, stub.size(), {}, gif.report, sounds.waveReport};
   for (const Payload& payload : payloads) {
     player.records.emplace_back(payload.kind->label, payload.data.size());
   }
@@ -216,7 +236,7 @@ Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& 
     if (!gifFile) return gifFile.problem();
     Sounds sounds;
     Stub stub;
-    if (Check problem = openNamed(settings.wave, sounds.wave)) return *problem;
+    if (Check problem = openSound(settings.wave, sounds)) return *problem;
     if (Check problem = openNamed(settings.midi, sounds.midi)) return *problem;
     if (Check problem = stub.read(settings.stub)) return *problem;
     const Outcome<PackedGif> gif = packedGifOf(std::move(*gifFile), settings, work);

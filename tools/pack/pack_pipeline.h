@@ -54,6 +54,7 @@ struct PackedPlayer {
   std::uint64_t stubSize = 0;
   std::vector<std::pair<std::string, std::uint64_t>> records;  // label and size, in order
   std::string gifReport;
+  std::string soundReport;  // "sound: MP3 in WAV, ...", and what was left out; empty without
 };
 
 // The player's name when none is given: the GIF's, with .exe.

@@ -24,10 +24,17 @@ class ByteSource {
   ByteSource(const Bytes& bytes) : ByteSource(std::span(bytes)) {}
   // `size` bytes of `file` from `offset` on.
   ByteSource(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t size);
+  // Sources one after another, read as one.
+  explicit ByteSource(std::vector<ByteSource> pieces);
+  // Bytes that the source keeps for itself.
+  static ByteSource holding(Bytes bytes);
+
+  // `size` bytes of this source from `at` on, read where they are.
+  ByteSource slice(std::uint64_t at, std::uint64_t size) const;
 
   std::uint64_t size() const { return size_; }
   // False when the file could not be opened.
-  bool readable() const { return !file_ || file_->is_open(); }
+  bool readable() const;
   // Up to `count` bytes from `at`: fewer past the end, or where the file
   // ends sooner than it did when the source was made.
   Bytes read(std::uint64_t at, std::size_t count) const;
@@ -42,7 +49,11 @@ class ByteSource {
   std::size_t readInto(std::uint64_t at, std::span<std::uint8_t> into) const;
 
  private:
+  std::size_t readPiecesInto(std::uint64_t at, std::span<std::uint8_t> into) const;
+
   std::span<const std::uint8_t> bytes_;
+  std::shared_ptr<const Bytes> held_;
+  std::shared_ptr<const std::vector<ByteSource>> pieces_;
   std::shared_ptr<std::ifstream> file_;  // shared, so that copies read one file
   std::filesystem::path name_;
   std::uint64_t offset_ = 0;

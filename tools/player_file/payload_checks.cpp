@@ -75,10 +75,8 @@ Check peProblem(std::span<const std::uint8_t> stub) {
   return std::nullopt;
 }
 
-constexpr std::size_t riffChunksStart = 12;
 constexpr std::size_t chunkHeaderSize = 8;
 constexpr std::size_t midiHeaderFieldsSize = 6;  // format, tracks, division
-constexpr std::size_t waveFormatFieldsSize = 16;
 
 }  // namespace
 
@@ -87,56 +85,6 @@ Check recordLengthProblem(const PayloadKind& kind, std::uint64_t size) {
   if (size <= largestRecord) return std::nullopt;
   return Problem{std::string("the ") + kind.label + " is " + std::to_string(size) +
                  " bytes; a record holds at most " + std::to_string(largestRecord)};
-}
-
-// Why the "fmt " chunk of `size` bytes, whose fields start `format`, cannot
-// describe a sound; none when it can.
-Check waveFormatProblem(std::span<const std::uint8_t> format, std::uint64_t size) {
-  if (format.size() < waveFormatFieldsSize) {
-    return Problem{"the WAV sound's \"fmt \" chunk is " + std::to_string(size) +
-                   " bytes, too short for its fields"};
-  }
-  const struct {
-    const char* name;
-    std::uint32_t value;
-  } fields[] = {{"channels", le16(format, 2)},
-                {"sample rate", le32(format, 4)},
-                {"block align", le16(format, 12)},
-                {"bits per sample", le16(format, 14)}};
-  for (const auto& field : fields) {
-    if (field.value == 0)
-      return Problem{std::string("the WAV sound's format has 0 for ") + field.name};
-  }
-  return std::nullopt;
-}
-
-Check waveProblem(const ByteSource& wave) {
-  const Bytes header = wave.read(0, riffChunksStart);
-  if (!holdsAt(header, 0, "RIFF") || !holdsAt(header, 8, "WAVE")) {
-    return Problem{"not a WAV sound: it does not start with a RIFF/WAVE header"};
-  }
-  if (chunkHeaderSize + std::uint64_t{le32(header, 4)} > wave.size()) {
-    return Problem{"the WAV sound's RIFF chunk runs past the end of the file"};
-  }
-  Check formatProblem = Problem{"the WAV sound has no \"fmt \" chunk"};
-  // Only the chunk headers and the format are read. Chunks are padded to an
-  // even size.
-  for (std::uint64_t at = riffChunksStart; at + chunkHeaderSize <= wave.size();) {
-    const Bytes chunk = wave.read(at, chunkHeaderSize);
-    const std::uint64_t size = chunk.size() == chunkHeaderSize ? le32(chunk, 4) : wave.size();
-    if (at + chunkHeaderSize + size > wave.size()) {
-      return Problem{"the WAV sound's chunk at offset " + std::to_string(at) +
-                     " runs past the end of the file"};
-    }
-    if (holdsAt(chunk, 0, "fmt ")) {
-      formatProblem = waveFormatProblem(
-          wave.read(at + chunkHeaderSize,
-                    static_cast<std::size_t>(std::min<std::uint64_t>(size, waveFormatFieldsSize))),
-          size);
-    }
-    at += chunkHeaderSize + size + (size & 1);
-  }
-  return formatProblem;
 }
 
 Check stubProblem(std::span<const std::uint8_t> stub) {

@@ -1,7 +1,8 @@
 #pragma once
 // Checks that a payload is something the player can use. Each gives no
-// problem when the payload is fine, else the reason in a few words. The sound
-// checks read only chunk headers and fields, wherever the sound is.
+// problem when the payload is fine, else the reason in a few words. The MIDI
+// check reads only chunk headers and fields, wherever the tune is; the WAV
+// sound's is in tools/sound/.
 #include <cstdint>
 #include <span>
 
@@ -14,10 +15,6 @@ namespace tamrivo::tool {
 // Whether a payload of `size` bytes fits the record's length field as the
 // player reads it (a positive signed 32-bit number).
 Check recordLengthProblem(const PayloadKind& kind, std::uint64_t size);
-
-// RIFF/WAVE whose chunks all end within the file, with a "fmt " chunk whose
-// channels, sample rate, block align and bits per sample are not 0.
-Check waveProblem(const ByteSource& wave);
 
 // A Windows GUI program for i386 or x86-64 that holds no record head, which
 // the player's lookups, scanning from the first byte, would take for a record.
