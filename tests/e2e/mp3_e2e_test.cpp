@@ -125,9 +125,11 @@ class Mp3Sound : public ::testing::TestWithParam<Mp3Kind> {
                       (dir.path() / "song.mp3").string() + "'"));
     Bytes frames;
     for (std::string line; std::getline(packets, line);) {
-      const std::size_t comma = line.find(',');
-      const std::size_t size = std::stoul(line.substr(0, comma));
-      const std::size_t pos = std::stoul(line.substr(comma + 1));
+      // "size,pos", with blank lines and trailing commas for side data.
+      std::istringstream fields(line);
+      std::size_t size = 0, pos = 0;
+      char comma = 0;
+      if (!(fields >> size >> comma >> pos)) continue;
       frames.insert(frames.end(), mp3.begin() + static_cast<std::ptrdiff_t>(pos),
                     mp3.begin() + static_cast<std::ptrdiff_t>(pos + size));
     }

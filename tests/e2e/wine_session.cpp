@@ -260,9 +260,9 @@ Rgb PlayerRun::pixel(int x, int y) {
 
 ScreenArea PlayerRun::screenArea(const Geometry& area) {
   const std::string bytes =
-      capture(inDisplay("import -window root -crop " + std::to_string(area.width) + "x" +
-                        std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
-                        std::to_string(area.y) + " -depth 8 rgb:- 2>/dev/null"));
+      commandOutput(inDisplay("import -window root -crop " + std::to_string(area.width) + "x" +
+                              std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                              std::to_string(area.y) + " -depth 8 rgb:- 2>/dev/null"));
   ScreenArea screen{area, {}};
   const std::size_t count = static_cast<std::size_t>(area.width) * area.height;
   if (bytes.size() < count * 3) return {};
@@ -289,7 +289,7 @@ void PlayerRun::typeText(const std::string& text) {
 }
 
 std::string PlayerRun::clipboardText() {
-  return capture(inDisplay("xclip -selection clipboard -o 2>/dev/null"));
+  return commandOutput(inDisplay("xclip -selection clipboard -o 2>/dev/null"));
 }
 
 void PlayerRun::closeProgram(const std::string& fileName) {

@@ -4,9 +4,10 @@
 // to OUT and prints "channels sample-rate bits-per-sample samples".
 //   acm-decode IN.wav OUT.pcm
 // Exit 1 with a word on standard error when any step fails.
+#include <windows.h>
+// The multimedia headers need the types of windows.h first.
 #include <mmreg.h>
 #include <msacm.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <vector>
