@@ -66,11 +66,10 @@ struct BrokenSound {
   friend std::ostream& operator<<(std::ostream& out, const BrokenSound& c) { return out << c.name; }
 };
 
-class BrokenSoundPlayer : public ::testing::TestWithParam<BrokenSound> {
+class BrokenSoundPlayer : public OnWindows<std::tuple<WindowsBuild, BrokenSound>> {
  protected:
   void SetUp() override {
-    if (const std::string why = whyEndToEndCannotRun(TAMRIVO_WIN64_PLAYER, buildWin64Player);
-        !why.empty()) {
+    if (const std::string why = whyCannotRun(windows(), windows().player); !why.empty()) {
       GTEST_SKIP() << why;
     }
     for (const char* name : {"tamrivo.wav", "tamrivo.mid"}) fs::remove(wineTempFolder() / name);
@@ -79,16 +78,16 @@ class BrokenSoundPlayer : public ::testing::TestWithParam<BrokenSound> {
 };
 
 TEST_P(BrokenSoundPlayer, ShowsItsWindowEndsWithZeroAndLeavesNoTempFile) {
-  const BrokenSound& c = GetParam();
+  const BrokenSound& c = testCase();
   GifImage image = solidImage(0, 0, 64, 48, 1, 100);
   const Bytes gif = encodeGif(GifPicture{64, 48, {{255, 255, 255}, {255, 0, 0}}, {image}});
-  const fs::path player =
-      dir_.write("player.exe",
-                 playerWithRecords(TAMRIVO_WIN64_PLAYER, {payloadRecord("MIDI_BEGINS_HERE", c.midi),
-                                                          payloadRecord("WAVE_BEGINS_HERE", c.wave),
-                                                          payloadRecord("GIF_BEGINS_HERE", gif)}));
+  const fs::path player = dir_.write(
+      "player.exe",
+      playerWithRecords(windows().player.string(), {payloadRecord("MIDI_BEGINS_HERE", c.midi),
+                                                    payloadRecord("WAVE_BEGINS_HERE", c.wave),
+                                                    payloadRecord("GIF_BEGINS_HERE", gif)}));
   const NullSoundDevice device;
-  PlayerRun run(player);
+  PlayerRun run(windows(), player);
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window; the player "
                                << (run.running() ? "still runs" : "ended") << "\n"
@@ -100,8 +99,8 @@ TEST_P(BrokenSoundPlayer, ShowsItsWindowEndsWithZeroAndLeavesNoTempFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Records, BrokenSoundPlayer,
-    ::testing::Values(
+    Windows, BrokenSoundPlayer,
+    eachWindowsBuildWith(::testing::Values(
         BrokenSound{"FormatChunkClaimsTwoGiB",
                     pcmWith(testing::bytesOf("fmt ") + testing::le32(0x80000000) + pcmFields(1, 1),
                             dataChunk),
@@ -117,9 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                     pcmWith(testing::riffChunk("fmt ", pcmFields(1, 1)),
                             testing::bytesOf("data") + testing::le32(0xFFFFFFFF) + samples),
                     tinyMidi()},
-        BrokenSound{"TrackClaimsTwoGiBAndHoldsNothing", tinyWave(),
-                    testing::midiHeader(1) + testing::bytesOf("MTrk") + testing::be32(0x7FFFFFFF)}),
-    [](const auto& test) { return std::string(test.param.name); });
+        BrokenSound{
+            "TrackClaimsTwoGiBAndHoldsNothing", tinyWave(),
+            testing::midiHeader(1) + testing::bytesOf("MTrk") + testing::be32(0x7FFFFFFF)})),
+    RowName());
 
 }  // namespace
 }  // namespace tamrivo::e2e
