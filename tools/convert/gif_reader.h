@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/convert/colour.h"
+#include "tools/player_file/byte_order.h"
 #include "tools/player_file/problem.h"
 
 namespace tamrivo {
@@ -82,7 +83,7 @@ class GifReader {
   bool playerForm() const { return playerForm_; }
 
  private:
-  int word(std::size_t at) const { return gif_[at] | gif_[at + 1] << 8; }
+  int word(std::size_t at) const { return littleEndian16(gif_, at); }
   ColourList colourTable(std::size_t at, int sizeBits) const;
   void readExtension(const GifBlockScan& block);
   bool readImage(const GifBlockScan& block, GifImage& image);
