@@ -26,14 +26,15 @@ tools=(
   i686-w64-mingw32-windres:binutils-mingw-w64 x86_64-w64-mingw32-windres:binutils-mingw-w64
 )
 missing=()
+want() { [[ " ${missing[*]} " == *" $1 "* ]] || missing+=("$1"); }
 for pair in "${tools[@]}"; do
-  command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair##*:}")
+  command -v "${pair%%:*}" >/dev/null 2>&1 || want "${pair##*:}"
 done
-[ -e /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
-[ -e /usr/include/gif_lib.h ] || missing+=(libgif-dev)
+[ -e /usr/include/CLI/CLI.hpp ] || want libcli11-dev
+[ -e /usr/include/gif_lib.h ] || want libgif-dev
 if [ ${#missing[@]} -gt 0 ]; then
-  fail "the toolchain is incomplete; install $(printf '%s\n' "${missing[@]}" | sort -u | xargs)" \
-    "(bash scripts/setup.sh installs all of it)"
+  fail "the toolchain is incomplete; install ${missing[*]} (bash scripts/setup.sh installs all" \
+    "of it)"
 fi
 
 git rev-parse --git-dir >/dev/null 2>&1 || fail "not a git checkout: a release is made from a commit"
@@ -59,11 +60,14 @@ git archive HEAD | tar -x -C "$work/source"
 source=$(cd "$work/source" && pwd)
 work=$(cd "$work" && pwd)
 
+# Stripped as they link: no symbol tables to ship, and a signature later
+# added to and removed from a program gives back the program.
 build() { # folder, then configure options (later ones win); builds the targets in $targets
   local folder=$1
   shift
   say "building $folder"
-  cmake -S "$source" -B "$work/$folder" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "$@" >/dev/null
+  cmake -S "$source" -B "$work/$folder" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_EXE_LINKER_FLAGS=-s "$@" >/dev/null
   cmake --build "$work/$folder" --target "${targets[@]}" >/dev/null
 }
 stub="$work/win32/tamrivo-player.exe"
