@@ -66,9 +66,13 @@ build() { # folder, then configure options (later ones win); builds the targets 
   local folder=$1
   shift
   say "building $folder"
-  cmake -S "$source" -B "$work/$folder" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_EXE_LINKER_FLAGS=-s "$@" >/dev/null
-  cmake --build "$work/$folder" --target "${targets[@]}" >/dev/null
+  local log="$work/$folder.log"
+  if ! { cmake -S "$source" -B "$work/$folder" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_EXE_LINKER_FLAGS=-s "$@" && cmake --build "$work/$folder" --target "${targets[@]}"; } \
+    >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    fail "the $folder build failed (its whole log: $log)"
+  fi
 }
 stub="$work/win32/tamrivo-player.exe"
 targets=(tamrivo-player tamrivo tamrivo-maker)
@@ -76,7 +80,8 @@ build win32 -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake"
 targets=(tamrivo tamrivo-maker)
 build win64 -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-x86_64.cmake" -DTAMRIVO_WIN32_PLAYER="$stub"
 targets=(tamrivo)
-build native -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTAMRIVO_WIN32_PLAYER="$stub"
+# As the native preset builds it, the one the tests run.
+build native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DTAMRIVO_WIN32_PLAYER="$stub"
 
 # Licences of what is linked in: the MinGW-w64 runtime and GCC's runtime
 # libraries in the Windows programs, glibc and GCC's in the Linux tool,
