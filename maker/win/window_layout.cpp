@@ -8,9 +8,9 @@ namespace {
 
 SIZE sizeOf(const RECT& rect) { return {rect.right - rect.left, rect.bottom - rect.top}; }
 
-LONG followed(Anchor::Follow follow, LONG gained, bool far) {
+LONG followed(Anchor::Follow follow, LONG gained, bool farEdge) {
   if (follow == Anchor::move) return gained;
-  if (follow == Anchor::grow && far) return gained;
+  if (follow == Anchor::grow && farEdge) return gained;
   return 0;
 }
 
