@@ -31,6 +31,7 @@ const Rgb black{0, 0, 0};
 const Rgb red{255, 0, 0};
 const Rgb green{0, 255, 0};
 const Rgb white{255, 255, 255};
+const Rgb cyan{0, 255, 255};
 
 // 40 × 30. The first frame paints the left half red and leaves the right
 // half transparent (index 0, black in the table) for 3 seconds, then clears
@@ -325,11 +326,13 @@ TEST_F(Maker, ALargeGifIsScaledDownToFitAndTheWindowGrows) {
   EXPECT_EQ(before.width(), 1200 / shrink) << "whole steps";
   EXPECT_EQ(before.height(), 900 / shrink) << "the whole picture, not its corner";
   EXPECT_LT(before.right, place.width);
-  EXPECT_NE(summary(window).find("GIF: "), std::string::npos);
+  EXPECT_TRUE(waitForPreview(window)) << summary(window);
 
-  session->resize(window, place.width + 300, place.height + 200);
+  // Within the screen, where the window stands.
+  constexpr int wider = 120, taller = 120;
+  session->resize(window, place.width + wider, place.height + taller);
   Box after;
-  const Geometry larger = {place.x, place.y, place.width + 300, place.height + 200};
+  const Geometry larger = {place.x, place.y, place.width + wider, place.height + taller};
   ASSERT_TRUE(waitUntil(
       [&] {
         after = boxOf(session->screenArea(larger), red);
@@ -347,8 +350,8 @@ TEST_F(Maker, ALargeGifIsScaledDownToFitAndTheWindowGrows) {
   const std::string reopened = startMaker({});
   ASSERT_FALSE(reopened.empty());
   const Geometry kept = session->geometry(reopened);
-  EXPECT_EQ(kept.width, place.width + 300);
-  EXPECT_EQ(kept.height, place.height + 200);
+  EXPECT_EQ(kept.width, place.width + wider);
+  EXPECT_EQ(kept.height, place.height + taller);
   session->resize(reopened, place.width, place.height);  // as the next test expects it
   session->closeProgram("tamrivo-maker.exe");
   EXPECT_TRUE(session->waitForExit(30s).has_value());
@@ -378,25 +381,25 @@ TEST_F(Maker, TheDialogsAndOpenFolderDoTheirWork) {
   session->typeKeys(window, "alt+u");
   const std::string colour = session->waitForWindow("Color", 30s);
   ASSERT_FALSE(colour.empty()) << session->visibleWindowNames();
-  // Red, green and blue to 0: black behind the transparent half.
-  session->typeKeys(colour, "alt+d ctrl+a 0 alt+g ctrl+a 0 alt+u ctrl+a 0 Return");
+  // The dialog opens on the red of white, selected: 0 makes it cyan.
+  session->typeKeys(colour, "0 Return");
   const Geometry place = session->geometry(window);
   Box redBox;
   ASSERT_TRUE(waitUntil(
       [&] {
         const ScreenArea area = session->screenArea(place);
         redBox = boxOf(area, red);
-        return redBox.found && area.at(redBox.right + 2, redBox.top + 2) == black;
+        return redBox.found && area.at(redBox.right + 2, redBox.top + 2) == cyan;
       },
       60s))
       << "the background chosen shows where the GIF is transparent";
 
   makeWithKeyboard(window, "coloured.exe");
   ASSERT_TRUE(waitForMessage(window, "The player is written")) << messages(window);
-  const std::string windowsBefore = session->visibleWindowNames();
   session->typeKeys(window, "alt+f");
-  EXPECT_TRUE(waitUntil([&] { return session->visibleWindowNames() != windowsBefore; }, 30s))
-      << "no folder window; messages: " << messages(window);
+  EXPECT_FALSE(session->waitForWindow(dir.path().filename().string(), 30s).empty())
+      << "no window of the player's folder; messages: " << messages(window)
+      << "\nvisible: " << session->visibleWindowNames();
   EXPECT_EQ(messages(window).find("error"), std::string::npos) << messages(window);
 }
 
