@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs everything that building and testing need on a fresh Debian 12
-# machine. Safe to run again: packages already present are left as they are.
+# Installs everything that building, testing and releasing need on a fresh
+# Debian 12 machine. Safe to run again: packages already present are left
+# as they are. 32-bit Wine, which runs the 32-bit player, comes where this
+# machine runs 32-bit programs.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ make pkg-config
@@ -13,7 +16,17 @@ packages=(
   wine64 xvfb xdotool xclip imagemagick x11-utils
   gifsicle ffmpeg lame
   osslsigncode openssl
+  zip
 )
+
+if why=$(bash scripts/runs-32-bit-programs.sh); then
+  packages+=(wine32:i386)
+  wants_i386=yes
+else
+  echo "setup: skipping 32-bit Wine (wine32:i386): $why;" \
+    "the Wine tests of the 32-bit programs will be skipped"
+  wants_i386=no
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,5 +40,9 @@ fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+if [ "$wants_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture for 32-bit Wine"
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,8 +1,8 @@
-// The maker (x86_64) under Wine, used as a person would: started with files
-// on its command line, its preview looked at on the screen, the player made
-// with the keyboard and compared with what `tamrivo pack` writes.
+// The maker of each Windows build under Wine, used as a person would:
+// started with files on its command line, its preview looked at on the
+// screen, the player made with the keyboard and compared with what
+// `tamrivo pack` writes with that build's player.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,8 +24,6 @@ const std::string makerTitle = "Tamrivo Maker";
 const std::string saveTitle = "Save the player as";
 const std::string closeTitle = "Close Tamrivo Maker";
 const std::string playerTitle = "Quenlor Animation Player";
-const fs::path dropFiles =
-    fs::path(TAMRIVO_WIN64_PLAYER).parent_path() / "tests" / "windows" / "drop-files.exe";
 
 const Rgb black{0, 0, 0};
 const Rgb red{255, 0, 0};
@@ -74,17 +72,10 @@ Box boxOf(const ScreenArea& area, Rgb colour) {
   return box;
 }
 
-int runIn(const fs::path& folder, const std::string& command) {
-  const int status = std::system(("cd '" + folder.string() + "' && " + command).c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class Maker : public ::testing::Test {
+class Maker : public OnWindows<> {
  protected:
   void SetUp() override {
-    if (const std::string why =
-            whyEndToEndCannotRun(TAMRIVO_WIN64_MAKER, "build the win32 and then the win64 preset");
-        !why.empty()) {
+    if (const std::string why = whyCannotRun(windows(), windows().maker); !why.empty()) {
       GTEST_SKIP() << why;
     }
     if (std::system("command -v xclip >/dev/null 2>&1") != 0) {
@@ -92,14 +83,14 @@ class Maker : public ::testing::Test {
     }
     gif = dir.write("anim.gif", encodeGif(transparentDisposalPicture()));
     wave = dir.write("a.wav", tinyWave());
-    fs::copy_file(TAMRIVO_WIN64_PLAYER, stub);
+    fs::copy_file(windows().player, stub);
   }
 
-  // The maker started with `files` and the x86_64 stub; its window.
+  // The maker started with `files` and its build's stub; its window.
   std::string startMaker(const std::vector<fs::path>& files) {
-    std::vector<std::string> arguments = {TAMRIVO_WIN64_MAKER, "--stub", windowsName(stub)};
+    std::vector<std::string> arguments = {windows().maker.string(), "--stub", windowsName(stub)};
     for (const fs::path& file : files) arguments.push_back(windowsName(file));
-    session = std::make_unique<PlayerRun>(arguments);
+    session = std::make_unique<PlayerRun>(windows(), arguments);
     const std::string window = session->waitForWindow(makerTitle, 60s);
     EXPECT_FALSE(window.empty()) << "visible: " << session->visibleWindowNames();
     return window;
@@ -148,7 +139,7 @@ class Maker : public ::testing::Test {
   std::unique_ptr<PlayerRun> session;
 };
 
-TEST_F(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
+TEST_P(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
   const std::string window = startMaker({gif, wave});
   ASSERT_FALSE(window.empty());
   const Geometry place = session->geometry(window);
@@ -205,7 +196,7 @@ TEST_F(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
   EXPECT_TRUE(session->waitForExit(30s).has_value());
 }
 
-TEST_F(Maker, ACancelDuringALongRewriteLeavesNoFile) {
+TEST_P(Maker, ACancelDuringALongRewriteLeavesNoFile) {
   const fs::path longGif = dir.path() / "long.gif";
   ASSERT_EQ(runIn(dir.path(),
                   "convert -size 320x240 plasma:fractal -duplicate 59 -set delay 5 "
@@ -231,20 +222,21 @@ testing::Bytes oggStart() {
 // Several files at once, on the command line or dropped as the shell drops
 // them: each one that goes nowhere is named with its reason, and the GIF
 // among them is kept.
-TEST_F(Maker, EveryRefusedFileOfSeveralIsNamedWithItsReason) {
+TEST_P(Maker, EveryRefusedFileOfSeveralIsNamedWithItsReason) {
   const std::vector<fs::path> files = {
       dir.write("notes.txt", testing::Bytes{'h', 'i', '\n'}), gif,
       dir.write("empty.mid", testing::Bytes{}),
       dir.write("song.ogg", oggStart())};
   for (const bool dropped : {false, true}) {
     SCOPED_TRACE(dropped ? "dropped" : "on the command line");
+    const fs::path dropFiles = windows().program("tests/windows/drop-files.exe");
     if (dropped && !fs::exists(dropFiles)) GTEST_SKIP() << "no " << dropFiles;
     const std::string window = startMaker(dropped ? std::vector<fs::path>{} : files);
     ASSERT_FALSE(window.empty());
     if (dropped) {
       std::vector<std::string> drop = {dropFiles.string(), makerTitle};
       for (const fs::path& file : files) drop.push_back(windowsName(file));
-      ASSERT_EQ(session->runAlongside(drop), 0);
+      ASSERT_EQ(session->runAlongside(windows(), drop), 0);
     }
     ASSERT_TRUE(waitForMessage(window, "song.ogg")) << messages(window);
     const std::string said = messages(window);
@@ -262,7 +254,7 @@ TEST_F(Maker, EveryRefusedFileOfSeveralIsNamedWithItsReason) {
 
 // A sound that the player cannot have is refused as it comes, and Make stays
 // off until it is cleared.
-TEST_F(Maker, ASoundRefusedWhenAddedKeepsMakeOff) {
+TEST_P(Maker, ASoundRefusedWhenAddedKeepsMakeOff) {
   testing::Bytes silent = tinyWave();
   silent[22] = 0;  // no channels
   const fs::path silentWave = dir.write("silent.wav", silent);
@@ -279,7 +271,7 @@ TEST_F(Maker, ASoundRefusedWhenAddedKeepsMakeOff) {
 
 // Escape in any control, the boxes of text among them, never closes the
 // window; closing asks only while something would be lost.
-TEST_F(Maker, EscapeNeverClosesTheWindowAndClosingAsksOnlyWhenSomethingIsLost) {
+TEST_P(Maker, EscapeNeverClosesTheWindowAndClosingAsksOnlyWhenSomethingIsLost) {
   const std::string window = startMaker({gif});
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(waitForPreview(window));
@@ -313,7 +305,7 @@ TEST_F(Maker, EscapeNeverClosesTheWindowAndClosingAsksOnlyWhenSomethingIsLost) {
 // A GIF far larger than the preview shows whole, every pixel one of its
 // own, and takes the room when the window grows; the size stays for the
 // next run.
-TEST_F(Maker, ALargeGifIsScaledDownToFitAndTheWindowGrows) {
+TEST_P(Maker, ALargeGifIsScaledDownToFitAndTheWindowGrows) {
   ASSERT_EQ(runIn(dir.path(), "convert -size 1200x900 xc:red large.gif 2>/dev/null"), 0);
   const std::string window = startMaker({dir.path() / "large.gif"});
   ASSERT_FALSE(window.empty());
@@ -359,7 +351,7 @@ TEST_F(Maker, ALargeGifIsScaledDownToFitAndTheWindowGrows) {
 
 // The Open dialog of the sound takes an MP3; the colour dialog sets what
 // shows behind transparent pixels; Open folder opens the player's folder.
-TEST_F(Maker, TheDialogsAndOpenFolderDoTheirWork) {
+TEST_P(Maker, TheDialogsAndOpenFolderDoTheirWork) {
   ASSERT_EQ(runIn(dir.path(),
                   "ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.3 -ac 1 "
                   "-ar 22050 tone.wav && lame --quiet tone.wav tone.mp3"),
@@ -405,7 +397,7 @@ TEST_F(Maker, TheDialogsAndOpenFolderDoTheirWork) {
 
 // A GIF deep in folders: its 391-character path reaches no dialog, and the
 // player is still made from it.
-TEST_F(Maker, AGifWithAVeryLongPathIsMadeIntoAPlayer) {
+TEST_P(Maker, AGifWithAVeryLongPathIsMadeIntoAPlayer) {
   fs::path folder = dir.path();
   while (windowsName(folder / "anim.gif").size() < 391) folder /= std::string(60, 'f');
   fs::create_directories(folder);
@@ -420,7 +412,7 @@ TEST_F(Maker, AGifWithAVeryLongPathIsMadeIntoAPlayer) {
   EXPECT_TRUE(session->running()) << "the Save dialog survives";
 }
 
-TEST_F(Maker, MakesAPlayerFromAFolderNamedInChinese) {
+TEST_P(Maker, MakesAPlayerFromAFolderNamedInChinese) {
   const fs::path folder = dir.path() / "动画";
   fs::create_directory(folder);
   fs::copy_file(gif, folder / "anim.gif");
@@ -432,6 +424,8 @@ TEST_F(Maker, MakesAPlayerFromAFolderNamedInChinese) {
   session->typeKeys(window, "alt+p");
   EXPECT_FALSE(session->waitForWindow(playerTitle, 30s).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, Maker, eachWindowsBuild(), RowName());
 
 }  // namespace
 }  // namespace tamrivo::e2e
