@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 #include <system_error>
 #include <vector>
 
+#include "tools/gif/gif_summary.h"
 #include "tools/player_file/grouped_number.h"
 
 namespace tamrivo::maker {
@@ -21,10 +23,20 @@ std::string warningLines(const std::vector<std::string>& warnings) {
 
 std::string lineOf(const std::string& text) { return text.empty() ? "" : text + "\n"; }
 
+// What pack leaves unsaid of a GIF kept unjudged: its frames and how long a
+// pass through them lasts in the player.
+std::string keptReport(std::span<const std::uint8_t> gif) {
+  const tool::GifSummary summary = tool::summarizeGif(gif);
+  const std::int64_t tenths = (summary.loopMilliseconds + 50) / 100;
+  return "GIF: kept as it is: " + tool::grouped(static_cast<std::uint64_t>(summary.frameCount)) +
+         " frames of " + std::to_string(summary.screenWidth) + " × " +
+         std::to_string(summary.screenHeight) + ", " + std::to_string(tenths / 10) + "." +
+         std::to_string(tenths % 10) + " s a pass";
+}
+
 // The settings with every file named as Windows opens it at any length.
 Choices withLongNames(Choices choices) {
-  for (fs::path* file :
-       {&choices.gif, &choices.wave, &choices.midi, &choices.out, &choices.stub}) {
+  for (fs::path* file : {&choices.gif, &choices.wave, &choices.midi, &choices.out, &choices.stub}) {
     *file = withLongNamePrefix(*file);
   }
   return choices;
@@ -57,7 +69,8 @@ PreviewOutcome preparePreview(const Choices& choices, const std::atomic<bool>& c
       outcome.problem = packed.problem().text;
       return outcome;
     }
-    outcome.summary = lineOf(packed->report) + warningLines(packed->warnings);
+    outcome.summary = lineOf(packed->report.empty() ? keptReport(packed->gif) : packed->report) +
+                      warningLines(packed->warnings);
     outcome.gif = std::move(packed->gif);
   } catch (const std::bad_alloc&) {
     outcome.problem = "not enough memory for the preview";
@@ -65,8 +78,8 @@ PreviewOutcome preparePreview(const Choices& choices, const std::atomic<bool>& c
   return outcome;
 }
 
-MakeOutcome makePlayer(const Choices& choices, const fs::path& out,
-                       const std::atomic<bool>& cancel, const Permille& progress) {
+MakeOutcome makePlayer(const Choices& choices, const fs::path& out, const std::atomic<bool>& cancel,
+                       const Permille& progress) {
   MakeOutcome outcome;
   std::vector<std::string> warnings;
   tool::PackHooks hooks;

@@ -46,9 +46,9 @@ struct MakerWindow {
   HWND dialog = nullptr;
   Choices choices;
   GifStanding gif = GifStanding::none;
-  std::string gifSummary;                           // the preview's report of the GIF
+  std::string gifSummary;                            // the preview's report of the GIF
   std::array<InputCheck, inputKinds.size()> checks;  // of the sound and the tune
-  std::vector<std::string> rejected;                // files of the last batch that went nowhere
+  std::vector<std::string> rejected;                 // files of the last batch that went nowhere
   JobTickets previews;
   JobTickets makes;
   HANDLE makeThread = nullptr;

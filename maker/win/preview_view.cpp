@@ -17,9 +17,9 @@ void drawCanvas(HDC dc, const Preview& preview, const Placement& place) {
   const HPALETTE previous = SelectPalette(dc, preview.picture.animationPalette, FALSE);
   RealizePalette(dc);
   SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, canvas.width,
-                canvas.height, canvas.pixels,
-                reinterpret_cast<const BITMAPINFO*>(bitmapInfo(canvas)), DIB_PAL_COLORS, SRCCOPY);
+  StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, canvas.width, canvas.height,
+                canvas.pixels, reinterpret_cast<const BITMAPINFO*>(bitmapInfo(canvas)),
+                DIB_PAL_COLORS, SRCCOPY);
   SelectPalette(dc, previous, FALSE);
   ExcludeClipRect(dc, place.x, place.y, place.x + place.width, place.y + place.height);
 }

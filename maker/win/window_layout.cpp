@@ -75,8 +75,7 @@ void saveWindowSize(HWND dialog) {
                       nullptr) != ERROR_SUCCESS) {
     return;
   }
-  RegSetValueExW(key, sizeValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(kept),
-                 sizeof kept);
+  RegSetValueExW(key, sizeValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(kept), sizeof kept);
   RegCloseKey(key);
 }
 

@@ -223,10 +223,9 @@ testing::Bytes oggStart() {
 // them: each one that goes nowhere is named with its reason, and the GIF
 // among them is kept.
 TEST_P(Maker, EveryRefusedFileOfSeveralIsNamedWithItsReason) {
-  const std::vector<fs::path> files = {
-      dir.write("notes.txt", testing::Bytes{'h', 'i', '\n'}), gif,
-      dir.write("empty.mid", testing::Bytes{}),
-      dir.write("song.ogg", oggStart())};
+  const std::vector<fs::path> files = {dir.write("notes.txt", testing::Bytes{'h', 'i', '\n'}), gif,
+                                       dir.write("empty.mid", testing::Bytes{}),
+                                       dir.write("song.ogg", oggStart())};
   for (const bool dropped : {false, true}) {
     SCOPED_TRACE(dropped ? "dropped" : "on the command line");
     const fs::path dropFiles = windows().program("tests/windows/drop-files.exe");
@@ -365,9 +364,8 @@ TEST_P(Maker, TheDialogsAndOpenFolderDoTheirWork) {
   ASSERT_FALSE(open.empty()) << session->visibleWindowNames();
   session->typeText(windowsName(dir.path() / "tone.mp3"));
   session->typeKeys(open, "Return");
-  EXPECT_TRUE(
-      waitUntil([&] { return summary(window).find("sound: MP3 in WAV") != std::string::npos; },
-                30s))
+  EXPECT_TRUE(waitUntil(
+      [&] { return summary(window).find("sound: MP3 in WAV") != std::string::npos; }, 30s))
       << summary(window);
 
   session->typeKeys(window, "alt+u");

@@ -80,25 +80,112 @@ constexpr GifStanding fine = GifStanding::fine;
 constexpr GifStanding refused = GifStanding::refused;
 
 const EnabledCase enabledCases[] = {
-    {"Nothing", false, false, false, false, {}, false, false, false, true, false, false,
+    {"Nothing",
+     false,
+     false,
+     false,
+     false,
+     {},
+     false,
+     false,
+     false,
+     true,
+     false,
+     false,
      "Add an animation to make a player."},
-    {"SoundAlone", false, true, false, false, {}, false, true, false, true, false, false,
+    {"SoundAlone",
+     false,
+     true,
+     false,
+     false,
+     {},
+     false,
+     true,
+     false,
+     true,
+     false,
+     false,
      "Add an animation to make a player."},
-    {"GifJudged", true, false, false, false, {false, fine}, true, false, false, true, true, false,
+    {"GifJudged",
+     true,
+     false,
+     false,
+     false,
+     {false, fine},
+     true,
+     false,
+     false,
+     true,
+     true,
+     false,
      ""},
-    {"GifBeingJudged", true, false, false, false, {false, judging}, true, false, false, true,
-     false, false, "Make waits for the preview."},
-    {"GifRefused", true, false, false, false, {false, refused}, true, false, false, true, false,
-     false, "The animation is refused: see Summary."},
-    {"SoundRefused", true, true, false, false, {false, fine, true}, true, true, false, true, false,
-     false, "The sound is refused: see Messages."},
-    {"TuneRefused", true, false, true, false, {false, fine, false, true}, true, false, true, true,
-     false, false, "The tune is refused: see Messages."},
+    {"GifBeingJudged",
+     true,
+     false,
+     false,
+     false,
+     {false, judging},
+     true,
+     false,
+     false,
+     true,
+     false,
+     false,
+     "Make waits for the preview."},
+    {"GifRefused",
+     true,
+     false,
+     false,
+     false,
+     {false, refused},
+     true,
+     false,
+     false,
+     true,
+     false,
+     false,
+     "The animation is refused: see Summary."},
+    {"SoundRefused",
+     true,
+     true,
+     false,
+     false,
+     {false, fine, true},
+     true,
+     true,
+     false,
+     true,
+     false,
+     false,
+     "The sound is refused: see Messages."},
+    {"TuneRefused",
+     true,
+     false,
+     true,
+     false,
+     {false, fine, false, true},
+     true,
+     false,
+     true,
+     true,
+     false,
+     false,
+     "The tune is refused: see Messages."},
     {"AllThree", true, true, true, false, {false, fine}, true, true, true, true, true, false, ""},
-    {"GifKept", true, false, false, true, {false, fine}, true, false, false, false, true, false,
+    {"GifKept",
+     true,
+     false,
+     false,
+     true,
+     {false, fine},
+     true,
+     false,
+     false,
+     false,
+     true,
+     false,
      ""},
-    {"Making", true, true, false, false, {true, fine}, false, false, false, false, false, true,
-     ""},
+    {"Making", true, true, false, false, {true, fine}, false, false, false, false, false, true, ""},
 };
 
 class MakerControls : public ::testing::TestWithParam<EnabledCase> {};
@@ -286,7 +373,8 @@ TEST_F(MakerJobs, MakesByteForByteThePlayerThatPackWrites) {
     std::getline(lines, line);
     ASSERT_EQ(line.rfind("It holds the stub (", 0), 0u) << line;
     EXPECT_NE(said.find(": " + line.substr(9, line.size() - 10) + "\n"), std::string::npos)
-        << line << "\nnot in:\n" << said;
+        << line << "\nnot in:\n"
+        << said;
     while (std::getline(lines, line)) {
       EXPECT_EQ(line.find(made.string()), std::string::npos) << "the path once: " << line;
       EXPECT_NE(said.find(line + "\n"), std::string::npos) << line << "\nnot in:\n" << said;
@@ -314,6 +402,8 @@ TEST_F(MakerJobs, TheSummarySaysWhatPackSaysAndEveryWarning) {
       << rewritten.summary;
   choices.keepGif = true;
   const PreviewOutcome kept = preparePreview(choices, cancel);
+  EXPECT_EQ(kept.summary.rfind("GIF: kept as it is: 3 frames of 8 × 6, 0.3 s a pass\n", 0), 0u)
+      << kept.summary;
   EXPECT_NE(kept.summary.find("warning: "), std::string::npos)
       << "the player shows the kept GIF otherwise than a browser: " << kept.summary;
 }
@@ -411,9 +501,8 @@ TEST_F(MakerJobs, EveryFileGivenAtOnceThatGoesNowhereIsNamedWithItsReason) {
   ASSERT_EQ(refusals.size(), 3u);
   EXPECT_EQ(refusals[0].rfind("notes.txt is a text file. ", 0), 0u) << refusals[0];
   EXPECT_EQ(refusals[1].rfind("empty.gif is an empty file. ", 0), 0u) << refusals[1];
-  EXPECT_EQ(refusals[2].rfind("song.ogg: the sound is an Ogg file, which the player cannot play",
-                              0),
-            0u)
+  EXPECT_EQ(
+      refusals[2].rfind("song.ogg: the sound is an Ogg file, which the player cannot play", 0), 0u)
       << refusals[2];
 }
 
@@ -433,8 +522,7 @@ TEST_F(MakerJobs, TheSoundAndTuneAreCheckedAsTheyAreAdded) {
   EXPECT_EQ(refusedTune.refusal.rfind("cut.mid: ", 0), 0u) << refusedTune.refusal;
   EXPECT_EQ(refusedSound.report + refusedTune.report, "");
   const MakeOutcome made = makePlayer(choices, dir.path() / "refused.exe", cancel);
-  EXPECT_EQ("silent.wav: " + made.problem, refusedSound.refusal)
-      << "the same check as the make's";
+  EXPECT_EQ("silent.wav: " + made.problem, refusedSound.refusal) << "the same check as the make's";
 
   EXPECT_EQ(checkInput(choices, tool::InputKind::animation).refusal, "")
       << "the preview judges the GIF";
@@ -453,7 +541,7 @@ TEST(MakerLongNames, WindowsPathsFrom248CharactersGetTheLongNamePrefix) {
       {"Z:/" + folder + "/a.gif", "\\\\?\\Z:\\" + folder + "\\a.gif"},
       {"\\\\server\\" + folder, "\\\\?\\UNC\\server\\" + folder},
       {"\\\\?\\C:\\" + folder, "\\\\?\\C:\\" + folder},  // already there
-      {"relative\\" + folder, "relative\\" + folder},              // only absolute ones
+      {"relative\\" + folder, "relative\\" + folder},    // only absolute ones
   };
   for (const auto& c : cases) {
     EXPECT_EQ(withLongNamePrefix(c.given).string(), c.expected) << c.given.substr(0, 12);

@@ -342,10 +342,9 @@ TEST_P(WindowsMaker, IsAGuiProgramOfItsArchitecture) { expectGuiProgram(GetParam
 
 TEST_P(WindowsMaker, ImportsTheWindowsDllsOfItsWindowOnly) {
   const std::set<std::string> dlls = importedDlls(GetParam(), maker);
-  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll",   "gdi32.dll",
-                                         "comdlg32.dll", "comctl32.dll", "shell32.dll",
-                                         "winmm.dll",    "msvcrt.dll",   "ole32.dll",
-                                         "advapi32.dll"};
+  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll",  "gdi32.dll", "comdlg32.dll",
+                                         "comctl32.dll", "shell32.dll", "winmm.dll", "msvcrt.dll",
+                                         "ole32.dll",    "advapi32.dll"};
   for (const char* needed : {"comctl32.dll", "comdlg32.dll", "shell32.dll", "user32.dll"}) {
     EXPECT_TRUE(dlls.count(needed)) << "imports no " << needed;
   }

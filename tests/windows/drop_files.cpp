@@ -51,8 +51,8 @@ int wmain(int argc, wchar_t** argv) {
   GetWindowThreadProcessId(window, &id);
   const HANDLE receiver = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, id);
   if (receiver == nullptr) return fail("OpenProcess");
-  void* there = VirtualAllocEx(receiver, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
-                               PAGE_READWRITE);
+  void* there =
+      VirtualAllocEx(receiver, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (there == nullptr) return fail("VirtualAllocEx");
   if (!WriteProcessMemory(receiver, there, block.data(), block.size(), nullptr)) {
     return fail("WriteProcessMemory");
