@@ -324,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, ::testing::ValuesIn(program
 
 // The maker, built beside each player: a GUI program of the same
 // architecture that imports the system DLLs of a window with common
-// controls and dialogs, and nothing else.
+// controls and dialogs (and the registry, where it keeps its size), and
+// nothing else.
 class WindowsMaker : public ::testing::TestWithParam<PlayerBuild> {
  protected:
   void SetUp() override {
