@@ -146,12 +146,17 @@ TEST_P(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
 
   // The first frame: red on the left, the browser's white where it is
   // transparent, each pixel a whole square.
-  Box redBox;
-  ASSERT_TRUE(
-      waitUntil([&] { return (redBox = boxOf(session->screenArea(place), red)).found; }, 60s))
+  // Judged on the capture that found it: the frame lasts 3 seconds, which a
+  // busy machine can spend between two captures.
+  ScreenArea first;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        first = session->screenArea(place);
+        return boxOf(first, red).found;
+      },
+      60s))
       << "no red on the screen: the preview shows nothing";
-  const ScreenArea first = session->screenArea(place);
-  redBox = boxOf(first, red);
+  const Box redBox = boxOf(first, red);
   const int scale = redBox.width() / 20;
   ASSERT_GE(scale, 1);
   EXPECT_EQ(redBox.width(), 20 * scale);
