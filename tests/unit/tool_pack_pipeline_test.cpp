@@ -256,6 +256,9 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
       // An MPEG-1 Layer III frame header.
       {"k.mid", Bytes{0xFF, 0xFB, 0x90, 0x00}, InputKind::sound},
       {"l.mp3", Bytes{0xFF, 0xFB, 0xF0, 0x00}, std::nullopt},  // no bit rate has index 15
+      {"m.wav", bytesOf("RIFF") + le32(4) + bytesOf("WEBP"), InputKind::animation},
+      {"n.mid", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, InputKind::animation},
+      {"o.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, std::nullopt},
   };
   const PackSettings chosen = settings();
   for (const auto& c : cases) {
@@ -268,8 +271,9 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
       ASSERT_FALSE(kind);
       EXPECT_EQ(kind.problem().text,
                 file.string() +
-                    " is no GIF, WAV or MP3 sound or MIDI tune: it starts with none of GIF87a, "
-                    "GIF89a, RIFF....WAVE, ID3, an MPEG audio header or MThd");
+                    " is no GIF, WebP or PNG animation, WAV or MP3 sound or MIDI tune: it starts "
+                    "with none of GIF87a, GIF89a, RIFF....WEBP, the PNG signature, "
+                    "RIFF....WAVE, ID3, an MPEG audio header or MThd");
       ASSERT_TRUE(problem);
       EXPECT_EQ(problem->text, kind.problem().text);
       EXPECT_EQ(std::tie(placed.gif, placed.wave, placed.midi),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tools/animation/animation_file.h"
 #include "tools/player_file/tool_files.h"
 #include "tools/sound/sound_input.h"
 
@@ -19,8 +20,6 @@ struct Signature {
 };
 
 constexpr Signature signatures[] = {
-    {"GIF87a", InputKind::animation},
-    {"GIF89a", InputKind::animation},
     {"RIFF....WAVE", InputKind::sound},
     {"MThd", InputKind::tune},
 };
@@ -38,15 +37,17 @@ bool matches(const Bytes& start, std::string_view pattern) {
 Outcome<InputKind> inputKindOf(const fs::path& file) {
   const Outcome<ByteSource> source = openInput(file);
   if (!source) return source.problem();
-  const Bytes start = source->read(0, soundKindBytes);
+  const Bytes start = source->read(0, std::max(soundKindBytes, animationKindBytes));
+  if (animationKindOf(start)) return InputKind::animation;
   for (const Signature& signature : signatures) {
     if (matches(start, signature.pattern)) return signature.kind;
   }
   if (startsAsMp3(start)) return InputKind::sound;
   if (Check other = otherSoundKind(start)) return *other;
   return Problem{file.string() +
-                 " is no GIF, WAV or MP3 sound or MIDI tune: it starts with none of GIF87a, "
-                 "GIF89a, RIFF....WAVE, ID3, an MPEG audio header or MThd"};
+                 " is no GIF, WebP or PNG animation, WAV or MP3 sound or MIDI tune: it starts "
+                 "with none of GIF87a, GIF89a, RIFF....WEBP, the PNG signature, RIFF....WAVE, "
+                 "ID3, an MPEG audio header or MThd"};
 }
 
 fs::path& inputOf(PackSettings& settings, InputKind kind) {

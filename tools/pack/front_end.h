@@ -10,9 +10,9 @@ namespace tamrivo::tool {
 
 enum class InputKind { animation, sound, tune };
 
-// Which input `file` goes to, told by its first bytes alone (GIF87a or
-// GIF89a, RIFF....WAVE or an MP3's ID3 tag or frame header, MThd), whatever
-// its name says; a sound of another kind is named.
+// Which input `file` goes to, told by its first bytes alone (GIF87a,
+// GIF89a, RIFF....WEBP or the PNG signature, RIFF....WAVE or an MP3's ID3 tag or frame header,
+// MThd), whatever its name says; a sound of another kind is named.
 Outcome<InputKind> inputKindOf(const std::filesystem::path& file);
 
 // The input of a kind among the settings.
