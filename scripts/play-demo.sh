@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 out=out
 screenshot="$out/demo-screenshot.png"
 wine_log="$out/demo-wine.log"  # Wine's own chatter (no sound device, and the like)
-wine=/usr/lib/wine/wine64
+wine64=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 title='^Quenlor Animation Player$'
 
@@ -34,7 +34,7 @@ capture() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot"
-  echo "play-demo: screenshot of the playing window: $screenshot"
+  echo "play-demo: screenshot of $player playing: $screenshot"
   xdotool windowfocus --sync "$window"
   xdotool key alt+F4
   local status=0
@@ -68,23 +68,31 @@ tool=build/native/tools/tamrivo
 
 # Windows programs run under Wine; a 32-bit one needs 32-bit Wine, which
 # machines that cannot run 32-bit programs lack.
-if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+if ! why=$(bash scripts/runs-32-bit-programs.sh); then
+  wine=$wine64
+  player="$out/tamrivo-demo-x86_64.exe"
+  echo "play-demo: $why; playing the x86_64 twin, $player" \
+    "(the 32-bit player is $out/tamrivo-demo.exe)"
+elif [ ! -x /usr/lib/wine/wine ]; then
+  wine=$wine64
+  player="$out/tamrivo-demo-x86_64.exe"
+  echo "play-demo: no 32-bit Wine (/usr/lib/wine/wine; scripts/setup.sh installs it);" \
+    "playing the x86_64 twin, $player"
+else
   wine=/usr/lib/wine/wine
   player="$out/tamrivo-demo.exe"
-else
-  player="$out/tamrivo-demo-x86_64.exe"
-  echo "play-demo: this machine cannot run 32-bit Windows programs; playing the x86_64 twin," \
-    "$player (the 32-bit player is $out/tamrivo-demo.exe)"
+  echo "play-demo: playing the 32-bit player, $player"
 fi
 
-# A fresh Wine prefix, made ready before any X session starts: a wineserver
-# started outside the session would keep a desktop without a display.
+# A fresh 64-bit Wine prefix, where 32-bit programs run too, made ready
+# before any X session starts: a wineserver started outside the session
+# would keep a desktop without a display.
 work=$(mktemp -d)
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 echo "== preparing Wine (a few seconds)"
 rm -f "$wine_log"
-"$wine" wineboot --init 2>>"$wine_log"
+"$wine64" wineboot --init 2>>"$wine_log"
 "$wineserver" -w
 
 if [ -n "${DISPLAY:-}" ]; then

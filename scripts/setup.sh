@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs everything that building and testing need on a fresh Debian 12
-# machine. Safe to run again: packages already present are left as they are.
+# Installs everything that building, testing and releasing need on a fresh
+# Debian 12 machine. Safe to run again: packages already present are left
+# as they are. 32-bit Wine, which runs the 32-bit player, comes where this
+# machine runs 32-bit programs.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ make pkg-config
@@ -14,6 +17,7 @@ packages=(
   gifsicle ffmpeg lame
   libwebp-dev zlib1g-dev libz-mingw-w64-dev webp dpkg-dev
   osslsigncode openssl
+  zip
 )
 
 sudo=""
@@ -36,6 +40,15 @@ SOURCES
   $sudo apt-get update -q
 fi
 
+if why=$(bash scripts/runs-32-bit-programs.sh); then
+  packages+=(wine32:i386)
+  wants_i386=yes
+else
+  echo "setup: skipping 32-bit Wine (wine32:i386): $why;" \
+    "the Wine tests of the 32-bit programs will be skipped"
+  wants_i386=no
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -45,5 +58,9 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+if [ "$wants_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture for 32-bit Wine"
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "payload/sound_headers.h"
 #include "platform/files.h"
 
 namespace tamrivo {
@@ -13,11 +14,12 @@ struct SoundRow {
   char (SoundTempPaths::*pathBuffer)[tempPathSize];
   platform::FileHandle SoundTempPaths::*hold;
   const char* fileName;  // follows the separator
+  bool (*playable)(const std::uint8_t* sound, std::uint32_t size);
 };
 constexpr SoundRow midiRow = {&SoundTempPaths::midiTempPath, &SoundTempPaths::midiHold,
-                              "tamrivo.mid"};
+                              "tamrivo.mid", midiChunksSound};
 constexpr SoundRow waveRow = {&SoundTempPaths::waveTempPath, &SoundTempPaths::waveHold,
-                              "tamrivo.wav"};
+                              "tamrivo.wav", waveHeaderSound};
 
 // The separator, the 11-character name and the NUL must fit after the directory.
 constexpr std::uint32_t longestDirectory = tempPathSize - 13;
@@ -97,7 +99,10 @@ void copyPayloadToTempFile(Locator& locator, const SoundRow& row, SoundTempPaths
   const std::int32_t length = findPayload(locator, path, marker);
   if (length <= 0 || !fileHoldsPayload(locator, length)) return;
   PayloadBuffer payload(length);
-  if (readPayload(locator, payload) == 0) return;
+  if (readPayload(locator, payload) == 0 ||
+      !row.playable(payload.data, static_cast<std::uint32_t>(payload.size))) {
+    return;
+  }
   char* const tempPath = paths.*row.pathBuffer;
   if (makeTempPath(tempPath, row.fileName)) writeUnderAFreeName(tempPath, payload, paths.*row.hold);
 }

@@ -1,5 +1,6 @@
-// The demo player as the main job makes it, `tamrivo demo` with the x86_64
-// stub, played under Wine: its window, its animation, its ending.
+// The demo player as the main job makes it, `tamrivo demo` with each
+// Windows build's stub, played under Wine: its window, its animation, its
+// ending.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,18 +26,19 @@ constexpr int sunX = 128, sunY = 26;
 // On the ball's path: the ball passes, the sky shows between.
 constexpr int pathX = 80, pathY = 60;
 
-TEST(DemoEndToEnd, TheToolsDemoPlayerAnimatesInItsWindowAndEndsWithExitCodeZero) {
-  if (const std::string why = whyEndToEndCannotRun(TAMRIVO_WIN64_PLAYER, buildWin64Player);
-      !why.empty()) {
+using DemoEndToEnd = OnWindows<>;
+
+TEST_P(DemoEndToEnd, TheToolsDemoPlayerAnimatesInItsWindowAndEndsWithExitCodeZero) {
+  if (const std::string why = whyCannotRun(windows(), windows().player); !why.empty()) {
     GTEST_SKIP() << why;
   }
   testing::TempDir dir;
   const fs::path player = dir.path() / "demo.exe";
   const std::string command = std::string("'") + TAMRIVO_TOOL + "' demo -o '" + player.string() +
-                              "' --stub '" + TAMRIVO_WIN64_PLAYER + "'";
+                              "' --stub '" + windows().player.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  PlayerRun run(player);
+  PlayerRun run(windows(), player);
   const std::string window = run.waitForWindow(playerTitle, 60s);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -51,6 +53,8 @@ TEST(DemoEndToEnd, TheToolsDemoPlayerAnimatesInItsWindowAndEndsWithExitCodeZero)
   run.typeKeys(window, "alt+F4");
   EXPECT_EQ(run.waitForExit(30s), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, DemoEndToEnd, eachWindowsBuild(), RowName());
 
 }  // namespace
 }  // namespace tamrivo::e2e

@@ -1,6 +1,7 @@
-// The maker (x86_64) under Wine, used as a person would: started with files
-// on its command line, its preview looked at on the screen, the player made
-// with the keyboard and compared with what `tamrivo pack` writes.
+// The maker of each Windows build under Wine, used as a person would:
+// started with files on its command line, its preview looked at on the
+// screen, the player made with the keyboard and compared with what
+// `tamrivo pack` writes with that build's player.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -75,12 +76,10 @@ int runIn(const fs::path& folder, const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class Maker : public ::testing::Test {
+class Maker : public OnWindows<> {
  protected:
   void SetUp() override {
-    if (const std::string why =
-            whyEndToEndCannotRun(TAMRIVO_WIN64_MAKER, "build the win32 and then the win64 preset");
-        !why.empty()) {
+    if (const std::string why = whyCannotRun(windows(), windows().maker); !why.empty()) {
       GTEST_SKIP() << why;
     }
     if (std::system("command -v xclip >/dev/null 2>&1") != 0) {
@@ -88,14 +87,14 @@ class Maker : public ::testing::Test {
     }
     gif = dir.write("anim.gif", encodeGif(transparentDisposalPicture()));
     wave = dir.write("a.wav", tinyWave());
-    fs::copy_file(TAMRIVO_WIN64_PLAYER, stub);
+    fs::copy_file(windows().player, stub);
   }
 
-  // The maker started with `files` and the x86_64 stub; its window.
+  // The maker started with `files` and its build's stub; its window.
   std::string startMaker(const std::vector<fs::path>& files) {
-    std::vector<std::string> arguments = {TAMRIVO_WIN64_MAKER, "--stub", windowsName(stub)};
+    std::vector<std::string> arguments = {windows().maker.string(), "--stub", windowsName(stub)};
     for (const fs::path& file : files) arguments.push_back(windowsName(file));
-    session = std::make_unique<PlayerRun>(arguments);
+    session = std::make_unique<PlayerRun>(windows(), arguments);
     const std::string window = session->waitForWindow(makerTitle, 60s);
     EXPECT_FALSE(window.empty()) << "visible: " << session->visibleWindowNames();
     return window;
@@ -136,7 +135,7 @@ class Maker : public ::testing::Test {
   std::unique_ptr<PlayerRun> session;
 };
 
-TEST_F(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
+TEST_P(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
   const std::string window = startMaker({gif, wave});
   ASSERT_FALSE(window.empty());
   const Geometry place = session->geometry(window);
@@ -193,7 +192,7 @@ TEST_F(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
   EXPECT_TRUE(session->waitForExit(30s).has_value());
 }
 
-TEST_F(Maker, ACancelDuringALongRewriteLeavesNoFile) {
+TEST_P(Maker, ACancelDuringALongRewriteLeavesNoFile) {
   const fs::path longGif = dir.path() / "long.gif";
   ASSERT_EQ(runIn(dir.path(),
                   "convert -size 320x240 plasma:fractal -duplicate 59 -set delay 5 "
@@ -209,7 +208,7 @@ TEST_F(Maker, ACancelDuringALongRewriteLeavesNoFile) {
   EXPECT_EQ(filesIn(dir.path()), before) << "neither the player nor a temporary file";
 }
 
-TEST_F(Maker, AFileOfNoKindIsNamedWithItsReasonAndChangesNothing) {
+TEST_P(Maker, AFileOfNoKindIsNamedWithItsReasonAndChangesNothing) {
   const fs::path notes = dir.write("notes.txt", testing::Bytes{'h', 'i', '\n'});
   const std::string window = startMaker({gif, notes});
   ASSERT_FALSE(window.empty());
@@ -220,7 +219,7 @@ TEST_F(Maker, AFileOfNoKindIsNamedWithItsReasonAndChangesNothing) {
       << "the GIF given beside it is kept";
 }
 
-TEST_F(Maker, MakesAPlayerFromAFolderNamedInChinese) {
+TEST_P(Maker, MakesAPlayerFromAFolderNamedInChinese) {
   const fs::path folder = dir.path() / "动画";
   fs::create_directory(folder);
   fs::copy_file(gif, folder / "anim.gif");
@@ -232,6 +231,8 @@ TEST_F(Maker, MakesAPlayerFromAFolderNamedInChinese) {
   session->typeKeys(window, "alt+p");
   EXPECT_FALSE(session->waitForWindow(playerTitle, 30s).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, Maker, eachWindowsBuild(), RowName());
 
 }  // namespace
 }  // namespace tamrivo::e2e

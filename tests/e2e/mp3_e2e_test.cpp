@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "e2e/wine_session.h"
@@ -19,9 +21,6 @@ namespace tamrivo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path acmDecode =
-    fs::path(TAMRIVO_WIN64_PLAYER).parent_path() / "tests" / "windows" / "acm-decode.exe";
 
 struct Mp3Kind {
   const char* name;
@@ -106,11 +105,21 @@ int packAnMp3(const fs::path& folder, const std::string& lameOptions,
                    " >/dev/null");
 }
 
-class Mp3Sound : public ::testing::TestWithParam<Mp3Kind> {
+// Param: the kind of MP3, or a Windows build and the kind.
+template <class Param>
+class PackedMp3 : public ::testing::TestWithParam<Param> {
  protected:
+  const Mp3Kind& kind() const {
+    if constexpr (std::is_same_v<Param, Mp3Kind>) {
+      return this->GetParam();
+    } else {
+      return std::get<1>(this->GetParam());
+    }
+  }
+
   void SetUp() override {
     if (const std::string why = whyNoMp3Tools(); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(packAnMp3(dir.path(), GetParam().lameOptions), 0);
+    ASSERT_EQ(packAnMp3(dir.path(), kind().lameOptions), 0);
     ASSERT_EQ(
         runIn(dir.path(), std::string("'") + TAMRIVO_TOOL + "' extract player.exe out >/dev/null"),
         0);
@@ -140,6 +149,10 @@ class Mp3Sound : public ::testing::TestWithParam<Mp3Kind> {
   Bytes wave;
 };
 
+using Mp3Sound = PackedMp3<Mp3Kind>;
+// Under Wine, by each build's Windows codec.
+using Mp3Codec = PackedMp3<std::tuple<WindowsBuild, Mp3Kind>>;
+
 TEST_P(Mp3Sound, ThePlayerCarriesTheFramesByteForByteAtAboutTheMp3sSize) {
   const Bytes frames = framesByFfprobe();
   ASSERT_FALSE(frames.empty());
@@ -147,31 +160,33 @@ TEST_P(Mp3Sound, ThePlayerCarriesTheFramesByteForByteAtAboutTheMp3sSize) {
   const Bytes format = chunkOf(wave, "fmt ");
   ASSERT_GE(format.size(), 16u);
   EXPECT_EQ(format[0] | format[1] << 8, 0x55) << "WAVE_FORMAT_MPEGLAYER3";
-  EXPECT_EQ(format[2], GetParam().channels);
-  EXPECT_EQ(le32(format, 4), static_cast<std::uint32_t>(GetParam().sampleRate));
+  EXPECT_EQ(format[2], kind().channels);
+  EXPECT_EQ(le32(format, 4), static_cast<std::uint32_t>(kind().sampleRate));
   const Bytes fact = chunkOf(wave, "fact");
   ASSERT_EQ(fact.size(), 4u);
-  EXPECT_EQ(le32(fact, 0) % static_cast<std::uint32_t>(GetParam().samplesPerFrame), 0u);
+  EXPECT_EQ(le32(fact, 0) % static_cast<std::uint32_t>(kind().samplesPerFrame), 0u);
   const auto mp3Size = fs::file_size(dir.path() / "song.mp3");
   EXPECT_LT(wave.size(), mp3Size + 100) << "no bigger than the MP3 and a WAV header";
 }
 
-TEST_P(Mp3Sound, WindowsCodecDecodesItAsFfmpegDecodesTheMp3) {
-  if (const std::string why = whyEndToEndCannotRun(acmDecode, buildWin64Player); !why.empty()) {
+TEST_P(Mp3Codec, WindowsCodecDecodesItAsFfmpegDecodesTheMp3) {
+  const WindowsBuild& windows = std::get<0>(GetParam());
+  const fs::path acmDecode = windows.program("tests/windows/acm-decode.exe");
+  if (const std::string why = whyCannotRun(windows, acmDecode); !why.empty()) {
     GTEST_SKIP() << why;
   }
-  const std::string decoded =
-      commandOutput("cd '" + dir.path().string() + "' && env -u DISPLAY /usr/lib/wine/wine64 '" +
-                    acmDecode.string() + "' out/sound.wav acm.pcm; /usr/lib/wine/wineserver -w");
+  const std::string decoded = commandOutput("cd '" + dir.path().string() + "' && env -u DISPLAY " +
+                                            windows.wine.string() + " '" + acmDecode.string() +
+                                            "' out/sound.wav acm.pcm; /usr/lib/wine/wineserver -w");
   std::istringstream fields(decoded);
   int channels = 0, sampleRate = 0, bits = 0;
   std::uint64_t samples = 0;
   ASSERT_TRUE(fields >> channels >> sampleRate >> bits >> samples)
       << "acm-decode said: " << decoded;
-  EXPECT_EQ(channels, GetParam().channels);
-  EXPECT_EQ(sampleRate, GetParam().sampleRate);
+  EXPECT_EQ(channels, kind().channels);
+  EXPECT_EQ(sampleRate, kind().sampleRate);
   EXPECT_EQ(bits, 16);
-  const std::uint64_t frame = static_cast<std::uint64_t>(GetParam().samplesPerFrame);
+  const std::uint64_t frame = static_cast<std::uint64_t>(kind().samplesPerFrame);
   const std::uint64_t factSamples = le32(chunkOf(wave, "fact"), 0);
   EXPECT_LE(samples, factSamples + frame);
   EXPECT_GE(samples + frame, factSamples) << "the codec's samples match the fact chunk";
@@ -192,21 +207,24 @@ TEST_P(Mp3Sound, WindowsCodecDecodesItAsFfmpegDecodesTheMp3) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Mp3Sound, ::testing::ValuesIn(kinds),
                          [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, Mp3Codec, eachWindowsBuildWith(::testing::ValuesIn(kinds)),
+                         RowName());
 
-TEST(Mp3Player, WritesTheWaveToItsTempFileAndLeavesNothing) {
-  if (const std::string why = whyEndToEndCannotRun(TAMRIVO_WIN64_PLAYER, buildWin64Player);
-      !why.empty()) {
+using Mp3Player = OnWindows<>;
+
+TEST_P(Mp3Player, WritesTheWaveToItsTempFileAndLeavesNothing) {
+  if (const std::string why = whyCannotRun(windows(), windows().player); !why.empty()) {
     GTEST_SKIP() << why;
   }
   if (const std::string why = whyNoMp3Tools(); !why.empty()) GTEST_SKIP() << why;
   testing::TempDir dir;
-  ASSERT_EQ(packAnMp3(dir.path(), "-V 2", std::string("--stub '") + TAMRIVO_WIN64_PLAYER + "'"), 0);
+  ASSERT_EQ(packAnMp3(dir.path(), "-V 2", "--stub '" + windows().player.string() + "'"), 0);
   ASSERT_EQ(
       runIn(dir.path(), std::string("'") + TAMRIVO_TOOL + "' extract player.exe out >/dev/null"),
       0);
   const fs::path temporaryWave = wineTempFolder() / "tamrivo.wav";
   fs::remove(temporaryWave);  // left by an earlier test that failed half-way
-  PlayerRun run(dir.path() / "player.exe");
+  PlayerRun run(windows(), dir.path() / "player.exe");
   const std::string window = run.waitForWindow("Quenlor Animation Player", 20s);
   ASSERT_FALSE(window.empty()) << "visible: " << run.visibleWindowNames();
   EXPECT_TRUE(testing::readAll(temporaryWave) == testing::readAll(dir.path() / "out" / "sound.wav"))
@@ -215,6 +233,8 @@ TEST(Mp3Player, WritesTheWaveToItsTempFileAndLeavesNothing) {
   EXPECT_EQ(run.waitForExit(20s), 0);
   EXPECT_FALSE(fs::exists(temporaryWave));
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, Mp3Player, eachWindowsBuild(), RowName());
 
 }  // namespace
 }  // namespace tamrivo::e2e

@@ -1,5 +1,6 @@
-// The x86_64 player under Wine and Xvfb, watched the way a person would:
-// its window, the colours on the screen, its temporary files, its exit code.
+// The player of each Windows build under Wine and Xvfb, watched the way a
+// person would: its window, the colours on the screen, its temporary files,
+// its exit code.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "e2e/player_files.h"
 #include "e2e/wine_session.h"
@@ -65,10 +67,11 @@ Client clientOf(PlayerRun& run, const std::string& window, int pictureHeight) {
   return Client{g.x, g.y + g.height - pictureHeight};
 }
 
-class PlayerEndToEnd : public ::testing::Test {
+template <class Param = WindowsBuild>
+class PlayerEndToEndWith : public OnWindows<Param> {
  protected:
   void SetUp() override {
-    if (const std::string why = whyEndToEndCannotRun(TAMRIVO_WIN64_PLAYER, buildWin64Player);
+    if (const std::string why = whyCannotRun(this->windows(), this->windows().player);
         !why.empty()) {
       GTEST_SKIP() << why;
     }
@@ -79,7 +82,7 @@ class PlayerEndToEnd : public ::testing::Test {
   }
 
   fs::path writePlayer(const std::vector<Bytes>& records, const std::string& name = "player.exe") {
-    return dir_.write(name, playerWithRecords(TAMRIVO_WIN64_PLAYER, records));
+    return dir_.write(name, playerWithRecords(this->windows().player.string(), records));
   }
   fs::path writeFile(const std::string& name, const std::string& text) {
     return dir_.write(name, Bytes(text.begin(), text.end()));
@@ -102,8 +105,11 @@ class PlayerEndToEnd : public ::testing::Test {
   testing::TempDir dir_;
 };
 
-TEST_F(PlayerEndToEnd, ShowsTheFramesInTurnWithoutScrollBars) {
-  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));
+using PlayerEndToEnd = PlayerEndToEndWith<>;
+
+TEST_P(PlayerEndToEnd, ShowsTheFramesInTurnWithoutScrollBars) {
+  PlayerRun run(windows(),
+                writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -126,11 +132,11 @@ TEST_F(PlayerEndToEnd, ShowsTheFramesInTurnWithoutScrollBars) {
 
 // Wine refuses timer delays over 65,535 ms: a frame of 70 seconds is waited
 // for in pieces, and the next frame comes after it.
-TEST_F(PlayerEndToEnd, FrameLongerThanTheTimersLimitIsFollowedByTheNext) {
+TEST_P(PlayerEndToEnd, FrameLongerThanTheTimersLimitIsFollowedByTheNext) {
   constexpr auto longFrame = 70s;
   GifPicture gif = twoFrameAnimation();
   gif.images[0].delay = 7000;
-  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(gif))}));
+  PlayerRun run(windows(), writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(gif))}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle;
   const Client client = clientOf(run, window, animationHeight);
@@ -149,12 +155,13 @@ struct WayToEnd {
   }
 };
 
-class EndingThePlayer : public PlayerEndToEnd, public ::testing::WithParamInterface<WayToEnd> {};
+class EndingThePlayer : public PlayerEndToEndWith<std::tuple<WindowsBuild, WayToEnd>> {};
 
 TEST_P(EndingThePlayer, TempFilesHoldThePayloadsUntilTheEndAndExitCodeIsZero) {
   const Bytes wave = tinyWave();
   const Bytes midi = tinyMidi();
-  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
+  PlayerRun run(windows(),
+                writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
                              payloadRecord("WAVE_BEGINS_HERE", wave),
                              payloadRecord("MIDI_BEGINS_HERE", midi)}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
@@ -164,15 +171,16 @@ TEST_P(EndingThePlayer, TempFilesHoldThePayloadsUntilTheEndAndExitCodeIsZero) {
   EXPECT_EQ(testing::readAll(wavePath()), wave);
   EXPECT_EQ(testing::readAll(midiPath()), midi);
 
-  run.typeKeys(window, GetParam().keys);
+  run.typeKeys(window, testCase().keys);
   EXPECT_EQ(run.waitForExit(exitLimit), 0);
   expectNoTempFiles();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, EndingThePlayer,
-                         ::testing::Values(WayToEnd{"CloseBox", "alt+F4"},
-                                           WayToEnd{"FileExitByKeyboard", "alt+f x"}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, EndingThePlayer,
+                         eachWindowsBuildWith(::testing::Values(WayToEnd{"CloseBox", "alt+F4"},
+                                                                WayToEnd{"FileExitByKeyboard",
+                                                                         "alt+f x"})),
+                         RowName());
 
 // Whether the file holds `text`.
 bool traceHas(const fs::path& file, const std::string& text) {
@@ -190,7 +198,7 @@ std::string windowsName(const fs::path& file) {
 // Two players at once with the same TEMP, where a killed player left its WAV:
 // nothing holds that file, so it is taken over; the other player takes the
 // next name; each player deletes its own file only.
-TEST_F(PlayerEndToEnd, PlayersAtOnceEachUseAndDeleteTheirOwnTempFiles) {
+TEST_P(PlayerEndToEnd, PlayersAtOnceEachUseAndDeleteTheirOwnTempFiles) {
   Bytes otherWave = tinyWave();
   otherWave.back() = 0x81;
   const std::vector<Bytes> waves = {tinyWave(), otherWave};
@@ -207,7 +215,7 @@ TEST_F(PlayerEndToEnd, PlayersAtOnceEachUseAndDeleteTheirOwnTempFiles) {
   fs::create_directories(wineTempFolder());
   std::ofstream(wavePath()) << "left by a killed player";
 
-  PlayerRun run(writeFile("both.bat", script));
+  PlayerRun run(windows(), writeFile("both.bat", script));
   const auto holds = [](const fs::path& file, const Bytes& wave) {
     return fs::exists(file) && testing::readAll(file) == wave;
   };
@@ -240,10 +248,10 @@ std::vector<Bytes> gifWaveAndMidi() {
 
 // Wine runs with code page 1252 (see winePrefix()), where the ANSI calls see
 // "??" in this name and the player finds nothing in its own file.
-TEST_F(PlayerEndToEnd, PlayerWithAChineseNamePlaysAndCleansUp) {
+TEST_P(PlayerEndToEnd, PlayerWithAChineseNamePlaysAndCleansUp) {
   const fs::path player = writePlayer(gifWaveAndMidi(), "动画.exe");
   const fs::path trace = fs::path(player).replace_filename("winmm-trace.txt");
-  PlayerRun run({player.string()}, trace);
+  PlayerRun run(windows(), {player.string()}, trace);
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -261,12 +269,13 @@ TEST_F(PlayerEndToEnd, PlayerWithAChineseNamePlaysAndCleansUp) {
 // A TEMP under a user name such as this, on a Western system. (Wine's winmm
 // opens sound files through the ANSI code page, so under Wine no sound is
 // heard from this folder whatever the player does.)
-TEST_F(PlayerEndToEnd, TempFolderWithACyrillicNameGetsTheSoundsUntilTheEnd) {
+TEST_P(PlayerEndToEnd, TempFolderWithACyrillicNameGetsTheSoundsUntilTheEnd) {
   const fs::path player = writePlayer(gifWaveAndMidi());
   const fs::path temp = player.parent_path() / "анимация";
   fs::create_directory(temp);
   const std::string tempName = windowsName(temp);
-  PlayerRun run({"cmd", "/c",
+  PlayerRun run(windows(),
+                {"cmd", "/c",
                  "set TEMP=" + tempName + "&& set TMP=" + tempName + "&& " + windowsName(player)});
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
@@ -279,8 +288,9 @@ TEST_F(PlayerEndToEnd, TempFolderWithACyrillicNameGetsTheSoundsUntilTheEnd) {
 }
 
 // Windows ends the programs of a session without their teardown.
-TEST_F(PlayerEndToEnd, EndingTheSessionLeavesNoTempFiles) {
-  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
+TEST_P(PlayerEndToEnd, EndingTheSessionLeavesNoTempFiles) {
+  PlayerRun run(windows(),
+                writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation())),
                              payloadRecord("WAVE_BEGINS_HERE", tinyWave()),
                              payloadRecord("MIDI_BEGINS_HERE", tinyMidi())}));
   ASSERT_FALSE(run.waitForWindow(playerTitle, startLimit).empty())
@@ -293,8 +303,9 @@ TEST_F(PlayerEndToEnd, EndingTheSessionLeavesNoTempFiles) {
   expectNoTempFiles();
 }
 
-TEST_F(PlayerEndToEnd, AboutBoxOpensAndClosesWhileTheAnimationGoesOn) {
-  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));
+TEST_P(PlayerEndToEnd, AboutBoxOpensAndClosesWhileTheAnimationGoesOn) {
+  PlayerRun run(windows(),
+                writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(twoFrameAnimation()))}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -315,10 +326,10 @@ TEST_F(PlayerEndToEnd, AboutBoxOpensAndClosesWhileTheAnimationGoesOn) {
   closeAndExpectExitCodeZero(run, window);
 }
 
-TEST_F(PlayerEndToEnd, ShrinkingShowsScrollBarsAndAScrollMovesThePicture) {
+TEST_P(PlayerEndToEnd, ShrinkingShowsScrollBarsAndAScrollMovesThePicture) {
   // 200 × 100, left half red, right half green, one frame.
   const GifPicture picture{200, 100, palette, {splitImage(200, 100, redIndex, greenIndex, 0)}};
-  PlayerRun run(writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(picture))}));
+  PlayerRun run(windows(), writePlayer({payloadRecord("GIF_BEGINS_HERE", encodeGif(picture))}));
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -351,10 +362,10 @@ struct Unplayable {
   }
 };
 
-class UnplayablePlayer : public PlayerEndToEnd, public ::testing::WithParamInterface<Unplayable> {};
+class UnplayablePlayer : public PlayerEndToEndWith<std::tuple<WindowsBuild, Unplayable>> {};
 
 TEST_P(UnplayablePlayer, ShowsNoWindowExitsWithZeroAndLeavesNoTempFile) {
-  PlayerRun run(writePlayer(GetParam().records()));
+  PlayerRun run(windows(), writePlayer(testCase().records()));
   bool windowSeen = false;
   const bool ended = waitUntil(
       [&] {
@@ -381,11 +392,12 @@ std::vector<Bytes> gifWithoutGlobalTable() {
           payloadRecord("GIF_BEGINS_HERE", encodeGif(GifPicture{32, 32, {}, {image}}))};
 }
 
-INSTANTIATE_TEST_SUITE_P(Players, UnplayablePlayer,
-                         ::testing::Values(Unplayable{"NoGifRecord", soundsOnly},
-                                           Unplayable{"NoGlobalColourTable",
-                                                      gifWithoutGlobalTable}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, UnplayablePlayer,
+                         eachWindowsBuildWith(::testing::Values(
+                             Unplayable{"NoGifRecord", soundsOnly},
+                             Unplayable{"NoGlobalColourTable", gifWithoutGlobalTable})),
+                         RowName());
+INSTANTIATE_TEST_SUITE_P(Windows, PlayerEndToEnd, eachWindowsBuild(), RowName());
 
 }  // namespace
 }  // namespace tamrivo::e2e

@@ -202,9 +202,10 @@ Rgb at(const Bytes& rgb, int frame, const Point& p) {
   return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
-TEST(RewriteEndToEnd, PackedPlayerShowsTransparencyLocalColoursAndDisposalAsABrowserDoes) {
-  if (const std::string why = whyEndToEndCannotRun(TAMRIVO_WIN64_PLAYER, buildWin64Player);
-      !why.empty()) {
+using RewriteEndToEnd = OnWindows<>;
+
+TEST_P(RewriteEndToEnd, PackedPlayerShowsTransparencyLocalColoursAndDisposalAsABrowserDoes) {
+  if (const std::string why = whyCannotRun(windows(), windows().player); !why.empty()) {
     GTEST_SKIP() << why;
   }
   testing::TempDir dir;
@@ -236,11 +237,11 @@ TEST(RewriteEndToEnd, PackedPlayerShowsTransparencyLocalColoursAndDisposalAsABro
   const fs::path player = dir.path() / "player.exe";
   const Output packed = runCommand(
       quoted(TAMRIVO_TOOL) + " pack " + quoted(gif.string()) + " -o " + quoted(player.string()) +
-      " --stub " + quoted(TAMRIVO_WIN64_PLAYER) + " --background " + quoted(backgroundOption));
+      " --stub " + quoted(windows().player.string()) + " --background " + quoted(backgroundOption));
   ASSERT_EQ(packed.status, 0) << packed.text;
   ASSERT_NE(packed.text.find("GIF: rewritten for the player: "), std::string::npos) << packed.text;
 
-  PlayerRun run(player);
+  PlayerRun run(windows(), player);
   const std::string window = run.waitForWindow(playerTitle, startLimit);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << run.visibleWindowNames();
@@ -266,6 +267,8 @@ TEST(RewriteEndToEnd, PackedPlayerShowsTransparencyLocalColoursAndDisposalAsABro
   run.typeKeys(window, "alt+F4");
   EXPECT_EQ(run.waitForExit(exitLimit), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, RewriteEndToEnd, eachWindowsBuild(), RowName());
 
 }  // namespace
 }  // namespace tamrivo::e2e

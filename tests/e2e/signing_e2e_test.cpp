@@ -1,6 +1,6 @@
 // A packed player signed afterwards, as the README advises: the signature
 // verifies, the tool still finds every record, and the signed player plays
-// under Wine with its sounds and leaves nothing behind.
+// under Wine with its sounds and leaves nothing behind, from either build.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,9 +42,10 @@ bool fileHas(const fs::path& file, const std::string& text) {
   return std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos;
 }
 
-TEST(SigningEndToEnd, APlayerSignedAfterPackingVerifiesKeepsItsRecordsAndPlays) {
-  if (const std::string why = whyEndToEndCannotRun(TAMRIVO_WIN64_PLAYER, buildWin64Player);
-      !why.empty()) {
+using SigningEndToEnd = OnWindows<>;
+
+TEST_P(SigningEndToEnd, APlayerSignedAfterPackingVerifiesKeepsItsRecordsAndPlays) {
+  if (const std::string why = whyCannotRun(windows(), windows().player); !why.empty()) {
     GTEST_SKIP() << why;
   }
   if (!onPath("openssl") || !onPath("osslsigncode")) {
@@ -64,8 +65,8 @@ TEST(SigningEndToEnd, APlayerSignedAfterPackingVerifiesKeepsItsRecordsAndPlays) 
 
   std::string output;
   ASSERT_EQ(run(tool + " pack " + quoted(gifFile) + " --wav " + quoted(waveFile) + " --midi " +
-                    quoted(midiFile) + " --keep-gif --stub " + quoted(TAMRIVO_WIN64_PLAYER) +
-                    " -o " + quoted(packed),
+                    quoted(midiFile) + " --keep-gif --stub " + quoted(windows().player) + " -o " +
+                    quoted(packed),
                 output),
             0)
       << output;
@@ -91,7 +92,7 @@ TEST(SigningEndToEnd, APlayerSignedAfterPackingVerifiesKeepsItsRecordsAndPlays) 
   output.clear();
   EXPECT_EQ(run(tool + " info " + quoted(signedPlayer), output), 0) << output;
   EXPECT_NE(output.find("signature: a certificate table of"), std::string::npos) << output;
-  EXPECT_NE(output.find("the x86_64 player"), std::string::npos) << output;
+  EXPECT_NE(output.find(windows().playerKind), std::string::npos) << output;
   const fs::path back = dir.path() / "back";
   output.clear();
   ASSERT_EQ(run(tool + " extract " + quoted(signedPlayer) + " " + quoted(back), output), 0)
@@ -105,7 +106,7 @@ TEST(SigningEndToEnd, APlayerSignedAfterPackingVerifiesKeepsItsRecordsAndPlays) 
   fs::remove(wave);
   fs::remove(midi);
   const fs::path trace = dir.path() / "winmm-trace.txt";
-  PlayerRun player({signedPlayer.string()}, trace);
+  PlayerRun player(windows(), {signedPlayer.string()}, trace);
   const std::string window = player.waitForWindow(playerTitle, 60s);
   ASSERT_FALSE(window.empty()) << "no window titled " << playerTitle
                                << "; visible: " << player.visibleWindowNames();
@@ -119,6 +120,8 @@ TEST(SigningEndToEnd, APlayerSignedAfterPackingVerifiesKeepsItsRecordsAndPlays) 
   EXPECT_FALSE(fs::exists(wave)) << wave;
   EXPECT_FALSE(fs::exists(midi)) << midi;
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, SigningEndToEnd, eachWindowsBuild(), RowName());
 
 }  // namespace
 }  // namespace tamrivo::e2e

@@ -1,4 +1,4 @@
-// The tamrivo tool built for Windows, run under wine64: it writes the same
+// The tamrivo tool of each Windows build, run under Wine: it writes the same
 // player as the native tool and refuses what the native tool refuses.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,16 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int runUnderWine(const fs::path& folder, const std::string& arguments) {
-  return e2e::runUnderWine(folder, TAMRIVO_WIN64_TOOL, arguments);
-}
-
-class WindowsTool : public ::testing::Test {
+class WindowsTool : public OnWindows<> {
  protected:
   void SetUp() override {
-    if (const std::string why =
-            whyEndToEndCannotRun(TAMRIVO_WIN64_TOOL, "build the win32 and then the win64 preset");
-        !why.empty()) {
+    if (const std::string why = whyCannotRun(windows(), windows().tool); !why.empty()) {
       GTEST_SKIP() << why;
     }
     const std::vector<Rgb> colours = {{0, 0, 0}, {255, 0, 0}};
@@ -34,10 +28,14 @@ class WindowsTool : public ::testing::Test {
     dir.write("a.mid", tinyMidi());
   }
 
+  int runUnderWine(const fs::path& folder, const std::string& arguments) {
+    return e2e::runUnderWine(windows(), folder, windows().tool, arguments);
+  }
+
   testing::TempDir dir;
 };
 
-TEST_F(WindowsTool, PacksByteForByteWhatTheNativeToolPacks) {
+TEST_P(WindowsTool, PacksByteForByteWhatTheNativeToolPacks) {
   const std::string inputs = "a.gif --wav a.wav --midi a.mid";
   ASSERT_EQ(
       runIn(dir.path(), std::string("'") + TAMRIVO_TOOL + "' pack " + inputs + " -o native.exe"),
@@ -50,7 +48,7 @@ TEST_F(WindowsTool, PacksByteForByteWhatTheNativeToolPacks) {
   EXPECT_EQ(runUnderWine(dir.path(), "info windows.exe"), 0);
 }
 
-TEST_F(WindowsTool, ExitCodesSayRefusedAndWrongUsage) {
+TEST_P(WindowsTool, ExitCodesSayRefusedAndWrongUsage) {
   EXPECT_EQ(runUnderWine(dir.path(), "pack a.wav -o refused.exe"), 1);
   EXPECT_FALSE(fs::exists(dir.path() / "refused.exe"));
   EXPECT_EQ(runUnderWine(dir.path(), "pack --no-such-option a.gif"), 2);
@@ -59,7 +57,7 @@ TEST_F(WindowsTool, ExitCodesSayRefusedAndWrongUsage) {
 // Names in scripts that no ANSI code page holds together. Wine's code page
 // here is a Western one (1252), so a tool that took its narrow argv, or
 // opened files by narrow names, would see "??.gif" and find nothing.
-TEST_F(WindowsTool, TakesAndWritesNamesInAnyScript) {
+TEST_P(WindowsTool, TakesAndWritesNamesInAnyScript) {
   fs::copy_file(dir.path() / "a.gif", dir.path() / "动画.gif");
   fs::copy_file(dir.path() / "a.wav", dir.path() / "звук.wav");
   ASSERT_EQ(runIn(dir.path(), std::string("'") + TAMRIVO_TOOL +
@@ -89,6 +87,8 @@ TEST_F(WindowsTool, TakesAndWritesNamesInAnyScript) {
   EXPECT_NE(text("extract.txt").find("wrote 取出\\sound.wav"), std::string::npos)
       << text("extract.txt");
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsTool, eachWindowsBuild(), RowName());
 
 }  // namespace
 }  // namespace tamrivo::e2e

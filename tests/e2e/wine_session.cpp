@@ -19,8 +19,10 @@ namespace tamrivo::e2e {
 
 namespace {
 
-const std::filesystem::path wine64 = "/usr/lib/wine/wine64";
-const std::filesystem::path wineserver = "/usr/lib/wine/wineserver";
+// Constants, not paths: the test rows read them before main.
+constexpr char wine32[] = "/usr/lib/wine/wine";
+constexpr char wine64[] = "/usr/lib/wine/wine64";
+constexpr char wineserver[] = "/usr/lib/wine/wineserver";
 
 bool onPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -44,12 +46,12 @@ int runIn(const std::filesystem::path& folder, const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int runUnderWine(const std::filesystem::path& folder, const std::filesystem::path& program,
-                 const std::string& arguments) {
+int runUnderWine(const WindowsBuild& build, const std::filesystem::path& folder,
+                 const std::filesystem::path& program, const std::string& arguments) {
   winePrefix();
-  const int exitCode = runIn(folder, "env -u DISPLAY LC_ALL=C.UTF-8 " + wine64.string() + " '" +
+  const int exitCode = runIn(folder, "env -u DISPLAY LC_ALL=C.UTF-8 " + build.wine.string() + " '" +
                                          program.string() + "' " + arguments);
-  runIn(folder, wineserver.string() + " -w");
+  runIn(folder, std::string(wineserver) + " -w");
   return exitCode;
 }
 
@@ -75,8 +77,8 @@ std::filesystem::path choosePrefix() {
 void initialisePrefix(const std::filesystem::path& prefix) {
   if (std::filesystem::exists(prefix / "system.reg")) return;
   std::filesystem::create_directories(prefix.parent_path());
-  run("env -u DISPLAY " + wine64.string() + " wineboot --init >/dev/null 2>&1");
-  run(wineserver.string() + " -w");
+  run("env -u DISPLAY " + std::string(wine64) + " wineboot --init >/dev/null 2>&1");
+  run(std::string(wineserver) + " -w");
   if (!std::filesystem::exists(prefix / "system.reg")) {
     throw std::runtime_error("wineboot did not initialise " + prefix.string());
   }
@@ -89,18 +91,53 @@ std::optional<int> exitCodeOf(int status) {
 
 }  // namespace
 
-std::string whyEndToEndCannotRun(const std::filesystem::path& program, const char* howToBuild) {
+const std::vector<WindowsBuild>& windowsBuilds() {
+  static const std::vector<WindowsBuild> builds = {
+      {"x86", wine32, TAMRIVO_WIN32_PLAYER, TAMRIVO_WIN32_TOOL, TAMRIVO_WIN32_MAKER,
+       "build the win32 preset first", "the built-in 32-bit player"},
+      {"x64", wine64, TAMRIVO_WIN64_PLAYER, TAMRIVO_WIN64_TOOL, TAMRIVO_WIN64_MAKER,
+       "build the win32 and then the win64 preset first", "the x86_64 player"},
+  };
+  return builds;
+}
+
+namespace {
+
+std::string whyEndToEndCannotRun() {
   std::string missing;
-  for (const auto& wineProgram : {wine64, wineserver}) {
-    if (!std::filesystem::exists(wineProgram)) missing += " " + wineProgram.string();
+  for (const char* wineProgram : {wine64, wineserver}) {
+    if (!std::filesystem::exists(wineProgram)) missing += std::string(" ") + wineProgram;
   }
   for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
     if (!onPath(tool)) missing += std::string(" ") + tool;
   }
-  if (!missing.empty()) {
-    return "end-to-end tests need wine64, xvfb-run, xdotool and ImageMagick; missing:" + missing;
+  if (missing.empty()) return "";
+  return "end-to-end tests need wine64, xvfb-run, xdotool and ImageMagick; missing:" + missing;
+}
+
+// Asked once: the answer is the machine's.
+const std::string& why32BitProgramsCannotRun() {
+  static const std::string why = []() -> std::string {
+    const std::string said =
+        commandOutput(std::string("bash '") + TAMRIVO_RUNS_32_BIT_PROGRAMS + "' 2>&1");
+    if (!said.empty()) return said.substr(0, said.find('\n'));
+    if (!std::filesystem::exists(wine32)) {
+      return "no 32-bit Wine (" + std::string(wine32) +
+             "): scripts/setup.sh installs wine32:i386 where 32-bit programs run";
+    }
+    return "";
+  }();
+  return why;
+}
+
+}  // namespace
+
+std::string whyCannotRun(const WindowsBuild& build, const std::filesystem::path& program) {
+  if (std::string why = whyEndToEndCannotRun(); !why.empty()) return why;
+  if (build.wine == wine32) {
+    if (const std::string& why = why32BitProgramsCannotRun(); !why.empty()) return why;
   }
-  if (!std::filesystem::exists(program)) return "no " + program.string() + "; " + howToBuild;
+  if (!std::filesystem::exists(program)) return "no " + program.string() + "; " + build.howToBuild;
   return "";
 }
 
@@ -135,10 +172,10 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   }
 }
 
-PlayerRun::PlayerRun(const std::filesystem::path& program)
-    : PlayerRun(std::vector<std::string>{program.string()}) {}
+PlayerRun::PlayerRun(const WindowsBuild& build, const std::filesystem::path& program)
+    : PlayerRun(build, std::vector<std::string>{program.string()}) {}
 
-PlayerRun::PlayerRun(const std::vector<std::string>& arguments,
+PlayerRun::PlayerRun(const WindowsBuild& build, const std::vector<std::string>& arguments,
                      const std::filesystem::path& winmmTrace) {
   winePrefix();
   int displayPipe[2];
@@ -149,10 +186,17 @@ PlayerRun::PlayerRun(const std::vector<std::string>& arguments,
       "echo \"DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY\" >&3; exec 3>&-; server=$1; trace=$2; "
       "shift 2; if [ -n \"$trace\" ]; then \"$@\" 2>\"$trace\"; else \"$@\"; fi; status=$?; "
       "\"$server\" -w; exit $status";
-  std::vector<const char*> argv = {
-      "xvfb-run",    "-a",   "-s", "-screen 0 1024x768x24", "sh",
-      "-c",          script, "sh", wineserver.c_str(),      winmmTrace.c_str(),
-      wine64.c_str()};
+  std::vector<const char*> argv = {"xvfb-run",
+                                   "-a",
+                                   "-s",
+                                   "-screen 0 1024x768x24",
+                                   "sh",
+                                   "-c",
+                                   script,
+                                   "sh",
+                                   wineserver,
+                                   winmmTrace.c_str(),
+                                   build.wine.c_str()};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   session_ = fork();
@@ -195,8 +239,8 @@ void PlayerRun::stop() {
     waitpid(session_, &status, 0);
     exitCode_ = exitCodeOf(status);
   }
-  run(wineserver.string() + " -k >/dev/null 2>&1");
-  run(wineserver.string() + " -w");
+  run(std::string(wineserver) + " -k >/dev/null 2>&1");
+  run(std::string(wineserver) + " -w");
 }
 
 std::optional<int> PlayerRun::waitForExit(std::chrono::milliseconds limit) {
@@ -293,11 +337,11 @@ std::string PlayerRun::clipboardText() {
 }
 
 void PlayerRun::closeProgram(const std::string& fileName) {
-  run(inDisplay(wine64.string() + " taskkill /im " + quoted(fileName) + " >/dev/null 2>&1"));
+  run(inDisplay(std::string(wine64) + " taskkill /im " + quoted(fileName) + " >/dev/null 2>&1"));
 }
 
 void PlayerRun::endSession() {
-  run(inDisplay(wine64.string() + " wineboot --end-session >/dev/null 2>&1"));
+  run(inDisplay(std::string(wine64) + " wineboot --end-session >/dev/null 2>&1"));
 }
 
 void PlayerRun::resize(const std::string& window, int width, int height) {

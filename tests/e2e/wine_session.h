@@ -1,14 +1,19 @@
 #pragma once
-// Runs a Windows program under wine64 inside its own Xvfb session and looks
+// Runs a Windows program under Wine inside its own Xvfb session and looks
 // at it the way a person would: windows by title, pixels on the screen,
-// keys and clicks, the exit code.
+// keys and clicks, the exit code. Every test that runs a Windows program
+// runs it from both Windows builds, as rows of a value-parametrised test.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "e2e/player_files.h"
@@ -17,23 +22,80 @@ namespace tamrivo::e2e {
 
 using namespace std::chrono_literals;
 
-// Why an end-to-end test cannot run `program` here: Wine, Xvfb, xdotool or
-// ImageMagick missing, or the program not built (`howToBuild` says how to
-// get it). Empty when it can.
-std::string whyEndToEndCannotRun(const std::filesystem::path& program, const char* howToBuild);
-inline constexpr char buildWin64Player[] = "build the win64 preset first";
+// A Windows build whose programs the tests run: the 32-bit one, whose
+// player is the one people are sent, or its x86_64 twin. Each runs under
+// its own Wine loader, in the one prefix of the test run.
+struct WindowsBuild {
+  const char* name;  // "x86" or "x64": the name of its test rows
+  std::filesystem::path wine;
+  std::filesystem::path player;
+  std::filesystem::path tool;
+  std::filesystem::path maker;
+  const char* howToBuild;
+  const char* playerKind;  // how `tamrivo info` names its player
+  // A program built beside the player, such as "tests/windows/x.exe".
+  std::filesystem::path program(const std::filesystem::path& relative) const {
+    return player.parent_path() / relative;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const WindowsBuild& build) {
+    return out << build.name;
+  }
+};
+
+// The 32-bit build, then the x86_64 one.
+const std::vector<WindowsBuild>& windowsBuilds();
+
+// Why `program` of `build` cannot run here: Wine, Xvfb, xdotool or
+// ImageMagick missing, the program not built, or for the 32-bit build a
+// machine that runs no 32-bit programs or has no 32-bit Wine. Empty when it
+// can.
+std::string whyCannotRun(const WindowsBuild& build, const std::filesystem::path& program);
+
+// The rows of a test over both builds:
+//   INSTANTIATE_TEST_SUITE_P(Windows, Suite, eachWindowsBuild(), RowName());
+// or over both builds and the test's own cases, each with a `name`:
+//   INSTANTIATE_TEST_SUITE_P(Windows, Suite, eachWindowsBuildWith(Values(...)), RowName());
+inline auto eachWindowsBuild() { return ::testing::ValuesIn(windowsBuilds()); }
+template <class Cases>
+auto eachWindowsBuildWith(Cases cases) {
+  return ::testing::Combine(eachWindowsBuild(), cases);
+}
+struct RowName {
+  std::string operator()(const ::testing::TestParamInfo<WindowsBuild>& row) const {
+    return row.param.name;
+  }
+  template <class Case>
+  std::string operator()(
+      const ::testing::TestParamInfo<std::tuple<WindowsBuild, Case>>& row) const {
+    return std::string(std::get<1>(row.param).name) + "_" + std::get<0>(row.param).name;
+  }
+};
+
+// The fixture of such a test: its build, and its own case when it has one.
+template <class Param = WindowsBuild>
+class OnWindows : public ::testing::TestWithParam<Param> {
+ protected:
+  const WindowsBuild& windows() const {
+    if constexpr (std::is_same_v<Param, WindowsBuild>) {
+      return this->GetParam();
+    } else {
+      return std::get<0>(this->GetParam());
+    }
+  }
+  const auto& testCase() const { return std::get<1>(this->GetParam()); }
+};
 
 // What a shell command writes to its standard output.
 std::string commandOutput(const std::string& command);
 // Runs a shell command in `folder`; its exit code (-1 when killed).
 int runIn(const std::filesystem::path& folder, const std::string& command);
-// Runs a console program under wine64 in `folder`, where Wine reads relative
-// names on its drive Z:; its exit code. It needs no display, and the Wine
+// Runs a console program of `build` under Wine in `folder`, where Wine reads
+// relative names on its drive Z:; its exit code. It needs no display, and the Wine
 // server is gone after it, so that the next program's starts inside that
 // program's X session. Wine names the files it makes in the Unix locale's
 // encoding: UTF-8 here.
-int runUnderWine(const std::filesystem::path& folder, const std::filesystem::path& program,
-                 const std::string& arguments);
+int runUnderWine(const WindowsBuild& build, const std::filesystem::path& folder,
+                 const std::filesystem::path& program, const std::string& arguments);
 
 // The Wine prefix of this test run, initialised once (slow) and shared by
 // every program started with PlayerRun.
@@ -64,13 +126,14 @@ struct ScreenArea {
 
 class PlayerRun {
  public:
-  // Starts `program` under wine64 in a new X session.
-  explicit PlayerRun(const std::filesystem::path& program);
-  // Starts wine64 with these arguments (a program and its own arguments).
+  // Starts `program` of `build` under Wine in a new X session.
+  PlayerRun(const WindowsBuild& build, const std::filesystem::path& program);
+  // Starts `build`'s Wine with these arguments (a program and its own
+  // arguments).
   // With a `winmmTrace` file, Wine's winmm trace goes there: what the sound
   // calls did, since there is no sound device to hear.
-  explicit PlayerRun(const std::vector<std::string>& arguments,
-                     const std::filesystem::path& winmmTrace = {});
+  PlayerRun(const WindowsBuild& build, const std::vector<std::string>& arguments,
+            const std::filesystem::path& winmmTrace = {});
   // Ends whatever still runs and waits for the Wine server to go.
   ~PlayerRun();
   PlayerRun(const PlayerRun&) = delete;

@@ -13,6 +13,7 @@
 #include "platform/win32.h"
 #include "support/player_file.h"
 #include "support/process_player.h"
+#include "support/sound_files.h"
 #include "support/temp_dir.h"
 #include "window/main_window.h"
 #include "window/player.h"
@@ -26,12 +27,13 @@ using standin::callText;
 using testing::Bytes;
 using testing::callsMatch;
 using testing::payloadRecord;
+using testing::operator+;
 
 const HINSTANCE appInstance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x400000});
 constexpr int showNormal = 1;
 
-const Bytes midi = testing::patternBytes(40, 0x4D);
-const Bytes wave = testing::patternBytes(60, 0x57);
+const Bytes midi = testing::midiTune(testing::patternBytes(40, 0x4D));
+const Bytes wave = testing::pcmWave(testing::patternBytes(60, 0x57));
 
 // A 2 × 1 image with a table of its own and no global colour table.
 const Bytes gifWithoutGlobalTable = {
@@ -116,6 +118,7 @@ class PlayerLife : public ::testing::Test {
     setenv("TEMP", tempFolder_.c_str(), 1);
   }
 
+  const fs::path& tempFolder() const { return tempFolder_; }
   fs::path midiFile() const { return tempFolder_ / "tamrivo.mid"; }
   fs::path waveFile() const { return tempFolder_ / "tamrivo.wav"; }
 
@@ -227,6 +230,42 @@ TEST_F(PlayerLife, WithAGifRecordOnlyNoSoundIsTouched) {
   EXPECT_STREQ(processPlayer.sounds.waveTempPath, "");
   expectEverythingReleased();
 }
+
+// Sounds whose lengths Windows' sound code would trust past the record.
+const Bytes brokenWave = testing::riffWave(
+    testing::riffChunk("fmt ", testing::waveFormatFields(1, 1, 8000, 8000, 0, 8)) +
+    testing::riffChunk("data", Bytes(10)));
+const Bytes brokenMidi =
+    testing::midiHeader(1) + testing::bytesOf("MTrk") + testing::be32(0x7FFFFFFF);
+
+struct BrokenSound {
+  const char* name;
+  const Bytes* wave;
+  const Bytes* midi;
+  bool wavePlays, midiPlays;
+};
+void PrintTo(const BrokenSound& c, std::ostream* out) { *out << c.name; }
+
+class BrokenSounds : public PlayerLife, public ::testing::WithParamInterface<BrokenSound> {};
+
+TEST_P(BrokenSounds, AreLeftOutAndTheRestPlays) {
+  const BrokenSound& c = GetParam();
+  whenIdle({[] { standin::postMessage(standin::createdWindow(), WM_CLOSE, 0, 0); }});
+  EXPECT_EQ(run({payloadRecord("MIDI_BEGINS_HERE", *c.midi),
+                 payloadRecord("WAVE_BEGINS_HERE", *c.wave), gifRecord()}),
+            0);
+  EXPECT_EQ(standin::callsNamed("CreateWindowExA").size(), 1u);
+  EXPECT_EQ(!standin::callsNamed("mciSendCommandW").empty(), c.midiPlays);
+  EXPECT_EQ(!standin::callsNamed("PlaySoundW").empty(), c.wavePlays);
+  EXPECT_TRUE(fs::is_empty(tempFolder()));
+  expectEverythingReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, BrokenSounds,
+    ::testing::Values(BrokenSound{"BlockAlignZero", &brokenWave, &midi, false, true},
+                      BrokenSound{"TrackClaimingTwoGiB", &wave, &brokenMidi, true, false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct EarlyExit {
   const char* name;

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/posix/testing_hooks.h"
 #include "support/player_file.h"
+#include "support/sound_files.h"
 #include "support/temp_dir.h"
 
 namespace tamrivo {
@@ -18,6 +19,7 @@ namespace {
 
 using testing::Bytes;
 using testing::patternBytes;
+using testing::operator+;
 using testing::payloadRecord;
 
 const Bytes gifRecord = payloadRecord("GIF_BEGINS_HERE", testing::bytesOf("GIF89a..."));
@@ -112,8 +114,13 @@ TEST_P(Players, EachSoundPresentGetsItsFileAndNoOtherFileAppears) {
   }
 }
 
-const Bytes midiData = patternBytes(300, 0x4D);
-const Bytes waveData = patternBytes(5000, 0x57);
+const Bytes midiData = testing::midiTune(patternBytes(300, 0x4D));
+const Bytes waveData = testing::pcmWave(patternBytes(5000, 0x57));
+// Lengths that Windows' sound code would trust, claiming more than is there.
+const Bytes brokenMidi =
+    testing::midiHeader(1) + testing::bytesOf("MTrk") + testing::be32(0x7FFFFFFF);
+const Bytes brokenWave =
+    testing::riffWave(testing::riffChunk("fmt ", Bytes(16, 0)) + testing::riffChunk("data", {}));
 
 INSTANTIATE_TEST_SUITE_P(
     Records, Players,
@@ -132,11 +139,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   payloadRecord("WAVE_BEGINS_HERE", waveData)},
                                  midiData,
                                  waveData},
-                      PlayerCase{"OneByteEach",
+                      PlayerCase{"OneByteEachIsNoSound",
                                  {payloadRecord("MIDI_BEGINS_HERE", Bytes{0x00}),
                                   payloadRecord("WAVE_BEGINS_HERE", Bytes{0xFF})},
-                                 Bytes{0x00},
-                                 Bytes{0xFF}},
+                                 std::nullopt,
+                                 std::nullopt},
+                      PlayerCase{"BrokenWaveLeavesTheMidi",
+                                 {gifRecord, payloadRecord("WAVE_BEGINS_HERE", brokenWave),
+                                  payloadRecord("MIDI_BEGINS_HERE", midiData)},
+                                 midiData,
+                                 std::nullopt},
+                      PlayerCase{"BrokenMidiLeavesTheWave",
+                                 {gifRecord, payloadRecord("WAVE_BEGINS_HERE", waveData),
+                                  payloadRecord("MIDI_BEGINS_HERE", brokenMidi)},
+                                 std::nullopt,
+                                 waveData},
                       PlayerCase{"LengthZeroIsNoSound",
                                  {payloadRecord("MIDI_BEGINS_HERE", Bytes{}), gifRecord},
                                  std::nullopt,
@@ -149,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SoundExtraction, FileHoldsThePayloadExactlyForEveryLength) {
-  for (std::size_t length : {1u, 2u, 13u, 4095u, 4096u, 4097u, 70000u}) {
-    const Bytes wave = patternBytes(length, static_cast<unsigned char>(length));
+  for (std::size_t length : {0u, 1u, 2u, 13u, 4095u, 4096u, 4097u, 70000u}) {
+    const Bytes wave = testing::pcmWave(patternBytes(length, static_cast<unsigned char>(length)));
     startAgain();
     extractBoth(testing::playerFile({payloadRecord("WAVE_BEGINS_HERE", wave), gifRecord}));
     expectTempFile(paths.waveTempPath, joined(tempDir.path().string(), "tamrivo.wav"), wave);
@@ -159,8 +176,9 @@ TEST_F(SoundExtraction, FileHoldsThePayloadExactlyForEveryLength) {
 
 TEST_F(SoundExtraction, LeftoverFileOfTheSameNameIsReplaced) {
   tempDir.write("tamrivo.wav", Bytes(9000, 'x'));
-  extractBoth(testing::playerFile({payloadRecord("WAVE_BEGINS_HERE", Bytes{1, 2, 3})}));
-  expectTempFile(paths.waveTempPath, joined(tempDir.path().string(), "tamrivo.wav"), {1, 2, 3});
+  const Bytes wave = testing::pcmWave({1, 2, 3});
+  extractBoth(testing::playerFile({payloadRecord("WAVE_BEGINS_HERE", wave)}));
+  expectTempFile(paths.waveTempPath, joined(tempDir.path().string(), "tamrivo.wav"), wave);
 }
 
 // Players running at once with the same TEMP: each writes and deletes only
@@ -181,7 +199,7 @@ TEST_F(SoundExtraction, PlayersAtOnceEachGetAFileOfTheirOwn) {
   std::vector<Bytes> waves;
   std::vector<SoundTempPaths> players(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    waves.push_back(patternBytes(50 + i, static_cast<unsigned char>(i)));
+    waves.push_back(testing::pcmWave(patternBytes(50 + i, static_cast<unsigned char>(i))));
     const std::string player =
         playerDir.write("player" + std::to_string(i) + ".exe",
                         testing::playerFile({payloadRecord("WAVE_BEGINS_HERE", waves[i])}));
