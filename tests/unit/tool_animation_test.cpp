@@ -402,6 +402,61 @@ TEST(BrokenAnimation, IsRefusedAndNoPlayerIsWritten) {
   }
 }
 
+// Every colour type, bit depth and interlacing that ImageMagick writes, on a
+// picture of odd size (so that Adam7's passes end in part-filled blocks),
+// against ImageMagick's own reading over white; 16-bit samples and blending
+// over white may round the other way.
+TEST(PngImage, EveryFormatShowsAsImageMagickReadsIt) {
+  if (!haveTools()) GTEST_SKIP() << "needs ImageMagick";
+  const struct {
+    const char* name;
+    const char* options;  // ImageMagick's, to write the PNG
+    int tolerance;
+  } formats[] = {
+      {"RGB 8-bit", "-alpha off PNG24:", 0},
+      {"RGBA 8-bit", "PNG32:", 1},
+      {"RGB 16-bit", "-alpha off -depth 16 PNG48:", 1},
+      {"RGBA 16-bit, interlaced", "-depth 16 -interlace PNG PNG64:", 1},
+      {"palette with transparency", "-colors 40 PNG8:", 1},
+      {"palette, interlaced", "-alpha off -colors 12 -interlace PNG PNG8:", 0},
+      {"grey 1-bit", "-alpha off -colorspace Gray -depth 1 -define png:bit-depth=1 PNG:", 0},
+      {"grey 2-bit, interlaced",
+       "-alpha off -colorspace Gray -depth 2 -define png:bit-depth=2 -interlace PNG PNG:", 0},
+      {"grey 4-bit", "-alpha off -colorspace Gray -depth 4 -define png:bit-depth=4 PNG:", 0},
+      {"grey and alpha", "-colorspace Gray -define png:color-type=4 PNG:", 1},
+      {"grey 16-bit", "-alpha off -colorspace Gray -depth 16 -define png:color-type=0 PNG:", 1},
+  };
+  const TempDir dir;
+  const fs::path source = dir.path() / "source.png";
+  ASSERT_EQ(runQuietly("convert -seed 3 -size 37x23 plasma:fractal \\( -size 37x23 "
+                       "gradient:white-black -rotate 90 -resize 37x23! \\) -alpha off "
+                       "-compose CopyOpacity -composite -depth 8 '" +
+                       source.string() + "'"),
+            0);
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format.name);
+    const fs::path png = dir.path() / "format.png";
+    const fs::path rgb = dir.path() / "format.rgb";
+    ASSERT_EQ(runQuietly("convert '" + source.string() + "' " + format.options + "'" +
+                         png.string() + "' && convert '" + png.string() +
+                         "' -background white -alpha remove -alpha off -depth 8 rgb:'" +
+                         rgb.string() + "'"),
+              0);
+    const Bytes expected = readAll(rgb);
+    const std::vector<Shown> shown = shownPictures(readAll(png));
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0].picture.size() * 3, expected.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < shown[0].picture.size(); ++i) {
+      const Colour colour = shown[0].picture[i];
+      worst = std::max({worst, std::abs(redOf(colour) - expected[i * 3]),
+                        std::abs(greenOf(colour) - expected[i * 3 + 1]),
+                        std::abs(blueOf(colour) - expected[i * 3 + 2])});
+    }
+    EXPECT_LE(worst, format.tolerance);
+  }
+}
+
 TEST(AnimationFile, KindsAndNamesComeFromTheContent) {
   const Bytes png = apng(1, 1, {{0, 0, 1, 1, 1, 10, 0, 0, {red}}});
   const Bytes still =
