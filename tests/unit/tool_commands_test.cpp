@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <sstream>
@@ -575,26 +576,34 @@ TEST_F(ToolCommand, InputsThatAreNoRegularFileOrCannotFitARecordAreRefusedUnread
   const struct {
     fs::path input;
     std::string why;
+    bool playerMayBe;  // a player may be that large: its records are limited, not the file
   } inputs[] = {
-      {"/dev/zero", "it is a character device, not a regular file"},
-      {fifo, "it is a FIFO, not a regular file"},
-      {dir.path(), "it is a directory, not a regular file"},
-      {huge, "it is 2147483648 bytes, more than a record holds (2147483647)"},
+      {"/dev/zero", "it is a character device, not a regular file", false},
+      {fifo, "it is a FIFO, not a regular file", false},
+      {dir.path(), "it is a directory, not a regular file", false},
+      {huge, "it is 2147483648 bytes, more than a record holds (2147483647)", true},
   };
-  const std::vector<std::pair<const char*, std::function<int(const fs::path&)>>> commands = {
-      {"pack GIF", [&](const fs::path& in) { return packWith(&PackSettings::gif, in); }},
-      {"pack --wav", [&](const fs::path& in) { return packWith(&PackSettings::wave, in); }},
-      {"pack --midi", [&](const fs::path& in) { return packWith(&PackSettings::midi, in); }},
-      {"pack --stub", [&](const fs::path& in) { return packWith(&PackSettings::stub, in); }},
+  const struct {
+    const char* name;
+    std::function<int(const fs::path&)> run;
+    bool readsPlayers;
+  } commands[] = {
+      {"pack GIF", [&](const fs::path& in) { return packWith(&PackSettings::gif, in); }, false},
+      {"pack --wav", [&](const fs::path& in) { return packWith(&PackSettings::wave, in); }, false},
+      {"pack --midi", [&](const fs::path& in) { return packWith(&PackSettings::midi, in); }, false},
+      {"pack --stub", [&](const fs::path& in) { return packWith(&PackSettings::stub, in); }, false},
       {"demo --stub",
        [&](const fs::path& in) {
          return runDemo({dir.path() / "d.exe", in}, console);
-       }},
-      {"info", [&](const fs::path& in) { return runInfo(in, console); }},
-      {"extract", [&](const fs::path& in) { return runExtract(in, dir.path() / "x", console); }},
+       },
+       false},
+      {"info", [&](const fs::path& in) { return runInfo(in, console); }, true},
+      {"extract", [&](const fs::path& in) { return runExtract(in, dir.path() / "x", console); },
+       true},
   };
   for (const auto& input : inputs) {
-    for (const auto& [command, run] : commands) {
+    for (const auto& [command, run, readsPlayers] : commands) {
+      if (readsPlayers && input.playerMayBe) continue;
       err.str("");
       EXPECT_EQ(run(input.input), exitRefused) << command << ' ' << input.input;
       EXPECT_EQ(err.str(), "error: cannot read " + input.input.string() + ": " + input.why + "\n")
@@ -602,6 +611,73 @@ TEST_F(ToolCommand, InputsThatAreNoRegularFileOrCannotFitARecordAreRefusedUnread
     }
   }
   EXPECT_EQ(out.str(), "");
+}
+
+// A file of `pieces` in turn, each followed by a hole of `zeros` bytes that
+// costs no disk.
+struct SparsePiece {
+  Bytes bytes;
+  std::uint64_t zeros;
+};
+fs::path writeSparse(const fs::path& file, const std::vector<SparsePiece>& pieces) {
+  std::ofstream out(file, std::ios::binary);
+  std::uint64_t size = 0;
+  for (const SparsePiece& piece : pieces) {
+    out.seekp(static_cast<std::streamoff>(size));
+    out.write(reinterpret_cast<const char*>(piece.bytes.data()),
+              static_cast<std::streamsize>(piece.bytes.size()));
+    size += piece.bytes.size() + piece.zeros;
+  }
+  out.close();
+  fs::resize_file(file, size);
+  return file;
+}
+
+// pack writes players of two sounds of nearly 2 GiB each; the record limit is
+// a record's, not the player's.
+TEST_F(ToolCommand, InfoAndExtractReadAPlayerLargerThanARecordHolds) {
+  const std::uint32_t soundBytes = 1600u << 20;
+  const Bytes waveHeader = bytesOf("RIFF") + le32(36 + soundBytes) + bytesOf("WAVE") +
+                           bytesOf("fmt ") + le32(16) +
+                           Bytes{1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0} +
+                           bytesOf("data") + le32(soundBytes);
+  const Bytes midiHeader =
+      bytesOf("MThd") + be32(6) + be16(0) + be16(1) + be16(96) + bytesOf("MTrk") + be32(soundBytes);
+  const auto head = [](const char* name, std::uint64_t length) {
+    return bytesOf(std::string("*") + name + ":") + le32(static_cast<std::uint32_t>(length));
+  };
+  const std::uint64_t waveLength = waveHeader.size() + soundBytes;
+  const std::uint64_t midiLength = midiHeader.size() + soundBytes;
+  const fs::path player =
+      writeSparse(dir.path() / "large.exe",
+                  {{fakeStub + head("GIF_BEGINS_HERE", animationGif.size()) + animationGif, 0},
+                   {head("WAVE_BEGINS_HERE", waveLength) + waveHeader, soundBytes},
+                   {head("MIDI_BEGINS_HERE", midiLength) + midiHeader, soundBytes}});
+  ASSERT_GT(fs::file_size(player), std::uint64_t{3} << 30);
+
+  ASSERT_EQ(runInfo(player, console), exitSuccess) << err.str();
+  const std::uint64_t waveAt = fakeStub.size() + 17 + 4 + animationGif.size() + 18 + 4;
+  EXPECT_THAT(out.str(), ::testing::HasSubstr("  MIDI_BEGINS_HERE  data at offset " +
+                                              std::to_string(waveAt + waveLength + 18 + 4) + ", " +
+                                              std::to_string(midiLength) + " bytes\n"));
+  EXPECT_THAT(out.str(), ::testing::HasSubstr("sound: PCM WAV, 8-bit, 8,000 Hz mono"));
+
+  ASSERT_EQ(runExtract(player, dir.path() / "x", console), exitSuccess) << err.str();
+  const struct {
+    const char* name;
+    std::uint64_t size;
+    const Bytes& start;
+  } extracted[] = {{"sound.wav", waveLength, waveHeader},
+                   {"tune.mid", midiLength, midiHeader},
+                   {"animation.gif", animationGif.size(), animationGif}};
+  for (const auto& file : extracted) {
+    const fs::path path = dir.path() / "x" / file.name;
+    EXPECT_EQ(fs::file_size(path), file.size) << file.name;
+    std::ifstream in(path, std::ios::binary);
+    Bytes start(file.start.size());
+    in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, file.start) << file.name;
+  }
 }
 
 // Renaming onto such an entry would replace the entry itself.

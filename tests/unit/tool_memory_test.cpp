@@ -95,5 +95,26 @@ TEST(ToolMemory, PackInfoAndExtractOfAGigabyteSoundStaySmall) {
   EXPECT_LT(allocatedBytes(extracted), fewBlocks);
 }
 
+// A picture's PGM goes out row by row from the decoded frame: the frame is
+// in memory once, its PGM never whole.
+TEST(ToolMemory, DumpFramesHoldsNoSecondCopyOfAPicture) {
+  TempDir dir;
+  constexpr std::uint16_t side = 6000;
+  constexpr long frameKilobytes = long{side} * side / 1024;
+  const fs::path gif = dir.write(
+      "large.gif", gifHeader(side, side) +
+                       imageOf(0, 0, side, side, 0, {}, std::vector<std::uint8_t>(side * side, 1)) +
+                       trailer);
+  const fs::path frames = dir.path() / "frames";
+  const ToolRun run = waitForTool(startTool({"dump", gif, "--frames", frames}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_LT(run.peakKilobytes, frameKilobytes * 3 / 2);
+  const fs::path picture = frames / "frame-0000.pgm";
+  const std::string header = "P5\n6000 6000\n255\n";
+  ASSERT_EQ(fs::file_size(picture), header.size() + std::uint64_t{side} * side);
+  EXPECT_EQ(bytesAt(picture, 0, header.size()), header);
+  EXPECT_EQ(bytesAt(picture, header.size() + std::uint64_t{side} * side - 2, 2), "\x01\x01");
+}
+
 }  // namespace
 }  // namespace tamrivo::testing

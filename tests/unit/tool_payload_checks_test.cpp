@@ -64,17 +64,19 @@ TEST(WaveCheck, AcceptsRiffWaveWithAFormatChunkAndSaysWhatIsWrongOtherwise) {
       {"FormatFirst", riffWave(chunk("fmt ", pcmFormat) + chunk("data", {0, 0})), ""},
       // An odd-sized chunk is followed by a pad byte before the next one.
       {"FormatAfterOddChunk",
-       riffWave(chunk("LIST", {1, 2, 3}) + Bytes{0} + chunk("fmt ", pcmFormat)), ""},
+       riffWave(chunk("LIST", {1, 2, 3}) + Bytes{0} + chunk("fmt ", pcmFormat) +
+                chunk("data", {0, 0})),
+       ""},
       {"NoFormatChunk", riffWave(chunk("data", {0, 0})), "the WAV sound has no \"fmt \" chunk"},
       // Read from the wrong place, the format chunk's header gives a size past the end.
       {"FormatHiddenByAWrongPad", riffWave(chunk("LIST", {1, 2, 3}) + chunk("fmt ", pcmFormat)),
-       "the WAV sound's chunk at offset 24 runs past the end of the file"},
+       "the WAV sound's chunk at offset 24 runs past the end of its RIFF chunk"},
       {"ChunkSizeBeyondTheEnd",
        riffWave(bytesOf("data") + le32(0xFFFFFFF0) + chunk("fmt ", pcmFormat)),
-       "the WAV sound's chunk at offset 12 runs past the end of the file"},
+       "the WAV sound's chunk at offset 12 runs past the end of its RIFF chunk"},
       {"DataCutShort",
        riffWave(chunk("fmt ", pcmFormat) + bytesOf("data") + le32(10) + Bytes{0, 0}),
-       "the WAV sound's chunk at offset 36 runs past the end of the file"},
+       "the WAV sound's chunk at offset 36 runs past the end of its RIFF chunk"},
       {"RiffSizeBeyondTheEnd",
        bytesOf("RIFF") + le32(100) + bytesOf("WAVE") + chunk("fmt ", pcmFormat),
        "the WAV sound's RIFF chunk runs past the end of the file"},
@@ -88,6 +90,32 @@ TEST(WaveCheck, AcceptsRiffWaveWithAFormatChunkAndSaysWhatIsWrongOtherwise) {
        "the WAV sound's format has 0 for block align"},
       {"NoBitsPerSample", riffWave(chunk("fmt ", withZeros(pcmFormat, 14, 2))),
        "the WAV sound's format has 0 for bits per sample"},
+      // What Windows reads of the file, and what it plays.
+      {"NoDataChunk", riffWave(chunk("fmt ", pcmFormat)),
+       "the WAV sound has no \"data\" chunk after its \"fmt \" chunk"},
+      {"DataBeforeFormat", riffWave(chunk("data", {0, 0}) + chunk("fmt ", pcmFormat)),
+       "the WAV sound has no \"data\" chunk after its \"fmt \" chunk"},
+      {"Id3v1TagAfterTheRiffChunk",
+       riffWave(chunk("fmt ", pcmFormat) + chunk("data", {0, 0})) + bytesOf("TAG") + Bytes(125, 0),
+       ""},
+      {"RiffSizeHoldsNoFormat",
+       bytesOf("RIFF") + le32(4) + bytesOf("WAVE") + chunk("fmt ", pcmFormat) +
+           chunk("data", {0, 0}),
+       "the WAV sound has no \"fmt \" chunk"},
+      {"RiffSizeEndsInsideData",
+       bytesOf("RIFF") + le32(4 + 24 + 8 + 1) + bytesOf("WAVE") + chunk("fmt ", pcmFormat) +
+           chunk("data", {0, 0}),
+       "the WAV sound's chunk at offset 36 runs past the end of its RIFF chunk"},
+      {"BrokenChunkAfterTheData",
+       riffWave(chunk("fmt ", pcmFormat) + chunk("data", {0, 0}) + bytesOf("LIST") + le32(99)), ""},
+      {"FirstOfTwoFormatsIsTaken",
+       riffWave(chunk("fmt ", pcmFormat) + chunk("fmt ", withZeros(pcmFormat, 12, 2)) +
+                chunk("data", {0, 0})),
+       ""},
+      {"FirstOfTwoFormatsIsBroken",
+       riffWave(chunk("fmt ", withZeros(pcmFormat, 12, 2)) + chunk("fmt ", pcmFormat) +
+                chunk("data", {0, 0})),
+       "the WAV sound's format has 0 for block align"},
       {"BigEndianRifx", bytesOf("RIFX") + le32(4) + bytesOf("WAVE"),
        "not a WAV sound: it does not start with a RIFF/WAVE header"},
       {"RiffButNotWave", bytesOf("RIFF") + le32(4) + bytesOf("AVI ") + chunk("fmt ", pcmFormat),
@@ -147,8 +175,11 @@ TEST(WaveCheck, TakesCompressedDataWhenItsFormatIsConsistentForItsTag) {
       {"Gsm610", format(0x31, 1, 8000, 65, 0, le16(320)), ""},
       {"Gsm610Stereo", format(0x31, 2, 8000, 65, 0, le16(320)),
        "the WAV sound's GSM 6.10 format has 2 for channels, not 1"},
-      {"IeeeFloat", format(0x03, 2, 48000, 8, 32, {}, false), ""},
-      {"IeeeFloatOf24Bits", format(0x03, 2, 48000, 6, 24, {}, false),
+      {"IeeeFloat", format(0x03, 2, 48000, 8, 32), ""},
+      {"IeeeFloatWithoutCbSize", format(0x03, 2, 48000, 8, 32, {}, false),
+       "the WAV sound's IEEE float format has a 16-byte \"fmt \" chunk without the cbSize field "
+       "that Windows reads for it"},
+      {"IeeeFloatOf24Bits", format(0x03, 2, 48000, 6, 24),
        "the WAV sound's IEEE float format has 24 bits per sample, not 32 or 64"},
       {"AnyOtherTagWithoutBits", format(0x1234, 1, 8000, 20, 0), ""},
       {"AnyOtherTagWithoutChannels", format(0x1234, 0, 8000, 20, 0),
@@ -156,6 +187,37 @@ TEST(WaveCheck, TakesCompressedDataWhenItsFormatIsConsistentForItsTag) {
       // PCM keeps its rules: bits per sample are never 0.
       {"PcmWithoutBits", format(0x01, 1, 8000, 1, 0, {}, false),
        "the WAV sound's format has 0 for bits per sample"},
+      // Channels: 64 play; from 255 on the system's mixer corrupts its heap.
+      {"PcmOf64Channels", format(0x01, 64, 8000, 128, 16, {}, false), ""},
+      {"PcmOf65Channels", format(0x01, 65, 8000, 130, 16, {}, false),
+       "the WAV sound's format has 65 channels; Windows plays at most 64"},
+      {"PcmOf255Channels", format(0x01, 255, 8000, 255, 8, {}, false),
+       "the WAV sound's format has 255 channels; Windows plays at most 64"},
+      {"PcmOf1000Channels", format(0x01, 1000, 8000, 1000, 8, {}, false),
+       "the WAV sound's format has 1,000 channels; Windows plays at most 64"},
+      {"PcmChannelsAllOnesBlockAlignOne", format(0x01, 0xFFFF, 8000, 1, 8, {}, false),
+       "the WAV sound's format has 65,535 channels; Windows plays at most 64"},
+      {"PcmBlockAlignOfOtherSamples", format(0x01, 2, 8000, 2, 16, {}, false),
+       "the WAV sound's PCM format has 2 for block align, not 4"},
+      {"Pcm24Bits", format(0x01, 2, 48000, 6, 24, {}, false), ""},
+      {"PcmWithCbSize", format(0x01, 1, 8000, 2, 16), ""},
+      // MP3 needs its whole MPEGLAYER3WAVEFORMAT.
+      {"Mp3WithoutCbSize", format(0x55, 2, 44100, 1, 0, {}, false),
+       "the WAV sound's MP3 format has a 16-byte \"fmt \" chunk without the cbSize field that "
+       "Windows reads for it"},
+      {"Mp3WithoutItsOwnFields", format(0x55, 2, 44100, 1, 0),
+       "the WAV sound's MP3 format has 0 for cbSize, not the 12 of its MPEGLAYER3WAVEFORMAT"},
+      {"ExtensibleStereo", format(0xFFFE, 2, 48000, 4, 16, Bytes(22, 0)), ""},
+      {"ExtensibleWithCbSizeZero", format(0xFFFE, 2, 48000, 4, 16),
+       "the WAV sound's extensible format has 0 for cbSize, not the 22 of its "
+       "WAVEFORMATEXTENSIBLE"},
+      {"ExtensibleWithCbSizeAllOnes",
+       format(0xFFFE, 2, 48000, 4, 16, {}, false) + le16(0xFFFF) + Bytes(22, 0),
+       "the WAV sound's extensible format has 65535 for cbSize, not the 22 of its "
+       "WAVEFORMATEXTENSIBLE"},
+      {"CodecBytesPastTheChunk", format(0x11, 1, 22050, 512, 4, {}, false) + le16(40) + le16(1017),
+       "the WAV sound's IMA ADPCM format counts 40 codec bytes (cbSize), more than its \"fmt \" "
+       "chunk holds"},
   };
   for (const auto& c : cases) {
     expectProblem(waveProblem, riffWave(chunk("fmt ", c.format) + chunk("data", {1, 2})), c.problem,

@@ -5,7 +5,9 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "gif/gif_format.h"
 #include "gif/gif_parser.h"
@@ -26,7 +28,7 @@ namespace fs = std::filesystem;
 // lookup finds it (as info finds them), read into the block the parser
 // takes: one copy of it in memory; or why there is none.
 Outcome<std::unique_ptr<PayloadBuffer>> readGif(const fs::path& path) {
-  Outcome<ByteSource> source = openInput(path);
+  Outcome<ByteSource> source = openPlayer(path);
   if (!source) return source.problem();
   if (!startsAsGif(source->read(0, signatureLength))) {
     if (const std::string other = notAGif(source->read(0, animationNameBytes)); !other.empty()) {
@@ -70,16 +72,18 @@ std::string frameFileName(std::int32_t index) {
   return name.str();
 }
 
-// Binary PGM, the top line first; pixel values are the palette indices.
-Bytes pgmOf(const IndexedBitmap& bitmap) {
+// Binary PGM, the top line first; pixel values are the palette indices. The
+// rows are written from the bitmap where they lie: a picture of a gigabyte
+// is never copied whole.
+std::vector<ByteSource> pgmOf(const IndexedBitmap& bitmap) {
   const std::string header =
       "P5\n" + std::to_string(bitmap.width) + ' ' + std::to_string(bitmap.height) + "\n255\n";
-  Bytes pgm(header.begin(), header.end());
+  std::vector<ByteSource> pieces = {ByteSource::holding(Bytes(header.begin(), header.end()))};
+  const auto width = static_cast<std::size_t>(bitmap.width);
   for (std::int32_t y = 0; y < bitmap.height; ++y) {
-    const std::uint8_t* row = rowAddress(bitmap, 0, bitmap.height - 1 - y);
-    pgm.insert(pgm.end(), row, row + bitmap.width);
+    pieces.emplace_back(std::span(rowAddress(bitmap, 0, bitmap.height - 1 - y), width));
   }
-  return pgm;
+  return pieces;
 }
 
 // Each picture is written whole or not at all; a problem when one cannot be.

@@ -70,7 +70,7 @@ Check carryOut(const Extraction& extraction, const Console& console) {
 
 int runExtract(const fs::path& file, const fs::path& directory, const Console& console,
                bool force) {
-  if (const Check why = whyNotAnInput(file)) {
+  if (const Check why = whyNotAPlayer(file)) {
     return refuse(console, {"cannot read " + file.string() + ": " + why->text});
   }
   std::vector<Extraction> extractions;

@@ -118,7 +118,7 @@ void reportSound(const fs::path& file, const Console& console) {
 }  // namespace
 
 int runInfo(const fs::path& file, const Console& console) {
-  const Outcome<ByteSource> source = openInput(file);
+  const Outcome<ByteSource> source = openPlayer(file);
   if (!source) return refuse(console, source.problem());
   // A player is looked into where it lies; only a GIF is read whole.
   const std::optional<AnimationKind> kind = animationKindOf(source->read(0, animationKindBytes));
@@ -128,6 +128,9 @@ int runInfo(const fs::path& file, const Console& console) {
     return reportCanvases(whole, console);
   }
   if (startsAsGif(source->read(0, signatureLength))) {
+    if (const Check why = whyNotAnInput(file)) {
+      return refuse(console, {"cannot read " + file.string() + ": " + why->text});
+    }
     console.out << file.string() << ": a GIF\n";
     return reportGif(source->read(0, static_cast<std::size_t>(source->size())), console);
   }

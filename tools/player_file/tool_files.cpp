@@ -100,13 +100,19 @@ std::string nameOf(fs::file_type type) {
 
 }  // namespace
 
-Check whyNotAnInput(const fs::path& file) {
+Check whyNotAPlayer(const fs::path& file) {
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
   if (error) return Problem{error.message()};
   if (status.type() != fs::file_type::regular) {
     return Problem{"it is " + nameOf(status.type()) + ", not a regular file"};
   }
+  return std::nullopt;
+}
+
+Check whyNotAnInput(const fs::path& file) {
+  if (Check why = whyNotAPlayer(file)) return why;
+  std::error_code error;
   const std::uintmax_t size = fs::file_size(file, error);
   if (error) return Problem{error.message()};
   if (size > largestRecord) {
@@ -151,8 +157,10 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
-Outcome<ByteSource> openInput(const fs::path& file) {
-  if (const Check why = whyNotAnInput(file)) {
+namespace {
+
+Outcome<ByteSource> openChecked(const fs::path& file, Check (*whyNot)(const fs::path&)) {
+  if (const Check why = whyNot(file)) {
     return Problem{"cannot read " + file.string() + ": " + why->text};
   }
   std::error_code error;
@@ -165,6 +173,12 @@ Outcome<ByteSource> openInput(const fs::path& file) {
   }
   return source;
 }
+
+}  // namespace
+
+Outcome<ByteSource> openInput(const fs::path& file) { return openChecked(file, whyNotAnInput); }
+
+Outcome<ByteSource> openPlayer(const fs::path& file) { return openChecked(file, whyNotAPlayer); }
 
 PendingFile::PendingFile(fs::path target)
     : target_(std::move(target)), temporary_(temporaryNameBeside(target_)) {}

@@ -15,8 +15,12 @@ namespace tamrivo::tool {
 // signed 32-bit number.
 inline constexpr std::uint64_t largestRecord = 0x7FFFFFFF;
 
-// Why `file` cannot be taken as an input, or none when it can: it must be a
-// regular file (a device or FIFO may never end) that fits a record.
+// Why `file` cannot be read as a player, or none when it can: it must be a
+// regular file (a device or FIFO may never end), of any size.
+Check whyNotAPlayer(const std::filesystem::path& file);
+
+// Why `file` cannot be taken as an input that becomes a record, or none when
+// it can: a regular file that fits a record.
 Check whyNotAnInput(const std::filesystem::path& file);
 
 // Why `target` may not be written, or none when it may: what stands there
@@ -36,6 +40,9 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // An input file as a source read when needed, or why it cannot be.
 Outcome<ByteSource> openInput(const std::filesystem::path& file);
+// A player (or a GIF) to look into, read when needed: records are limited
+// in size, the file that holds them is not.
+Outcome<ByteSource> openPlayer(const std::filesystem::path& file);
 
 // A file written beside its target under a temporary name and renamed into
 // place by commit(); until then the target is untouched, and the temporary

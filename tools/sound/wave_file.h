@@ -41,9 +41,10 @@ struct WaveSound {
   std::optional<std::uint32_t> factSamples;  // per channel, from the "fact" chunk
 };
 
-// The sound's format and sizes, or why the player could not hand it to
-// Windows: not RIFF/WAVE, a chunk past the end of the file, no "fmt "
-// chunk, or one whose fields do not fit its tag.
+// The sound's format and sizes, or why Windows' PlaySound could not open it:
+// not RIFF/WAVE, a chunk past the end of the RIFF chunk, no "fmt " chunk or
+// a first one whose fields break its tag's rules (wave_file.cpp's table), or
+// no "data" chunk after it. Bytes after the RIFF chunk are no part of it.
 Outcome<WaveSound> readWave(const ByteSource& wave);
 Check waveProblem(const ByteSource& wave);
 
