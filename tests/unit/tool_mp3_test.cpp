@@ -2,10 +2,13 @@
 // and the words for sounds of other kinds; all on byte-built streams.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/byte_strings.h"
+#include "support/temp_dir.h"
 #include "tools/sound/mp3_wave.h"
 #include "tools/sound/mpeg_audio.h"
 #include "tools/sound/sound_input.h"
@@ -228,6 +231,18 @@ Bytes headerFrame(const std::string& tag, const Header& header = cbr) {
   return bytes;
 }
 
+// `stream` of frames of `frameSize` bytes with `junk` after each.
+Bytes withJunkAfterEach(const Bytes& stream, std::size_t frameSize, const Bytes& junk) {
+  Bytes junked;
+  for (std::size_t at = 0; at < stream.size(); at += frameSize) {
+    junked = junked +
+             Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                   stream.begin() + static_cast<std::ptrdiff_t>(at + frameSize)) +
+             junk;
+  }
+  return junked;
+}
+
 struct StreamCase {
   const char* name;
   Bytes file;
@@ -285,6 +300,33 @@ std::vector<StreamCase> streamCases() {
        garbage.size(),
        {}},
       {"GarbageBeforeTheFirstFrame", Bytes(5, 0) + frames(2), frames(2), 2, 2304, "", 5, {}},
+      // Decoders find the next header past junk and take the frame before it.
+      {"JunkByteAfterEveryFrame",
+       withJunkAfterEach(frames(4), cbrSize, {0x00}),
+       frames(4),
+       4,
+       4608,
+       "",
+       4,
+       {}},
+      {"JunkThatLooksLikeASyncAfterEachFrame",
+       withJunkAfterEach(frames(3), cbrSize, {0xFF, 0xFF}),
+       frames(3),
+       3,
+       3456,
+       "",
+       6,
+       {}},
+      {"OneFrameThenAJunkByte", frames(1) + Bytes{0x2A}, frames(1), 1, 1152, "", 1, {}},
+      // Size bytes with the top bit set make no ID3v2 tag: its bytes are junk.
+      {"Id3v2SizeWithTheTopBitSet",
+       bytesOf("ID3") + Bytes{4, 0, 0, 0x80, 0, 0, 0x10} + frames(2),
+       frames(2),
+       2,
+       2304,
+       "",
+       10,
+       {}},
       {"LastFrameCutShort", frames(3) + prefix(frame(cbr, cbrSize), 200), frames(3), 3, 3456, "", 0,
        3 * cbrSize},
   };
@@ -344,11 +386,103 @@ TEST(Mp3Stream, RefusesWhatOneWavFormatCannotCarryAndSaysWhy) {
       {"OnlyTags", id3v2(100) + id3v1(), "no MP3 frame found in it: it is not an MP3 sound"},
       {"ALoneHeaderWithoutItsFrame", cbr.bytes() + Bytes(10, 0),
        "no MP3 frame found in it: it is not an MP3 sound"},
+      {"Id3v2PastTheEnd", prefix(id3v2(5000), 600),
+       "the MP3's ID3v2 tag at offset 0 claims more bytes than the file holds, so no sound "
+       "follows it"},
+      {"OnlyTheEncodersInfoFrame", headerFrame("Info"),
+       "the MP3 holds only its encoder's Info header frame, which has no sound, and no sound "
+       "frame"},
+      {"MoreJunkThanFrames", Bytes(5000, 0x20) + frames(2),
+       "only 2 MP3 frames (834 bytes) were found among 5,000 bytes that are no frames: it is not "
+       "an MP3 sound"},
   };
   for (const auto& c : cases) {
     const Outcome<Mp3Stream> stream = readMp3(c.file);
     ASSERT_FALSE(stream) << c.name;
     EXPECT_EQ(stream.problem().text, c.problem) << c.name;
+  }
+  // Bytes of no kind hold a header now and then, and now and then the next
+  // header after it: never enough to pass for an MP3.
+  std::uint32_t state = 12345;
+  Bytes noise(4 << 20);
+  for (std::uint8_t& byte : noise) {
+    state = state * 1664525 + 1013904223;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  EXPECT_FALSE(readMp3(noise));
+}
+
+// What a shell command writes to its standard output.
+std::string outputOf(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      output.append(buffer, got);
+    }
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The audio packets that ffmpeg's own MP3 reader finds in `file`.
+std::uint64_t ffprobePackets(const std::filesystem::path& file) {
+  return std::stoull("0" + outputOf("ffprobe -v error -count_packets -select_streams a "
+                                    "-show_entries stream=nb_read_packets -of csv=p=0 '" +
+                                    file.string() + "'"));
+}
+
+// `mp3` with `junk` after each frame of `stream` (found in the clean file).
+Bytes withJunkAfterEachFrame(const Bytes& mp3, const Mp3Stream& stream, std::uint8_t junk) {
+  Bytes junked(mp3.begin(), mp3.begin() + static_cast<std::ptrdiff_t>(stream.runs[0].offset));
+  std::uint64_t copied = stream.runs[0].offset;
+  for (const ByteRange& run : stream.runs) {
+    for (std::uint64_t at = run.offset; at < run.offset + run.size;) {
+      const std::uint64_t size =
+          readMpegHeader(std::span(mp3).subspan(static_cast<std::size_t>(at)))->frameBytes();
+      junked.insert(junked.end(), mp3.begin() + static_cast<std::ptrdiff_t>(copied),
+                    mp3.begin() + static_cast<std::ptrdiff_t>(at + size));
+      junked.push_back(junk);
+      copied = at += size;
+    }
+  }
+  junked.insert(junked.end(), mp3.begin() + static_cast<std::ptrdiff_t>(copied), mp3.end());
+  return junked;
+}
+
+// MP3s as encoders write them, where ffmpeg's reader, an oracle of its own,
+// counts the frames; then with a byte of junk after every frame, where the
+// walk finds the same frames byte for byte.
+TEST(Mp3Stream, FindsEveryFrameOfEncodedMp3sPastJunkAfterEachFrame) {
+  if (std::system("command -v lame ffmpeg ffprobe >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "lame, ffmpeg and ffprobe make and read the MP3s (scripts/setup.sh)";
+  }
+  testing::TempDir dir;
+  const std::string tone = "ffmpeg -v error -f lavfi -i sine=frequency=440:duration=4 ";
+  const struct {
+    const char* name;
+    std::string command;
+  } encoders[] = {
+      {"lame.mp3", tone + "-ac 2 -f wav - | lame --quiet -V 4 - lame.mp3"},
+      {"ffmpeg.mp3", tone + "-ac 1 -c:a libmp3lame -b:a 96k ffmpeg.mp3"},
+  };
+  for (const auto& encoder : encoders) {
+    SCOPED_TRACE(encoder.name);
+    const std::filesystem::path clean = dir.path() / encoder.name;
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + encoder.command).c_str()), 0);
+    const Bytes mp3 = testing::readAll(clean);
+    const Outcome<Mp3Stream> cleanStream = readMp3(mp3);
+    ASSERT_TRUE(cleanStream) << cleanStream.problem().text;
+    EXPECT_EQ(cleanStream->frames, ffprobePackets(clean));
+    EXPECT_EQ(cleanStream->skippedBytes, 0u);
+
+    const Bytes junked = withJunkAfterEachFrame(mp3, *cleanStream, 0x00);
+    const Outcome<Mp3Stream> stream = readMp3(junked);
+    ASSERT_TRUE(stream) << stream.problem().text;
+    EXPECT_EQ(stream->frames, cleanStream->frames);
+    EXPECT_EQ(stream->bytes, cleanStream->bytes);
+    EXPECT_EQ(stream->skippedBytes, junked.size() - mp3.size());
+    EXPECT_EQ(stream->headerFrame, cleanStream->headerFrame);
   }
 }
 

@@ -38,23 +38,35 @@ std::string formatWords(const MpegHeader& header) {
 }
 
 // Reads the file a block at a time, so that walking frame by frame costs a
-// read per block rather than per header.
+// read per block rather than per header. A block keeps a few kilobytes
+// before where it was asked for: looking a frame ahead and coming back reads
+// nothing again.
 class BlockReader {
  public:
   explicit BlockReader(const ByteSource& file) : file_(file) {}
 
   // Up to `count` bytes at `at`, fewer at the end; valid until the next call.
   std::span<const std::uint8_t> bytes(std::uint64_t at, std::size_t count) {
-    if (at < start_ || at + count > start_ + block_.size()) {
-      start_ = at;
-      block_ = file_.read(at, std::max(count, blockSize));
-    }
+    if (at < start_ || at + count > start_ + block_.size()) load(at, count);
     const auto from = static_cast<std::size_t>(at - start_);
     return std::span(block_).subspan(from, std::min(count, block_.size() - from));
   }
 
+  // The bytes from `at` to the end of the block that holds them (a new block
+  // when none does): a search through the file reads each block once.
+  std::span<const std::uint8_t> from(std::uint64_t at) {
+    if (at < start_ || at >= start_ + block_.size()) load(at, 1);
+    return std::span(block_).subspan(static_cast<std::size_t>(at - start_));
+  }
+
  private:
+  void load(std::uint64_t at, std::size_t count) {
+    start_ = at - std::min<std::uint64_t>(at, lookBehind);
+    block_ = file_.read(start_, static_cast<std::size_t>(at - start_) + std::max(count, blockSize));
+  }
+
   static constexpr std::size_t blockSize = 64 * 1024;
+  static constexpr std::size_t lookBehind = 4 * 1024;  // more than the longest frame
   const ByteSource& file_;
   Bytes block_;
   std::uint64_t start_ = 0;
@@ -70,17 +82,27 @@ bool startsWith(std::span<const std::uint8_t> bytes, std::string_view text) {
 }
 
 // Where the sound starts: after any ID3v2 tags (10-byte header, a size in
-// 7-bit bytes, and a 10-byte footer when its flag says so).
-std::uint64_t afterLeadingTags(BlockReader& reader, std::uint64_t end) {
+// 7-bit bytes, and a 10-byte footer when its flag says so). A size byte with
+// its top bit set makes no tag, as decoders see it: the walk finds the
+// frames after those bytes. A tag that claims more than the file holds ends
+// the sound where it starts, and `cutTag` says where that was.
+std::uint64_t afterLeadingTags(BlockReader& reader, std::uint64_t end,
+                               std::optional<std::uint64_t>& cutTag) {
   constexpr std::size_t headerSize = 10;
   constexpr std::uint8_t footerFlag = 0x10;
   std::uint64_t at = 0;
   for (;;) {
     const auto header = reader.bytes(at, headerSize);
-    if (header.size() < headerSize || !startsWith(header, "ID3")) return at;
+    if (header.size() < headerSize || !startsWith(header, "ID3") ||
+        std::any_of(header.begin() + 6, header.end(), [](std::uint8_t b) { return b >= 0x80; })) {
+      return at;
+    }
     const std::uint64_t tagEnd =
         at + headerSize + syncSafe(header.subspan(6)) + ((header[5] & footerFlag) ? headerSize : 0);
-    if (tagEnd > end) return end;
+    if (tagEnd > end) {
+      cutTag = at;
+      return end;
+    }
     at = tagEnd;
   }
 }
@@ -146,37 +168,35 @@ const char* const freeFormatRefusal =
 class FrameWalk {
  public:
   explicit FrameWalk(const ByteSource& file) : reader_(file) {
-    start_ = afterLeadingTags(reader_, file.size());
+    start_ = afterLeadingTags(reader_, file.size(), cutTag_);
     end_ = beforeTrailingTags(reader_, start_, file.size());
   }
 
+  // Each frame is taken once the header after it confirms it, as decoders
+  // resynchronise; the bytes between are left out.
   Outcome<Mp3Stream> run() {
-    std::optional<MpegHeader> previous;  // of the frame that ends where the walk is
     for (std::uint64_t at = start_; at + 4 <= end_;) {
       const std::optional<MpegHeader> header = headerAt(at);
       if (header && !firstSeen_) firstSeen_ = header;
       if (header && header->kilobitsPerSecond != 0 && (!layer_ || header->layer == *layer_)) {
-        // A frame of the same kind right after the last one needs no other
-        // proof; anything else, the next frame's header.
-        const bool continues = previous && sameKind(*header, *previous);
         const std::uint64_t next = at + header->frameBytes();
-        if (next > end_ && continues) {
+        if (next > end_ && stream_.frames != 0 && sameKind(*header, stream_.format)) {
           stream_.cutFrameAt = at;
           break;
         }
-        if (next <= end_ && (next == end_ || continues || confirms(headerAt(next), *header))) {
+        if (const std::optional<std::uint64_t> following = confirmedAfter(next, *header)) {
           if (Check refusal = take(at, *header)) return *refusal;
-          at = next;
-          previous = header;
+          stream_.skippedBytes += *following - next;
+          at = *following;
           continue;
         }
       }
-      previous.reset();
       const std::uint64_t sync = nextSync(at + 1);
       stream_.skippedBytes += sync - at;
       at = sync;
     }
     if (stream_.frames == 0) return noFrameRefusal();
+    if (stream_.skippedBytes > stream_.bytes) return mostlyJunkRefusal();
     return std::move(stream_);
   }
 
@@ -191,15 +211,31 @@ class FrameWalk {
            a.channels == b.channels;
   }
 
-  static bool confirms(const std::optional<MpegHeader>& next, const MpegHeader& header) {
-    return next && next->kilobitsPerSecond != 0 && next->layer == header.layer;
+  // Where the frame after one of `header`'s kind that ends at `next` starts:
+  // there, when a header of the same layer is there; else the first header
+  // of the same kind within a frame's length of junk; else the end, when no
+  // more than that is left. None: the frame is not confirmed.
+  std::optional<std::uint64_t> confirmedAfter(std::uint64_t next, const MpegHeader& header) {
+    if (next > end_) return std::nullopt;
+    if (next == end_) return next;
+    const std::optional<MpegHeader> there = headerAt(next);
+    if (there && there->kilobitsPerSecond != 0 && there->layer == header.layer) return next;
+    const std::uint64_t limit = std::min(end_, next + header.frameBytes());
+    for (std::uint64_t at = nextSync(next + 1); at < limit; at = nextSync(at + 1)) {
+      const std::optional<MpegHeader> found = headerAt(at);
+      if (found && found->kilobitsPerSecond != 0 && sameKind(*found, header)) return at;
+    }
+    if (limit == end_) return end_;
+    return std::nullopt;
   }
 
   // The next byte from `at` on that could start a header, or the end.
   std::uint64_t nextSync(std::uint64_t at) {
     while (at + 4 <= end_) {
-      const auto bytes = reader_.bytes(
-          at, static_cast<std::size_t>(std::min<std::uint64_t>(end_ - at, 64 * 1024)));
+      auto bytes = reader_.from(at);
+      bytes =
+          bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), end_ - at)));
+      if (bytes.empty()) break;
       const auto found = std::find(bytes.begin(), bytes.end(), 0xFF);
       at += static_cast<std::uint64_t>(found - bytes.begin());
       if (found != bytes.end()) return at;
@@ -236,9 +272,24 @@ class FrameWalk {
   }
 
   Problem noFrameRefusal() const {
+    if (cutTag_) {
+      return {"the MP3's ID3v2 tag at offset " + grouped(*cutTag_) +
+              " claims more bytes than the file holds, so no sound follows it"};
+    }
+    if (!stream_.headerFrame.empty()) {
+      return {"the MP3 holds only its encoder's " + stream_.headerFrame +
+              " header frame, which has no sound, and no sound frame"};
+    }
     if (firstSeen_ && firstSeen_->layer != 3) return {layerRefusal(*firstSeen_)};
     if (firstSeen_ && firstSeen_->kilobitsPerSecond == 0) return {freeFormatRefusal};
     return {"no MP3 frame found in it: it is not an MP3 sound"};
+  }
+
+  // Frames that chance makes in other bytes come few and far between.
+  Problem mostlyJunkRefusal() const {
+    return {"only " + grouped(stream_.frames) + " MP3 frames (" + grouped(stream_.bytes) +
+            " bytes) were found among " + grouped(stream_.skippedBytes) +
+            " bytes that are no frames: it is not an MP3 sound"};
   }
 
   BlockReader reader_;
@@ -246,6 +297,7 @@ class FrameWalk {
   std::uint64_t end_ = 0;
   std::optional<int> layer_;  // of the first frame, once confirmed
   std::optional<MpegHeader> firstSeen_;
+  std::optional<std::uint64_t> cutTag_;  // an ID3v2 tag claiming more than the file
   Mp3Stream stream_{};
 };
 
