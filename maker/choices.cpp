@@ -2,9 +2,33 @@
 
 namespace tamrivo::maker {
 
-EnabledControls enabledControls(const Choices& choices, bool making) {
+std::vector<std::string> placeFiles(Choices& choices,
+                                    const std::vector<std::filesystem::path>& files) {
+  std::vector<std::string> refusals;
+  for (const std::filesystem::path& file : files) {
+    if (const tool::Check problem = tool::placeInput(choices, file)) {
+      refusals.push_back(problem->text);
+    }
+  }
+  return refusals;
+}
+
+namespace {
+
+std::string whyNoMake(const Choices& choices, const Standing& standing) {
+  if (choices.gif.empty()) return "Add an animation to make a player.";
+  if (standing.gif == GifStanding::judging) return "Make waits for the preview.";
+  if (standing.gif == GifStanding::refused) return "The animation is refused: see Summary.";
+  if (standing.soundRefused) return "The sound is refused: see Messages.";
+  if (standing.tuneRefused) return "The tune is refused: see Messages.";
+  return "";
+}
+
+}  // namespace
+
+EnabledControls enabledControls(const Choices& choices, const Standing& standing) {
   EnabledControls enabled;
-  if (making) {
+  if (standing.making) {
     enabled.cancel = true;
     return enabled;
   }
@@ -17,8 +41,16 @@ EnabledControls enabledControls(const Choices& choices, bool making) {
   enabled.background = !choices.keepGif;
   enabled.dither = !choices.keepGif;
   enabled.keepGif = true;
-  enabled.makePlayer = !choices.gif.empty();
+  enabled.whyNoMake = whyNoMake(choices, standing);
+  enabled.makePlayer = enabled.whyNoMake.empty();
   return enabled;
+}
+
+std::string closingQuestion(const Choices& choices, bool making, bool madeAsChosen) {
+  if (making) return "A player is being made. Stop making it and close Tamrivo Maker?";
+  const bool chosen = !choices.gif.empty() || !choices.wave.empty() || !choices.midi.empty();
+  if (!chosen || madeAsChosen) return "";
+  return "No player is made of the chosen files yet. Close Tamrivo Maker anyway?";
 }
 
 }  // namespace tamrivo::maker

@@ -1,18 +1,28 @@
 #pragma once
-// The two pieces of work that the maker runs in the background, each a call
-// of the pack pipeline: the GIF that pack would write, for the preview and
-// the summary, and the player itself. They run on any thread and stop soon
-// after `cancel` is set.
+// The pieces of work that the maker hands the pack pipeline: the checks of
+// a sound or tune as it is added, and on a background thread the GIF that
+// pack would write, for the preview and the summary, and the player itself.
+// The background ones run on any thread and stop soon after `cancel` is set.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "maker/choices.h"
 #include "tools/player_file/byte_source.h"
 
 namespace tamrivo::maker {
+
+// A sound or tune as the pipeline checks it: what the player will hold of
+// it for the summary, or the refusal naming the file. Both empty when the
+// input is not chosen, or is the animation, which the preview judges.
+struct InputCheck {
+  std::string report;
+  std::string refusal;
+};
+InputCheck checkInput(const Choices& choices, tool::InputKind kind);
 
 struct PreviewOutcome {
   tool::Bytes gif;      // what the player would play; empty on a problem
@@ -26,14 +36,22 @@ struct MakeOutcome {
   bool cancelled = false;
   std::string problem;
   std::filesystem::path out;
-  std::uint64_t size = 0;  // of the written player
-  std::string summary;     // what pack prints of it: the written line, warnings, the GIF's report
+  std::string summary;  // where the player is, its size and contents, then what pack says of it
 };
 
-// Progress as thousandths of the current stage.
+// Progress as thousandths of the whole make.
 using Permille = std::function<void(int)>;
 
 MakeOutcome makePlayer(const Choices& choices, const std::filesystem::path& out,
                        const std::atomic<bool>& cancel, const Permille& progress = {});
+
+// The pipeline's stages as one bar: reading the GIF takes its first half,
+// writing it for the player the second.
+int overallPermille(std::string_view stage, int done, int total);
+
+// A Windows path as the file functions take it at any length: from 248
+// characters on (where the folder functions stop) an absolute path gets the
+// \\?\ prefix, \\?\UNC\ for a share. Others, and paths that have it, stay.
+std::filesystem::path withLongNamePrefix(const std::filesystem::path& path);
 
 }  // namespace tamrivo::maker

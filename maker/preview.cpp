@@ -42,10 +42,20 @@ void clearPreview(Preview& preview) {
 }
 
 Placement placePicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
-  if (pictureWidth <= 0 || pictureHeight <= 0) return {};
-  const int scale = std::max(1, std::min(areaWidth / pictureWidth, areaHeight / pictureHeight));
-  return {std::max(0, (areaWidth - pictureWidth * scale) / 2),
-          std::max(0, (areaHeight - pictureHeight * scale) / 2), scale};
+  if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return {};
+  Placement place;
+  place.scale = std::max(1, std::min(areaWidth / pictureWidth, areaHeight / pictureHeight));
+  const auto stepsOver = [](int length, int room) { return (length + room - 1) / room; };
+  place.shrink = std::max(stepsOver(pictureWidth, areaWidth), stepsOver(pictureHeight, areaHeight));
+  place.width = pictureWidth * place.scale / place.shrink;
+  place.height = pictureHeight * place.scale / place.shrink;
+  place.x = (areaWidth - place.width) / 2;
+  place.y = (areaHeight - place.height) / 2;
+  return place;
+}
+
+std::string scaleWords(const Placement& place) {
+  return "at " + std::to_string((100 * place.scale + place.shrink / 2) / place.shrink) + "%";
 }
 
 }  // namespace tamrivo::maker

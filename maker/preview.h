@@ -4,6 +4,7 @@
 // frame stepper and timer, in the preview's own window.
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "platform/win32.h"
 #include "window/player.h"
@@ -25,14 +26,21 @@ bool showPreview(Preview& preview, std::span<const std::uint8_t> gif, HWND windo
 void stepPreview(Preview& preview, HWND window, WPARAM timerId);
 void clearPreview(Preview& preview);
 
-// Where the picture goes in an area of the given size: the largest whole
-// scale that fits (at least 1, so that every pixel shows whole), centred,
-// or at the top left when even 1:1 does not fit.
+// Where the picture goes in an area of the given size, centred: at the
+// largest whole scale that fits, or when even 1:1 does not fit, every
+// shrink-th pixel of each row and column, the smallest such step that fits.
+// Either way each pixel shown is one of the picture's, whole.
 struct Placement {
   int x = 0;
   int y = 0;
-  int scale = 1;
+  int width = 0;  // on the screen
+  int height = 0;
+  int scale = 1;   // each pixel as scale × scale
+  int shrink = 1;  // or one pixel of each shrink × shrink
 };
 Placement placePicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
+
+// The scale in words: "at 100%", "at 300%", "at 25%".
+std::string scaleWords(const Placement& place);
 
 }  // namespace tamrivo::maker

@@ -14,15 +14,20 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$tool" demo -o "$work/demo.exe" >/dev/null
-"$tool" extract "$work/demo.exe" "$work" >/dev/null
 
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 # The prefix is made outside the X session, and its server gone before it.
 env -u DISPLAY /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 /usr/lib/wine/wineserver -w
 
-windows_name() { local name="Z:$1"; echo "${name//\//\\}"; }
+# The demo's files where a user keeps theirs, so the fields show a sample
+# path rather than a temporary folder.
+sample="Documents/Tamrivo demo"
+mkdir -p "$WINEPREFIX/drive_c/users/Public/$sample"
+"$tool" demo -o "$work/demo.exe" >/dev/null
+"$tool" extract "$work/demo.exe" "$WINEPREFIX/drive_c/users/Public/$sample" >/dev/null
+
+windows_name() { local name="C:\\users\\Public\\$sample\\$1"; echo "${name//\//\\}"; }
 
 # In the X session: start the maker, wait for its window and for the
 # preview to play, take the window alone, then end Wine.
@@ -37,8 +42,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   sleep 4
   import -window "$window" "'"$work"'/window.png"
   /usr/lib/wine/wineserver -k
-' sh "$maker" "$(windows_name "$work/animation.gif")" "$(windows_name "$work/sound.wav")" \
-  "$(windows_name "$work/tune.mid")"
+' sh "$maker" "$(windows_name animation.gif)" "$(windows_name sound.wav)" \
+  "$(windows_name tune.mid)"
 /usr/lib/wine/wineserver -w || true
 
 mkdir -p "$(dirname "$out")"

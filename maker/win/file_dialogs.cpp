@@ -15,9 +15,10 @@ namespace fs = std::filesystem;
 const wchar_t* filterFor(tool::InputKind kind) {
   switch (kind) {
     case tool::InputKind::animation:
-      return L"Animations (*.gif)\0*.gif\0All files\0*.*\0";
+      return L"Animations: GIF, WebP, PNG and APNG (*.gif; *.webp; *.png; *.apng)\0"
+             L"*.gif;*.webp;*.png;*.apng\0All files\0*.*\0";
     case tool::InputKind::sound:
-      return L"Sounds (*.wav)\0*.wav\0All files\0*.*\0";
+      return L"Sounds: WAV and MP3 (*.wav; *.mp3)\0*.wav;*.mp3\0All files\0*.*\0";
     case tool::InputKind::tune:
       return L"Tunes (*.mid; *.midi)\0*.mid;*.midi\0All files\0*.*\0";
   }
@@ -38,6 +39,9 @@ const wchar_t* titleFor(tool::InputKind kind) {
 
 // Room for long names: the dialog fails rather than cut one short.
 constexpr DWORD nameRoom = 32768;
+// The longest starting folder and name handed to the dialog: longer ones
+// make it fail, or crash it under Wine.
+constexpr std::size_t longestStart = MAX_PATH - 1;
 
 }  // namespace
 
@@ -57,8 +61,11 @@ std::optional<fs::path> askForInput(HWND owner, tool::InputKind kind) {
 
 std::optional<fs::path> askForPlayerName(HWND owner, const fs::path& proposed) {
   std::wstring name(nameRoom, L'\0');
-  name.replace(0, proposed.filename().native().size(), proposed.filename().native());
-  const std::wstring folder = proposed.parent_path().native();
+  if (proposed.filename().native().size() < longestStart) {
+    name.replace(0, proposed.filename().native().size(), proposed.filename().native());
+  }
+  std::wstring folder = proposed.parent_path().native();
+  if (folder.size() >= longestStart) folder.clear();
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner;
@@ -68,7 +75,7 @@ std::optional<fs::path> askForPlayerName(HWND owner, const fs::path& proposed) {
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = L"Save the player as";
   dialog.lpstrDefExt = L"exe";
-  dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
   if (!GetSaveFileNameW(&dialog)) return std::nullopt;
   return fs::path(name.c_str());
 }

@@ -12,7 +12,8 @@
 namespace tamrivo::maker {
 
 std::optional<std::filesystem::path> askForInput(HWND owner, tool::InputKind kind);
-// Starts at `proposed`, asks before replacing a file.
+// Starts at `proposed`, or where the dialog likes when its folder is too
+// long for the dialog. Replacing a file is left to the caller to ask.
 std::optional<std::filesystem::path> askForPlayerName(HWND owner,
                                                       const std::filesystem::path& proposed);
 // `custom` holds the dialog's sixteen custom colours while the window lives.

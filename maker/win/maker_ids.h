@@ -17,12 +17,21 @@
 #define IDC_BACKGROUND_SWATCH 1031
 #define IDC_DITHER 1032
 #define IDC_KEEP_GIF 1033
+#define IDC_BACKGROUND_HELP 1034
+#define IDC_DITHER_HELP 1035
+#define IDC_KEEP_GIF_HELP 1036
 
 #define IDC_PREVIEW 1040
 #define IDC_SUMMARY 1041
 #define IDC_STATUS 1042
+#define IDC_PREVIEW_GROUP 1043
+#define IDC_SUMMARY_LABEL 1044
 
 #define IDC_MAKE 1050
 #define IDC_PROGRESS 1051
 #define IDC_RUN_PLAYER 1052
 #define IDC_OPEN_FOLDER 1053
+#define IDC_MAKE_NOTE 1054
+
+// The system menu's About item: below 0xF000, a multiple of 16.
+#define IDM_ABOUT 0x0010

@@ -14,6 +14,7 @@
 #include "maker/win/file_dialogs.h"
 #include "maker/win/maker_ids.h"
 #include "maker/win/preview_view.h"
+#include "maker/win/window_layout.h"
 #include "platform/wide_text.h"
 
 namespace tamrivo::maker {
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 constexpr UINT WM_PREVIEW_READY = WM_APP + 1;  // lParam a PreviewOutcome
 constexpr UINT WM_MAKE_PROGRESS = WM_APP + 2;  // lParam thousandths done
 constexpr UINT WM_PLAYER_MADE = WM_APP + 3;    // lParam a MakeOutcome
+
+constexpr wchar_t makerTitle[] = L"Tamrivo Maker";
 
 struct InputControls {
   int path;
@@ -42,13 +45,19 @@ constexpr std::array<InputControls, inputKinds.size()> inputControls = {{
 struct MakerWindow {
   HWND dialog = nullptr;
   Choices choices;
+  GifStanding gif = GifStanding::none;
+  std::string gifSummary;                            // the preview's report of the GIF
+  std::array<InputCheck, inputKinds.size()> checks;  // of the sound and the tune
+  std::vector<std::string> rejected;                 // files of the last batch that went nowhere
   JobTickets previews;
   JobTickets makes;
   HANDLE makeThread = nullptr;
   Preview preview;
-  fs::path written;  // the last player made, for Run and Open folder
+  fs::path written;           // the last player made, for Run and Open folder
+  bool madeAsChosen = false;  // that player holds the choices as they are
   std::array<COLORREF, 16> customColours{};
   HBRUSH swatch = nullptr;
+  WindowLayout layout;
 };
 
 MakerWindow& stateOf(HWND dialog) {
@@ -71,43 +80,99 @@ void showText(const MakerWindow& window, int id, const std::string& utf8) {
   SetWindowTextW(item(window, id), editText(utf8).c_str());
 }
 
-void showError(const MakerWindow& window, const std::string& problem) {
-  showText(window, IDC_STATUS, "error: " + problem);
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+Standing standingOf(const MakerWindow& window) {
+  return {window.makes.running(), window.gif, !window.checks[1].refusal.empty(),
+          !window.checks[2].refusal.empty()};
+}
+
+// Every problem that stands, at once: the files just given that went
+// nowhere, then the sound's and the tune's refusals.
+void showProblems(const MakerWindow& window) {
+  std::vector<std::string> lines = window.rejected;
+  for (const InputCheck& check : window.checks) {
+    if (!check.refusal.empty()) lines.push_back(check.refusal);
+  }
+  showText(window, IDC_STATUS, joined(lines));
+}
+
+void showSummary(const MakerWindow& window) {
+  std::string text = window.gifSummary;
+  for (const InputCheck& check : window.checks) {
+    if (!check.report.empty()) text += check.report + "\n";
+  }
+  showText(window, IDC_SUMMARY, text);
+}
+
+// A path field shows the end of its path, where the file's name is.
+void showPath(const MakerWindow& window, int id, const fs::path& path) {
+  const HWND field = item(window, id);
+  SetWindowTextW(field, path.c_str());
+  const auto end = static_cast<WPARAM>(path.native().size());
+  SendMessageW(field, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageW(field, EM_SCROLLCARET, 0, 0);
 }
 
 void updateControls(MakerWindow& window) {
   const bool making = window.makes.running();
-  const EnabledControls enabled = enabledControls(window.choices, making);
+  const EnabledControls enabled = enabledControls(window.choices, standingOf(window));
   for (std::size_t i = 0; i < inputKinds.size(); ++i) {
-    SetWindowTextW(item(window, inputControls[i].path),
-                   tool::inputOf(window.choices, inputKinds[i]).c_str());
+    showPath(window, inputControls[i].path, tool::inputOf(window.choices, inputKinds[i]));
     EnableWindow(item(window, inputControls[i].browse), enabled.browse[i]);
     EnableWindow(item(window, inputControls[i].clear), enabled.clear[i]);
   }
   EnableWindow(item(window, IDC_BACKGROUND), enabled.background);
+  EnableWindow(item(window, IDC_BACKGROUND_HELP), enabled.background);
+  InvalidateRect(item(window, IDC_BACKGROUND_SWATCH), nullptr, TRUE);
   EnableWindow(item(window, IDC_DITHER), enabled.dither);
+  EnableWindow(item(window, IDC_DITHER_HELP), enabled.dither);
   EnableWindow(item(window, IDC_KEEP_GIF), enabled.keepGif);
+  EnableWindow(item(window, IDC_KEEP_GIF_HELP), enabled.keepGif);
   CheckDlgButton(window.dialog, IDC_DITHER, window.choices.dither ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(window.dialog, IDC_KEEP_GIF, window.choices.keepGif ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(item(window, IDC_MAKE), enabled.makePlayer);
+  showText(window, IDC_MAKE_NOTE, enabled.whyNoMake);
   EnableWindow(item(window, IDCANCEL), enabled.cancel);
   const bool madeOne = !making && !window.written.empty();
   EnableWindow(item(window, IDC_RUN_PLAYER), madeOne);
   EnableWindow(item(window, IDC_OPEN_FOLDER), madeOne);
   ShowWindow(item(window, IDC_PROGRESS), making ? SW_SHOW : SW_HIDE);
+  ShowWindow(item(window, IDC_MAKE_NOTE), making ? SW_HIDE : SW_SHOW);
+}
+
+// The group around the preview says at which scale it shows the animation.
+void showScale(const MakerWindow& window) {
+  std::string title = "As the player will show it";
+  const IndexedBitmap& canvas = window.preview.picture.canvas;
+  if (window.preview.showing) {
+    RECT area;
+    GetClientRect(item(window, IDC_PREVIEW), &area);
+    title += ", " + scaleWords(placePicture(canvas.width, canvas.height, area.right, area.bottom));
+  }
+  showText(window, IDC_PREVIEW_GROUP, title);
 }
 
 // The preview of the GIF as pack would write it with the current choices,
-// made anew on a worker thread; a run still going is cancelled.
+// made anew on a worker thread; a run still going is cancelled. Until it
+// comes, the GIF is being judged.
 void restartPreview(MakerWindow& window) {
   clearPreview(window.preview);
-  InvalidateRect(item(window, IDC_PREVIEW), nullptr, FALSE);
+  const HWND view = item(window, IDC_PREVIEW);
+  InvalidateRect(view, nullptr, FALSE);
+  window.gifSummary.clear();
   if (window.choices.gif.empty()) {
     window.previews.stop();
-    showText(window, IDC_SUMMARY, "");
+    window.gif = GifStanding::none;
+    SetWindowTextW(view, L"Drop a GIF, a sound and a tune here.");
     return;
   }
-  showText(window, IDC_SUMMARY, "Preparing the preview…");
+  window.gif = GifStanding::judging;
+  SetWindowTextW(view, L"Preparing the preview…");
   const JobTicket ticket = window.previews.start();
   const Choices choices = window.choices;
   const HANDLE thread = startBackgroundJob<PreviewOutcome>(
@@ -117,29 +182,40 @@ void restartPreview(MakerWindow& window) {
 }
 
 void choicesChanged(MakerWindow& window) {
-  updateControls(window);
+  window.madeAsChosen = false;
   restartPreview(window);
+  showScale(window);
+  showSummary(window);
+  updateControls(window);
 }
 
-// Puts a file in the input its content says; a file of no kind is named in
-// the status and changes nothing.
-bool placeFile(MakerWindow& window, const fs::path& file) {
-  if (const tool::Check problem = tool::placeInput(window.choices, file)) {
-    showError(window, problem->text);
-    return false;
+// The sound and the tune checked as they are, so that every refusal shows
+// before the player is asked for.
+void checkSounds(MakerWindow& window) {
+  for (std::size_t i = 1; i < inputKinds.size(); ++i) {
+    window.checks[i] = checkInput(window.choices, inputKinds[i]);
   }
-  showText(window, IDC_STATUS, "");
-  return true;
+}
+
+// Files given at once (the command line, a drop, the Open dialog): each goes
+// to the input its content says, and every one that goes nowhere is named
+// with its reason.
+void placeGivenFiles(MakerWindow& window, const std::vector<fs::path>& files) {
+  window.rejected = placeFiles(window.choices, files);
+  checkSounds(window);
+  showProblems(window);
+  choicesChanged(window);
 }
 
 void onBrowse(MakerWindow& window, tool::InputKind kind) {
-  if (const auto file = askForInput(window.dialog, kind)) {
-    if (placeFile(window, *file)) choicesChanged(window);
-  }
+  if (const auto file = askForInput(window.dialog, kind)) placeGivenFiles(window, {*file});
 }
 
 void onClear(MakerWindow& window, tool::InputKind kind) {
   tool::inputOf(window.choices, kind).clear();
+  window.rejected.clear();
+  checkSounds(window);
+  showProblems(window);
   choicesChanged(window);
 }
 
@@ -163,12 +239,37 @@ void onOption(MakerWindow& window) {
   choicesChanged(window);
 }
 
-void onMake(MakerWindow& window) {
-  if (window.choices.gif.empty() || window.makes.running()) return;
+bool askYesNo(const MakerWindow& window, const std::string& question, const wchar_t* title) {
+  return MessageBoxW(window.dialog, editText(question).c_str(), title,
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+// Where the player goes: the name the user chose, when it may be written.
+// An input is refused at once, and a file there is replaced only when the
+// user says so.
+std::optional<fs::path> playerFile(MakerWindow& window) {
   const auto out = askForPlayerName(window.dialog, tool::playerPathFor(window.choices.gif));
+  if (!out) return std::nullopt;
+  Choices settings = window.choices;
+  settings.out = *out;
+  if (const tool::Outcome<fs::path> checked = tool::checkedOutput(settings); !checked) {
+    showText(window, IDC_STATUS, "error: " + checked.problem().text);
+    return std::nullopt;
+  }
+  std::error_code error;
+  if (fs::exists(*out, error) &&
+      !askYesNo(window, out->filename().string() + " already exists. Replace it?",
+                L"Replace the player")) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+void onMake(MakerWindow& window) {
+  if (!enabledControls(window.choices, standingOf(window)).makePlayer) return;
+  const auto out = playerFile(window);
   if (!out) return;
   const JobTicket ticket = window.makes.start();
-  window.written.clear();
   SendMessageW(item(window, IDC_PROGRESS), PBM_SETRANGE32, 0, 1000);
   SendMessageW(item(window, IDC_PROGRESS), PBM_SETPOS, 0, 0);
   showText(window, IDC_STATUS, "Making the player…");
@@ -193,12 +294,6 @@ void onCancel(MakerWindow& window) {
   showText(window, IDC_STATUS, "Cancelling…");
 }
 
-std::string sizeText(std::uint64_t bytes) {
-  std::string digits = std::to_string(bytes);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
-  return digits + " bytes";
-}
-
 void onPlayerMade(MakerWindow& window, WPARAM number, LPARAM lParam) {
   const auto outcome = takeResult<MakeOutcome>(lParam);
   if (!window.makes.isCurrent(number)) return;
@@ -206,55 +301,85 @@ void onPlayerMade(MakerWindow& window, WPARAM number, LPARAM lParam) {
   if (window.makeThread != nullptr) CloseHandle(window.makeThread);
   window.makeThread = nullptr;
   if (!outcome->problem.empty()) {
-    showError(window, outcome->problem);
+    showText(window, IDC_STATUS, "error: " + outcome->problem);
   } else if (outcome->out.empty()) {
     showText(window, IDC_STATUS, "Cancelled: no player was written.");
   } else {
     window.written = outcome->out;
-    showText(window, IDC_STATUS,
-             std::string("The player is written: ") +
-                 platform::narrowed(outcome->out.c_str()).c_str() + ", " + sizeText(outcome->size) +
-                 ".\n" + outcome->summary);
+    window.madeAsChosen = true;
+    showText(window, IDC_STATUS, outcome->summary);
   }
   updateControls(window);
-  SetFocus(item(window, window.written.empty() ? IDC_MAKE : IDC_RUN_PLAYER));
+  SetFocus(item(window, outcome->out.empty() ? IDC_MAKE : IDC_RUN_PLAYER));
 }
 
 void onPreviewReady(MakerWindow& window, WPARAM number, LPARAM lParam) {
   const auto outcome = takeResult<PreviewOutcome>(lParam);
   if (!window.previews.isCurrent(number)) return;
   window.previews.finish(number);
-  if (!outcome->problem.empty()) {
-    showText(window, IDC_SUMMARY, "error: " + outcome->problem);
-    return;
-  }
   const HWND view = item(window, IDC_PREVIEW);
-  showPreview(window.preview, outcome->gif, view);
+  if (!outcome->problem.empty()) {
+    window.gif = GifStanding::refused;
+    window.gifSummary = "error: " + outcome->problem + "\n";
+    SetWindowTextW(view, L"The player would show nothing.");
+  } else {
+    window.gif = GifStanding::fine;
+    window.gifSummary = outcome->summary;
+    showPreview(window.preview, outcome->gif, view);
+  }
   InvalidateRect(view, nullptr, FALSE);
-  showText(window, IDC_SUMMARY, outcome->summary);
+  showScale(window);
+  showSummary(window);
+  updateControls(window);
+}
+
+// Opens `file` as Explorer would; says so when Windows cannot.
+void openWithShell(const MakerWindow& window, const wchar_t* program, const std::wstring& file,
+                   const std::wstring& parameters, const char* what) {
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(window.dialog, L"open", program != nullptr ? program : file.c_str(),
+                    parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOWNORMAL));
+  if (result > 32) return;
+  showText(window, IDC_STATUS,
+           std::string("error: Windows could not ") + what + " (ShellExecute error " +
+               std::to_string(result) + ").");
 }
 
 void onRunPlayer(const MakerWindow& window) {
-  ShellExecuteW(window.dialog, L"open", window.written.c_str(), nullptr,
-                window.written.parent_path().c_str(), SW_SHOWNORMAL);
+  openWithShell(window, nullptr, window.written.native(), L"", "run the player");
 }
 
 void onOpenFolder(const MakerWindow& window) {
-  const std::wstring selected = L"/select,\"" + window.written.native() + L"\"";
-  ShellExecuteW(window.dialog, L"open", L"explorer.exe", selected.c_str(), nullptr, SW_SHOWNORMAL);
+  openWithShell(window, L"explorer.exe", L"", L"/select,\"" + window.written.native() + L"\"",
+                "open the player's folder");
 }
 
 void onDropFiles(MakerWindow& window, HDROP drop) {
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-  bool placed = false;
+  std::vector<fs::path> files;
   for (UINT i = 0; i < count; ++i) {
     std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
     DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
     name.resize(name.size() - 1);
-    placed = placeFile(window, name) || placed;
+    files.emplace_back(name);
   }
   DragFinish(drop);
-  if (placed) choicesChanged(window);
+  placeGivenFiles(window, files);
+}
+
+void showAbout(const MakerWindow& window) {
+  MSGBOXPARAMSW about{};
+  about.cbSize = sizeof about;
+  about.hwndOwner = window.dialog;
+  about.hInstance = GetModuleHandleW(nullptr);
+  about.lpszText =
+      L"Tamrivo Maker " TAMRIVO_VERSION
+      L"\r\n\r\nMakes animation players: a GIF, with a sound and a tune if you like, in one "
+      L"program that plays on any Windows.";
+  about.lpszCaption = L"About Tamrivo Maker";
+  about.dwStyle = MB_OK | MB_USERICON;
+  about.lpszIcon = L"AppIcon";
+  MessageBoxIndirectW(&about);
 }
 
 bool onCommand(MakerWindow& window, int id) {
@@ -287,11 +412,16 @@ bool onCommand(MakerWindow& window, int id) {
   }
 }
 
-// A player being made is cancelled and waited for, so that closing the
-// window never leaves its temporary file behind.
+// Closing asks first when it would lose something. A player being made is
+// cancelled and waited for, so that closing never leaves its temporary
+// file behind.
 void onClose(MakerWindow& window) {
+  const std::string question =
+      closingQuestion(window.choices, window.makes.running(), window.madeAsChosen);
+  if (!question.empty() && !askYesNo(window, question, L"Close Tamrivo Maker")) return;
   window.makes.requestCancel();
   if (window.makeThread != nullptr) WaitForSingleObject(window.makeThread, INFINITE);
+  saveWindowSize(window.dialog);
   DestroyWindow(window.dialog);
 }
 
@@ -301,6 +431,15 @@ void onDestroy(MakerWindow& window) {
   if (window.makeThread != nullptr) CloseHandle(window.makeThread);
   if (window.swatch != nullptr) DeleteObject(window.swatch);
   PostQuitMessage(0);
+}
+
+INT_PTR onColourStatic(const MakerWindow& window, HDC dc, HWND control) {
+  if (control != item(window, IDC_BACKGROUND_SWATCH) ||
+      !IsWindowEnabled(item(window, IDC_BACKGROUND))) {
+    return FALSE;
+  }
+  SetBkColor(dc, tool::colorRefOf(window.choices.background));
+  return reinterpret_cast<INT_PTR>(window.swatch);
 }
 
 INT_PTR CALLBACK makerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -313,12 +452,22 @@ INT_PTR CALLBACK makerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_COMMAND:
       return onCommand(window, LOWORD(wParam));
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) != IDM_ABOUT) return FALSE;
+      showAbout(window);
+      return TRUE;
     case WM_DROPFILES:
       onDropFiles(window, reinterpret_cast<HDROP>(wParam));
       return TRUE;
     case WM_CTLCOLORSTATIC:
-      if (reinterpret_cast<HWND>(lParam) != item(window, IDC_BACKGROUND_SWATCH)) return FALSE;
-      return reinterpret_cast<INT_PTR>(window.swatch);
+      return onColourStatic(window, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_SIZE:
+      window.layout.follow(dialog);
+      showScale(window);
+      return TRUE;
+    case WM_GETMINMAXINFO:
+      window.layout.limit(*reinterpret_cast<MINMAXINFO*>(lParam));
+      return TRUE;
     case WM_PREVIEW_READY:
       onPreviewReady(window, wParam, lParam);
       return TRUE;
@@ -345,7 +494,30 @@ INT_PTR CALLBACK makerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   }
 }
 
+// What grows and what moves when the window is resized: the preview takes
+// the room, the boxes of text grow with it, and what stands below them
+// follows.
+constexpr Anchor anchors[] = {
+    {IDC_PREVIEW_GROUP, Anchor::grow, Anchor::grow}, {IDC_PREVIEW, Anchor::grow, Anchor::grow},
+    {IDC_SUMMARY_LABEL, Anchor::stay, Anchor::move}, {IDC_SUMMARY, Anchor::grow, Anchor::move},
+    {IDC_STATUS, Anchor::stay, Anchor::grow},        {IDC_RUN_PLAYER, Anchor::stay, Anchor::move},
+    {IDC_OPEN_FOLDER, Anchor::stay, Anchor::move},
+};
+
+void addAboutItem(HWND dialog) {
+  const HMENU menu = GetSystemMenu(dialog, FALSE);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, IDM_ABOUT, L"&About Tamrivo Maker…");
+}
+
 }  // namespace
+
+bool takeEscape(HWND dialog, const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE) return false;
+  if (message.hwnd != dialog && !IsChild(dialog, message.hwnd)) return false;
+  onCancel(stateOf(dialog));
+  return true;
+}
 
 HWND openMakerWindow(HINSTANCE instance, const std::vector<fs::path>& files, const fs::path& stub,
                      int showCommand) {
@@ -359,15 +531,16 @@ HWND openMakerWindow(HINSTANCE instance, const std::vector<fs::path>& files, con
     return nullptr;
   }
   window->dialog = dialog;
+  window->layout.take(dialog, anchors);
   const HICON icon = LoadIconW(instance, L"AppIcon");
   SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  addAboutItem(dialog);
   attachPreview(GetDlgItem(dialog, IDC_PREVIEW), window->preview);
   DragAcceptFiles(dialog, TRUE);
   showSwatch(*window);
-  for (const fs::path& file : files) placeFile(*window, file);
-  choicesChanged(*window);
-  ShowWindow(dialog, showCommand);
+  placeGivenFiles(*window, files);
+  ShowWindow(dialog, restoredShowCommand(dialog, showCommand));
   return dialog;
 }
 

@@ -1,6 +1,6 @@
 #include "maker/win/preview_view.h"
 
-#include "window/draw_bitmap.h"
+#include "picture/indexed_bitmap.h"
 
 namespace tamrivo::maker {
 
@@ -10,22 +10,45 @@ Preview* previewOf(HWND view) {
   return reinterpret_cast<Preview*>(GetWindowLongPtrW(view, GWLP_USERDATA));
 }
 
+// The canvas through the animation's palette, at `place`; a shrunk one
+// shows every shrink-th pixel whole, as COLORONCOLOR drops the others.
+void drawCanvas(HDC dc, const Preview& preview, const Placement& place) {
+  const IndexedBitmap& canvas = preview.picture.canvas;
+  const HPALETTE previous = SelectPalette(dc, preview.picture.animationPalette, FALSE);
+  RealizePalette(dc);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, canvas.width, canvas.height,
+                canvas.pixels, reinterpret_cast<const BITMAPINFO*>(bitmapInfo(canvas)),
+                DIB_PAL_COLORS, SRCCOPY);
+  SelectPalette(dc, previous, FALSE);
+  ExcludeClipRect(dc, place.x, place.y, place.x + place.width, place.y + place.height);
+}
+
+// With nothing to show, the view's text says what to do.
+void drawHint(HWND view, HDC dc, RECT area) {
+  wchar_t hint[128];
+  if (GetWindowTextW(view, hint, 128) == 0) return;
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(GetParent(view), WM_GETFONT, 0, 0));
+  const HGDIOBJ previous = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  InflateRect(&area, -8, -8);
+  DrawTextW(dc, hint, -1, &area, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+  SelectObject(dc, previous);
+}
+
 void paintPreview(HWND view, const Preview* preview) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(view, &paint);
   RECT area;
   GetClientRect(view, &area);
-  if (preview != nullptr && preview->showing) {
+  const bool showing = preview != nullptr && preview->showing;
+  if (showing) {
     const IndexedBitmap& canvas = preview->picture.canvas;
-    const Placement place = placePicture(canvas.width, canvas.height, area.right, area.bottom);
-    const HPALETTE previous = SelectPalette(dc, preview->picture.animationPalette, FALSE);
-    RealizePalette(dc);
-    drawBitmap(canvas, dc, place.x, place.y, place.scale);
-    SelectPalette(dc, previous, FALSE);
-    ExcludeClipRect(dc, place.x, place.y, place.x + canvas.width * place.scale,
-                    place.y + canvas.height * place.scale);
+    drawCanvas(dc, *preview, placePicture(canvas.width, canvas.height, area.right, area.bottom));
   }
   FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  if (!showing) drawHint(view, dc, area);
   EndPaint(view, &paint);
 }
 
@@ -36,6 +59,10 @@ LRESULT CALLBACK previewProc(HWND view, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint fills every pixel
+    case WM_SETTEXT:
+    case WM_SIZE:
+      InvalidateRect(view, nullptr, FALSE);
+      return DefWindowProcW(view, message, wParam, lParam);
     case WM_TIMER:
       if (Preview* preview = previewOf(view)) {
         stepPreview(*preview, view, wParam);

@@ -3,7 +3,6 @@
 // screen, the player made with the keyboard and compared with what
 // `tamrivo pack` writes with that build's player.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,12 +22,14 @@ namespace fs = std::filesystem;
 
 const std::string makerTitle = "Tamrivo Maker";
 const std::string saveTitle = "Save the player as";
+const std::string closeTitle = "Close Tamrivo Maker";
 const std::string playerTitle = "Quenlor Animation Player";
 
 const Rgb black{0, 0, 0};
 const Rgb red{255, 0, 0};
 const Rgb green{0, 255, 0};
 const Rgb white{255, 255, 255};
+const Rgb cyan{0, 255, 255};
 
 // 40 × 30. The first frame paints the left half red and leaves the right
 // half transparent (index 0, black in the table) for 3 seconds, then clears
@@ -71,11 +72,6 @@ Box boxOf(const ScreenArea& area, Rgb colour) {
   return box;
 }
 
-int runIn(const fs::path& folder, const std::string& command) {
-  const int status = std::system(("cd '" + folder.string() + "' && " + command).c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class Maker : public OnWindows<> {
  protected:
   void SetUp() override {
@@ -101,9 +97,16 @@ class Maker : public OnWindows<> {
   }
 
   // The maker's messages, copied from their field as a person would.
-  std::string messages(const std::string& window) {
-    session->typeKeys(window, "alt+g ctrl+a ctrl+c");
+  std::string messages(const std::string& window) { return copiedText(window, "alt+g"); }
+  std::string summary(const std::string& window) { return copiedText(window, "alt+y"); }
+  std::string copiedText(const std::string& window, const std::string& field) {
+    session->typeKeys(window, field + " ctrl+a ctrl+c");
     return session->clipboardText();
+  }
+
+  // Make waits for the preview's judgement of the GIF.
+  bool waitForPreview(const std::string& window) {
+    return waitUntil([&] { return summary(window).find("GIF: ") != std::string::npos; }, 90s);
   }
 
   bool waitForMessage(const std::string& window, const std::string& words) {
@@ -112,6 +115,7 @@ class Maker : public OnWindows<> {
 
   // Alt+M, then `name` typed over the proposed one (none: the proposal) and Enter.
   void makeWithKeyboard(const std::string& window, const std::string& name = "") {
+    ASSERT_TRUE(waitForPreview(window)) << summary(window);
     session->typeKeys(window, "alt+m");
     const std::string save = session->waitForWindow(saveTitle, 30s);
     ASSERT_FALSE(save.empty()) << "no Save dialog; visible: " << session->visibleWindowNames();
@@ -142,12 +146,17 @@ TEST_P(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
 
   // The first frame: red on the left, the browser's white where it is
   // transparent, each pixel a whole square.
-  Box redBox;
-  ASSERT_TRUE(
-      waitUntil([&] { return (redBox = boxOf(session->screenArea(place), red)).found; }, 60s))
+  // Judged on the capture that found it: the frame lasts 3 seconds, which a
+  // busy machine can spend between two captures.
+  ScreenArea first;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        first = session->screenArea(place);
+        return boxOf(first, red).found;
+      },
+      60s))
       << "no red on the screen: the preview shows nothing";
-  const ScreenArea first = session->screenArea(place);
-  redBox = boxOf(first, red);
+  const Box redBox = boxOf(first, red);
   const int scale = redBox.width() / 20;
   ASSERT_GE(scale, 1);
   EXPECT_EQ(redBox.width(), 20 * scale);
@@ -208,15 +217,202 @@ TEST_P(Maker, ACancelDuringALongRewriteLeavesNoFile) {
   EXPECT_EQ(filesIn(dir.path()), before) << "neither the player nor a temporary file";
 }
 
-TEST_P(Maker, AFileOfNoKindIsNamedWithItsReasonAndChangesNothing) {
-  const fs::path notes = dir.write("notes.txt", testing::Bytes{'h', 'i', '\n'});
-  const std::string window = startMaker({gif, notes});
+// The first bytes of an Ogg stream of no codec that the maker names.
+testing::Bytes oggStart() {
+  testing::Bytes start = {'O', 'g', 'g', 'S'};
+  start.resize(44, 0);
+  return start;
+}
+
+// Several files at once, on the command line or dropped as the shell drops
+// them: each one that goes nowhere is named with its reason, and the GIF
+// among them is kept.
+TEST_P(Maker, EveryRefusedFileOfSeveralIsNamedWithItsReason) {
+  const std::vector<fs::path> files = {dir.write("notes.txt", testing::Bytes{'h', 'i', '\n'}), gif,
+                                       dir.write("empty.mid", testing::Bytes{}),
+                                       dir.write("song.ogg", oggStart())};
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "on the command line");
+    const fs::path dropFiles = windows().program("tests/windows/drop-files.exe");
+    if (dropped && !fs::exists(dropFiles)) GTEST_SKIP() << "no " << dropFiles;
+    const std::string window = startMaker(dropped ? std::vector<fs::path>{} : files);
+    ASSERT_FALSE(window.empty());
+    if (dropped) {
+      std::vector<std::string> drop = {dropFiles.string(), makerTitle};
+      for (const fs::path& file : files) drop.push_back(windowsName(file));
+      ASSERT_EQ(session->runAlongside(windows(), drop), 0);
+    }
+    ASSERT_TRUE(waitForMessage(window, "song.ogg")) << messages(window);
+    const std::string said = messages(window);
+    for (const char* refusal :
+         {"notes.txt is a text file.", "empty.mid is an empty file.",
+          "song.ogg: the sound is an Ogg file, which the player cannot play. Convert it to WAV "
+          "or MP3"}) {
+      EXPECT_NE(said.find(refusal), std::string::npos) << refusal << " not in:\n" << said;
+    }
+    EXPECT_EQ(said.find("ffmpeg"), std::string::npos) << "no command line for a window's user";
+    EXPECT_TRUE(waitForPreview(window)) << "the GIF among them is taken: " << summary(window);
+    session.reset();
+  }
+}
+
+// A sound that the player cannot have is refused as it comes, and Make stays
+// off until it is cleared.
+TEST_P(Maker, ASoundRefusedWhenAddedKeepsMakeOff) {
+  testing::Bytes silent = tinyWave();
+  silent[22] = 0;  // no channels
+  const fs::path silentWave = dir.write("silent.wav", silent);
+  const std::string window = startMaker({gif, silentWave});
   ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(waitForMessage(window, "error: ")) << messages(window);
-  EXPECT_NE(messages(window).find("notes.txt"), std::string::npos) << messages(window);
+  EXPECT_TRUE(waitForMessage(window, "silent.wav: ")) << messages(window);
+  ASSERT_TRUE(waitForPreview(window));
+  session->typeKeys(window, "alt+m");
+  EXPECT_TRUE(session->waitForWindow(saveTitle, 3s).empty()) << "Make is off";
+  session->typeKeys(window, "alt+e");  // clears the sound
   makeWithKeyboard(window);
-  EXPECT_TRUE(waitUntil([&] { return fs::exists(dir.path() / "anim.exe"); }, 60s))
-      << "the GIF given beside it is kept";
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(dir.path() / "anim.exe"); }, 60s));
+}
+
+// Escape in any control, the boxes of text among them, never closes the
+// window; closing asks only while something would be lost.
+TEST_P(Maker, EscapeNeverClosesTheWindowAndClosingAsksOnlyWhenSomethingIsLost) {
+  const std::string window = startMaker({gif});
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForPreview(window));
+  for (const char* field : {"alt+g", "alt+y", "alt+b"}) {
+    session->typeKeys(window, std::string(field) + " Escape");
+    if (std::string(field) == "alt+b") {  // the Open dialog comes; Escape closes only it
+      ASSERT_FALSE(session->waitForWindow("Choose the animation", 30s).empty());
+      session->typeKeys("Escape");
+    }
+  }
+  EXPECT_FALSE(session->waitForExit(3s).has_value()) << "Escape closed the maker";
+  ASSERT_FALSE(session->findWindow(makerTitle).empty());
+
+  session->closeProgram("tamrivo-maker.exe");
+  const std::string question = session->waitForWindow(closeTitle, 30s);
+  ASSERT_FALSE(question.empty()) << "a GIF chosen and no player made: closing asks";
+  session->typeKeys(question, "n");
+  EXPECT_FALSE(session->waitForExit(3s).has_value()) << "No keeps the window";
+  session->closeProgram("tamrivo-maker.exe");
+  const std::string again = session->waitForWindow(closeTitle, 30s);
+  ASSERT_FALSE(again.empty());
+  session->typeKeys(again, "y");
+  EXPECT_EQ(session->waitForExit(30s), std::optional<int>(0));
+
+  const std::string empty = startMaker({});
+  ASSERT_FALSE(empty.empty());
+  session->closeProgram("tamrivo-maker.exe");
+  EXPECT_EQ(session->waitForExit(30s), std::optional<int>(0)) << "nothing to lose, no question";
+}
+
+// A GIF far larger than the preview shows whole, every pixel one of its
+// own, and takes the room when the window grows; the size stays for the
+// next run.
+TEST_P(Maker, ALargeGifIsScaledDownToFitAndTheWindowGrows) {
+  ASSERT_EQ(runIn(dir.path(), "convert -size 1200x900 xc:red large.gif 2>/dev/null"), 0);
+  const std::string window = startMaker({dir.path() / "large.gif"});
+  ASSERT_FALSE(window.empty());
+  const Geometry place = session->geometry(window);
+  Box before;
+  ASSERT_TRUE(
+      waitUntil([&] { return (before = boxOf(session->screenArea(place), red)).found; }, 90s));
+  const int shrink = (1200 + before.width() - 1) / before.width();
+  EXPECT_GE(shrink, 2);
+  EXPECT_EQ(before.width(), 1200 / shrink) << "whole steps";
+  EXPECT_EQ(before.height(), 900 / shrink) << "the whole picture, not its corner";
+  EXPECT_LT(before.right, place.width);
+  EXPECT_TRUE(waitForPreview(window)) << summary(window);
+
+  // Within the screen, where the window stands.
+  constexpr int wider = 120, taller = 120;
+  session->resize(window, place.width + wider, place.height + taller);
+  Box after;
+  const Geometry larger = {place.x, place.y, place.width + wider, place.height + taller};
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        after = boxOf(session->screenArea(larger), red);
+        return after.found && after.width() > before.width();
+      },
+      30s))
+      << "the preview takes the room";
+  EXPECT_EQ(after.height(), 900 * after.width() / 1200);
+
+  session->closeProgram("tamrivo-maker.exe");
+  const std::string question = session->waitForWindow(closeTitle, 30s);
+  ASSERT_FALSE(question.empty());
+  session->typeKeys(question, "y");
+  ASSERT_TRUE(session->waitForExit(30s).has_value());
+  const std::string reopened = startMaker({});
+  ASSERT_FALSE(reopened.empty());
+  const Geometry kept = session->geometry(reopened);
+  EXPECT_EQ(kept.width, place.width + wider);
+  EXPECT_EQ(kept.height, place.height + taller);
+  session->resize(reopened, place.width, place.height);  // as the next test expects it
+  session->closeProgram("tamrivo-maker.exe");
+  EXPECT_TRUE(session->waitForExit(30s).has_value());
+}
+
+// The Open dialog of the sound takes an MP3; the colour dialog sets what
+// shows behind transparent pixels; Open folder opens the player's folder.
+TEST_P(Maker, TheDialogsAndOpenFolderDoTheirWork) {
+  ASSERT_EQ(runIn(dir.path(),
+                  "ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.3 -ac 1 "
+                  "-ar 22050 tone.wav && lame --quiet tone.wav tone.mp3"),
+            0);
+  const std::string window = startMaker({gif});
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForPreview(window));
+
+  session->typeKeys(window, "alt+w");
+  const std::string open = session->waitForWindow("Choose the sound", 30s);
+  ASSERT_FALSE(open.empty()) << session->visibleWindowNames();
+  session->typeText(windowsName(dir.path() / "tone.mp3"));
+  session->typeKeys(open, "Return");
+  EXPECT_TRUE(waitUntil(
+      [&] { return summary(window).find("sound: MP3 in WAV") != std::string::npos; }, 30s))
+      << summary(window);
+
+  session->typeKeys(window, "alt+u");
+  const std::string colour = session->waitForWindow("Color", 30s);
+  ASSERT_FALSE(colour.empty()) << session->visibleWindowNames();
+  // The dialog opens on the red of white, selected: 0 makes it cyan.
+  session->typeKeys(colour, "0 Return");
+  const Geometry place = session->geometry(window);
+  Box redBox;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const ScreenArea area = session->screenArea(place);
+        redBox = boxOf(area, red);
+        return redBox.found && area.at(redBox.right + 2, redBox.top + 2) == cyan;
+      },
+      60s))
+      << "the background chosen shows where the GIF is transparent";
+
+  makeWithKeyboard(window, "coloured.exe");
+  ASSERT_TRUE(waitForMessage(window, "The player is written")) << messages(window);
+  session->typeKeys(window, "alt+f");
+  EXPECT_FALSE(session->waitForWindow(dir.path().filename().string(), 30s).empty())
+      << "no window of the player's folder; messages: " << messages(window)
+      << "\nvisible: " << session->visibleWindowNames();
+  EXPECT_EQ(messages(window).find("error"), std::string::npos) << messages(window);
+}
+
+// A GIF deep in folders: its 391-character path reaches no dialog, and the
+// player is still made from it.
+TEST_P(Maker, AGifWithAVeryLongPathIsMadeIntoAPlayer) {
+  fs::path folder = dir.path();
+  while (windowsName(folder / "anim.gif").size() < 391) folder /= std::string(60, 'f');
+  fs::create_directories(folder);
+  const fs::path deep = folder / "anim.gif";
+  fs::copy_file(gif, deep);
+  ASSERT_GE(windowsName(deep).size(), 391u);
+  const std::string window = startMaker({deep});
+  ASSERT_FALSE(window.empty());
+  makeWithKeyboard(window, windowsName(dir.path() / "from-deep.exe"));
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(dir.path() / "from-deep.exe"); }, 60s))
+      << messages(window);
+  EXPECT_TRUE(session->running()) << "the Save dialog survives";
 }
 
 TEST_P(Maker, MakesAPlayerFromAFolderNamedInChinese) {

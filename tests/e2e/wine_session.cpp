@@ -333,7 +333,7 @@ void PlayerRun::typeText(const std::string& text) {
 }
 
 std::string PlayerRun::clipboardText() {
-  return commandOutput(inDisplay("xclip -selection clipboard -o 2>/dev/null"));
+  return commandOutput(inDisplay("timeout 10 xclip -selection clipboard -o 2>/dev/null"));
 }
 
 void PlayerRun::closeProgram(const std::string& fileName) {
@@ -347,6 +347,13 @@ void PlayerRun::endSession() {
 void PlayerRun::resize(const std::string& window, int width, int height) {
   run(inDisplay("xdotool windowsize " + window + " " + std::to_string(width) + " " +
                 std::to_string(height)));
+}
+
+int PlayerRun::runAlongside(const WindowsBuild& build, const std::vector<std::string>& arguments) {
+  std::string command = build.wine.string();
+  for (const std::string& argument : arguments) command += " " + quoted(argument);
+  const int status = std::system(inDisplay(command + " 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void PlayerRun::click(int x, int y) {

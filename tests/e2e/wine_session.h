@@ -170,6 +170,9 @@ class PlayerRun {
   // WM_QUERYENDSESSION and WM_ENDSESSION, then the programs are ended.
   void endSession();
   void click(int x, int y);
+  // Runs another Windows program of `build` in this session, beside the
+  // first, and waits for it: its exit code.
+  int runAlongside(const WindowsBuild& build, const std::vector<std::string>& arguments);
 
  private:
   std::string inDisplay(const std::string& command) const;

@@ -3,6 +3,7 @@
 // reading and stepping, and the pipeline calls that make the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "support/gif_testing.h"
 #include "support/temp_dir.h"
 #include "support/tool_process.h"
+#include "tools/player_file/grouped_number.h"
 #include "tools/player_file/player_lookup.h"
 
 namespace tamrivo::maker {
@@ -67,40 +69,76 @@ TEST(MakerJobTickets, ACancelRequestKeepsTheRunCurrentUntilItReports) {
 
 struct EnabledCase {
   const char* name;
-  bool gif, wave, midi, keepGif, making;
+  bool gif, wave, midi, keepGif;
+  Standing standing;
   bool clearGif, clearWave, clearMidi, options, makePlayer, cancel;
+  const char* whyNoMake;
 };
 
+constexpr GifStanding judging = GifStanding::judging;
+constexpr GifStanding fine = GifStanding::fine;
+constexpr GifStanding refused = GifStanding::refused;
+
+// A row a case.
+// clang-format off
 const EnabledCase enabledCases[] = {
-    {"Nothing", false, false, false, false, false, false, false, false, true, false, false},
-    {"SoundAlone", false, true, false, false, false, false, true, false, true, false, false},
-    {"Gif", true, false, false, false, false, true, false, false, true, true, false},
-    {"AllThree", true, true, true, false, false, true, true, true, true, true, false},
-    {"GifKept", true, false, false, true, false, true, false, false, false, true, false},
-    {"Making", true, true, false, false, true, false, false, false, false, false, true},
+    {"Nothing", false, false, false, false, {},
+     false, false, false, true, false, false, "Add an animation to make a player."},
+    {"SoundAlone", false, true, false, false, {},
+     false, true, false, true, false, false, "Add an animation to make a player."},
+    {"GifJudged", true, false, false, false, {false, fine},
+     true, false, false, true, true, false, ""},
+    {"GifBeingJudged", true, false, false, false, {false, judging},
+     true, false, false, true, false, false, "Make waits for the preview."},
+    {"GifRefused", true, false, false, false, {false, refused},
+     true, false, false, true, false, false, "The animation is refused: see Summary."},
+    {"SoundRefused", true, true, false, false, {false, fine, true},
+     true, true, false, true, false, false, "The sound is refused: see Messages."},
+    {"TuneRefused", true, false, true, false, {false, fine, false, true},
+     true, false, true, true, false, false, "The tune is refused: see Messages."},
+    {"AllThree", true, true, true, false, {false, fine},
+     true, true, true, true, true, false, ""},
+    {"GifKept", true, false, false, true, {false, fine},
+     true, false, false, false, true, false, ""},
+    {"Making", true, true, false, false, {true, fine},
+     false, false, false, false, false, true, ""},
 };
+// clang-format on
 
 class MakerControls : public ::testing::TestWithParam<EnabledCase> {};
 
-TEST_P(MakerControls, FollowTheChoices) {
+TEST_P(MakerControls, FollowTheChoicesAndSayWhyMakeIsOff) {
   const EnabledCase& c = GetParam();
   Choices choices;
   if (c.gif) choices.gif = "a.gif";
   if (c.wave) choices.wave = "a.wav";
   if (c.midi) choices.midi = "a.mid";
   choices.keepGif = c.keepGif;
-  const EnabledControls enabled = enabledControls(choices, c.making);
+  const EnabledControls enabled = enabledControls(choices, c.standing);
   EXPECT_EQ(enabled.clear, (std::array<bool, 3>{c.clearGif, c.clearWave, c.clearMidi}));
-  for (const bool browse : enabled.browse) EXPECT_EQ(browse, !c.making);
+  for (const bool browse : enabled.browse) EXPECT_EQ(browse, !c.standing.making);
   EXPECT_EQ(enabled.background, c.options);
   EXPECT_EQ(enabled.dither, c.options);
-  EXPECT_EQ(enabled.keepGif, !c.making);
+  EXPECT_EQ(enabled.keepGif, !c.standing.making);
   EXPECT_EQ(enabled.makePlayer, c.makePlayer);
+  EXPECT_EQ(enabled.whyNoMake, c.whyNoMake);
   EXPECT_EQ(enabled.cancel, c.cancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, MakerControls, ::testing::ValuesIn(enabledCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST(MakerClosing, AsksOnlyWhenClosingLosesSomething) {
+  Choices none;
+  Choices chosen;
+  chosen.wave = "a.wav";
+  EXPECT_EQ(closingQuestion(none, false, false), "") << "nothing chosen";
+  EXPECT_EQ(closingQuestion(chosen, false, true), "") << "the player holds the choices";
+  EXPECT_EQ(closingQuestion(chosen, false, false),
+            "No player is made of the chosen files yet. Close Tamrivo Maker anyway?");
+  EXPECT_EQ(closingQuestion(chosen, true, true),
+            "A player is being made. Stop making it and close Tamrivo Maker?");
+}
 
 // --- The preview -----------------------------------------------------------
 
@@ -160,15 +198,18 @@ TEST_F(MakerPreview, ShowsNothingOfWhatThePlayerWouldNotShow) {
 struct PlacementCase {
   int pictureWidth, pictureHeight, areaWidth, areaHeight;
   Placement expected;
+  const char* words;
 };
 
-TEST(MakerPreviewPlacement, TheLargestWholeScaleThatFitsCentred) {
+TEST(MakerPreviewPlacement, WholeScalesUpOrWholeStepsDownCentred) {
   const PlacementCase cases[] = {
-      {16, 16, 100, 50, {26, 1, 3}},  // the height decides
-      {16, 8, 64, 64, {0, 16, 4}},    // the width decides
-      {16, 16, 16, 16, {0, 0, 1}},    // exactly 1:1
-      {40, 30, 20, 50, {0, 10, 1}},   // too wide even 1:1: from the left edge
-      {0, 0, 20, 20, {0, 0, 1}},      // nothing to place
+      {16, 16, 100, 50, {26, 1, 48, 48, 3, 1}, "at 300%"},  // the height decides
+      {16, 8, 64, 64, {0, 16, 64, 32, 4, 1}, "at 400%"},    // the width decides
+      {16, 16, 16, 16, {0, 0, 16, 16, 1, 1}, "at 100%"},    // exactly 1:1
+      {40, 30, 20, 50, {0, 17, 20, 15, 1, 2}, "at 50%"},    // too wide: every second pixel
+      {4000, 4000, 326, 264, {38, 7, 250, 250, 1, 16}, "at 6%"},
+      {300, 100, 100, 100, {0, 33, 100, 33, 1, 3}, "at 33%"},
+      {0, 0, 20, 20, {}, "at 100%"},  // nothing to place
   };
   for (const PlacementCase& c : cases) {
     const Placement place =
@@ -177,7 +218,13 @@ TEST(MakerPreviewPlacement, TheLargestWholeScaleThatFitsCentred) {
                  std::to_string(c.areaWidth) + "x" + std::to_string(c.areaHeight));
     EXPECT_EQ(place.x, c.expected.x);
     EXPECT_EQ(place.y, c.expected.y);
+    EXPECT_EQ(place.width, c.expected.width);
+    EXPECT_EQ(place.height, c.expected.height);
     EXPECT_EQ(place.scale, c.expected.scale);
+    EXPECT_EQ(place.shrink, c.expected.shrink);
+    EXPECT_LE(place.x + place.width, std::max(c.areaWidth, 0)) << "it fits";
+    EXPECT_LE(place.y + place.height, std::max(c.areaHeight, 0)) << "it fits";
+    EXPECT_EQ(scaleWords(place), c.words);
   }
 }
 
@@ -225,7 +272,6 @@ TEST_F(MakerJobs, MakesByteForByteThePlayerThatPackWrites) {
     const MakeOutcome outcome = makePlayer(choices, made, cancel);
     ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
     EXPECT_EQ(outcome.out, made);
-    EXPECT_EQ(outcome.size, fs::file_size(made));
     std::vector<std::string> pack = {
         "pack", choices.gif.string(), "--wav", choices.wave.string(), "--background", "#102030",
         "-o",   packed.string()};
@@ -235,12 +281,19 @@ TEST_F(MakerJobs, MakesByteForByteThePlayerThatPackWrites) {
     EXPECT_EQ(testing::readAll(made), testing::readAll(packed)) << "dither " << dither;
     EXPECT_NE(outcome.summary.find("GIF: rewritten for the player"), std::string::npos)
         << outcome.summary;
-    // Pack's own lines, with the other name.
+    // Where it is and its size once, then what it holds and pack's own lines.
     std::istringstream lines(outcome.summary);
-    for (std::string line; std::getline(lines, line);) {
-      if (const auto at = line.find(made.string()); at != std::string::npos) {
-        line.replace(at, made.string().size(), packed.string());
-      }
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "The player is written: " + made.string() + ", " +
+                        tool::grouped(fs::file_size(made)) + " bytes.");
+    std::getline(lines, line);
+    ASSERT_EQ(line.rfind("It holds the stub (", 0), 0u) << line;
+    EXPECT_NE(said.find(": " + line.substr(9, line.size() - 10) + "\n"), std::string::npos)
+        << line << "\nnot in:\n"
+        << said;
+    while (std::getline(lines, line)) {
+      EXPECT_EQ(line.find(made.string()), std::string::npos) << "the path once: " << line;
       EXPECT_NE(said.find(line + "\n"), std::string::npos) << line << "\nnot in:\n" << said;
     }
   }
@@ -266,6 +319,8 @@ TEST_F(MakerJobs, TheSummarySaysWhatPackSaysAndEveryWarning) {
       << rewritten.summary;
   choices.keepGif = true;
   const PreviewOutcome kept = preparePreview(choices, cancel);
+  EXPECT_EQ(kept.summary.rfind("GIF: kept as it is: 3 frames of 8 × 6, 0.3 s a pass\n", 0), 0u)
+      << kept.summary;
   EXPECT_NE(kept.summary.find("warning: "), std::string::npos)
       << "the player shows the kept GIF otherwise than a browser: " << kept.summary;
 }
@@ -304,6 +359,27 @@ Bytes manyColourGif(int frames) {
   return gif + Bytes{0x3B};
 }
 
+TEST_F(MakerJobs, OneBarRisesOverTheWholeMake) {
+  choices.gif = dir.write("long.gif", manyColourGif(8));
+  std::vector<int> shown;
+  const MakeOutcome outcome = makePlayer(choices, dir.path() / "long.exe", cancel,
+                                         [&](int permille) { shown.push_back(permille); });
+  ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "it never falls back";
+  EXPECT_LE(shown.front(), 500);
+  EXPECT_EQ(shown.back(), 1000);
+}
+
+TEST(MakerProgress, TheStagesShareOneBar) {
+  EXPECT_EQ(overallPermille("reading", 0, 10), 0);
+  EXPECT_EQ(overallPermille("reading", 10, 10), 500);
+  EXPECT_EQ(overallPermille("writing", 1, 4), 625);
+  EXPECT_EQ(overallPermille("writing", 4, 4), 1000);
+  EXPECT_EQ(overallPermille("writing", 9, 4), 1000) << "never past the end";
+  EXPECT_EQ(overallPermille("reading", 3, 0), 0) << "no total, no progress";
+}
+
 TEST_F(MakerJobs, ACancelDuringTheRewriteLeavesNoFile) {
   choices.gif = dir.write("long.gif", manyColourGif(30));
   const std::size_t before = filesInDir();
@@ -328,6 +404,65 @@ TEST_F(MakerJobs, RefusalsComeInTheToolsWords) {
   const PreviewOutcome missing = preparePreview(choices, cancel);
   EXPECT_NE(missing.problem.find("missing.gif"), std::string::npos) << missing.problem;
   EXPECT_TRUE(missing.gif.empty());
+}
+
+TEST_F(MakerJobs, EveryFileGivenAtOnceThatGoesNowhereIsNamedWithItsReason) {
+  Choices placed;
+  const fs::path notes = dir.write("notes.txt", testing::bytesOf("hello\n"));
+  const fs::path empty = dir.write("empty.gif", {});
+  const fs::path ogg = dir.write("song.ogg", testing::bytesOf("OggS") + Bytes(40, 0));
+  const std::vector<std::string> refusals =
+      placeFiles(placed, {notes, choices.gif, empty, ogg, choices.wave});
+  EXPECT_EQ(placed.gif, choices.gif);
+  EXPECT_EQ(placed.wave, choices.wave) << "a sound after a refused one still goes in";
+  ASSERT_EQ(refusals.size(), 3u);
+  EXPECT_EQ(refusals[0].rfind("notes.txt is a text file. ", 0), 0u) << refusals[0];
+  EXPECT_EQ(refusals[1].rfind("empty.gif is an empty file. ", 0), 0u) << refusals[1];
+  EXPECT_EQ(
+      refusals[2].rfind("song.ogg: the sound is an Ogg file, which the player cannot play", 0), 0u)
+      << refusals[2];
+}
+
+TEST_F(MakerJobs, TheSoundAndTuneAreCheckedAsTheyAreAdded) {
+  const InputCheck sound = checkInput(choices, tool::InputKind::sound);
+  EXPECT_EQ(sound.refusal, "");
+  EXPECT_EQ(sound.report.rfind("sound: PCM WAV, 8-bit, 8,000 Hz mono", 0), 0u) << sound.report;
+
+  // A WAV of no channels, and a tune cut short inside its header.
+  Bytes silent = tinyWave();
+  silent[22] = 0;
+  choices.wave = dir.write("silent.wav", silent);
+  choices.midi = dir.write("cut.mid", testing::bytesOf("MThd") + Bytes{0, 0, 0, 6, 0});
+  const InputCheck refusedSound = checkInput(choices, tool::InputKind::sound);
+  const InputCheck refusedTune = checkInput(choices, tool::InputKind::tune);
+  EXPECT_EQ(refusedSound.refusal.rfind("silent.wav: ", 0), 0u) << refusedSound.refusal;
+  EXPECT_EQ(refusedTune.refusal.rfind("cut.mid: ", 0), 0u) << refusedTune.refusal;
+  EXPECT_EQ(refusedSound.report + refusedTune.report, "");
+  const MakeOutcome made = makePlayer(choices, dir.path() / "refused.exe", cancel);
+  EXPECT_EQ("silent.wav: " + made.problem, refusedSound.refusal) << "the same check as the make's";
+
+  EXPECT_EQ(checkInput(choices, tool::InputKind::animation).refusal, "")
+      << "the preview judges the GIF";
+  choices.midi.clear();
+  EXPECT_EQ(checkInput(choices, tool::InputKind::tune).report, "") << "no tune, nothing to say";
+}
+
+TEST(MakerLongNames, WindowsPathsFrom248CharactersGetTheLongNamePrefix) {
+  const std::string folder(250, 'a');
+  const struct {
+    std::string given;
+    std::string expected;
+  } cases[] = {
+      {"C:\\short\\a.gif", "C:\\short\\a.gif"},
+      {"C:\\" + folder + "\\a.gif", "\\\\?\\C:\\" + folder + "\\a.gif"},
+      {"Z:/" + folder + "/a.gif", "\\\\?\\Z:\\" + folder + "\\a.gif"},
+      {"\\\\server\\" + folder, "\\\\?\\UNC\\server\\" + folder},
+      {"\\\\?\\C:\\" + folder, "\\\\?\\C:\\" + folder},  // already there
+      {"relative\\" + folder, "relative\\" + folder},    // only absolute ones
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(withLongNamePrefix(c.given).string(), c.expected) << c.given.substr(0, 12);
+  }
 }
 
 }  // namespace

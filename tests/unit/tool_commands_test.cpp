@@ -31,6 +31,7 @@
 #include "tools/demo/demo_content.h"
 #include "tools/gif/min_delay.h"
 #include "tools/player_file/built_in_stub.h"
+#include "tools/player_file/grouped_number.h"
 #include "tools/player_file/player_lookup.h"
 
 namespace tamrivo::tool {
@@ -117,11 +118,10 @@ class ToolCommand : public ::testing::Test {
 TEST_F(ToolCommand, PackThenExtractGivesBackTheSameBytes) {
   const PackSettings pack = fullPack();
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
-  EXPECT_EQ(out.str(), "wrote " + pack.out.string() + ": the stub (" +
-                           std::to_string(fakeStub.size()) + " bytes), then GIF " +
-                           std::to_string(animationGif.size()) + " bytes, WAV " +
-                           std::to_string(sound.size()) + " bytes, MIDI " +
-                           std::to_string(tune.size()) + " bytes\n" + soundReport);
+  EXPECT_EQ(out.str(), "wrote " + pack.out.string() + ": the stub (" + grouped(fakeStub.size()) +
+                           " bytes), then GIF " + grouped(animationGif.size()) + " bytes, WAV " +
+                           grouped(sound.size()) + " bytes, MIDI " + grouped(tune.size()) +
+                           " bytes\n" + soundReport);
   EXPECT_EQ(err.str(),
             "warning: frames with a delay of 0 or 1 last 10 ms in the player and 100 "
             "ms in browsers; --min-delay 10 gives browser timing (2 frames, the first "
@@ -358,11 +358,10 @@ TEST_F(ToolCommand, PackRewritesWhatThePlayerShowsOtherwiseAndExtractGivesTheRew
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   const Bytes expected = rewriteForPlayer(animationGif, {.background = 0x102030}).gif;
   ASSERT_FALSE(expected.empty());
-  EXPECT_THAT(out.str(),
-              ::testing::EndsWith("GIF: rewritten for the player: 2 frames in 2 images, "
-                                  "2 colours (exact), " +
-                                  std::to_string(animationGif.size()) + " bytes before, " +
-                                  std::to_string(expected.size()) + " after\n"));
+  EXPECT_THAT(out.str(), ::testing::EndsWith("GIF: rewritten for the player: 2 frames in 2 images, "
+                                             "2 colours (exact), " +
+                                             grouped(animationGif.size()) + " bytes before, " +
+                                             grouped(expected.size()) + " after\n"));
   EXPECT_EQ(err.str(), "") << "nothing is left that the player shows otherwise";
   EXPECT_EQ(readAll(pack.gif), animationGif) << "the input is never changed";
 

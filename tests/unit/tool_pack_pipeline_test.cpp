@@ -242,23 +242,28 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
     const char* name;  // what the file is called says nothing
     Bytes content;
     std::optional<InputKind> kind;
+    const char* what = nullptr;  // of a file refused: what it is said to be
   } cases[] = {
       {"a.wav", bytesOf("GIF87a") + Bytes(7, 0), InputKind::animation},
       {"b.mid", onceGif, InputKind::animation},
       {"c.gif", wave, InputKind::sound},
       {"d.gif", bytesOf("MThd") + Bytes{0, 0, 0, 6}, InputKind::tune},
-      {"e.gif", bytesOf("GIF88a") + Bytes(7, 0), std::nullopt},
-      {"f.gif", bytesOf("GIF8"), std::nullopt},
-      {"g.wav", bytesOf("RIFF") + le32(4) + bytesOf("AVI "), std::nullopt},
-      {"h.wav", bytesOf("RIFF") + le32(4) + bytesOf("WAV"), std::nullopt},
-      {"i.mid", {}, std::nullopt},
+      {"e.gif", bytesOf("GIF88a") + Bytes(7, 0), std::nullopt, "of no kind the maker knows"},
+      {"f.gif", bytesOf("GIF8"), std::nullopt, "a text file"},
+      {"g.wav", bytesOf("RIFF") + le32(4) + bytesOf("AVI "), std::nullopt, "an AVI video"},
+      {"h.wav", bytesOf("RIFF") + le32(4) + bytesOf("WAV"), std::nullopt,
+       "of no kind the maker knows"},
+      {"i.mid", {}, std::nullopt, "an empty file"},
       {"j.gif", bytesOf("ID3") + Bytes{4, 0, 0, 0, 0, 0, 0}, InputKind::sound},
       // An MPEG-1 Layer III frame header.
       {"k.mid", Bytes{0xFF, 0xFB, 0x90, 0x00}, InputKind::sound},
-      {"l.mp3", Bytes{0xFF, 0xFB, 0xF0, 0x00}, std::nullopt},  // no bit rate has index 15
+      // No bit rate has index 15.
+      {"l.mp3", Bytes{0xFF, 0xFB, 0xF0, 0x00}, std::nullopt, "of no kind the maker knows"},
       {"m.wav", bytesOf("RIFF") + le32(4) + bytesOf("WEBP"), InputKind::animation},
       {"n.mid", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, InputKind::animation},
-      {"o.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, std::nullopt},
+      // A PNG signature cut short.
+      {"o.gif", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, std::nullopt, "a PNG picture"},
+      {"p.gif", bytesOf("hello\r\n"), std::nullopt, "a text file"},
   };
   const PackSettings chosen = settings();
   for (const auto& c : cases) {
@@ -270,10 +275,9 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
     if (!c.kind) {
       ASSERT_FALSE(kind);
       EXPECT_EQ(kind.problem().text,
-                file.string() +
-                    " is no GIF, WebP or PNG animation, WAV or MP3 sound or MIDI tune: it starts "
-                    "with none of GIF87a, GIF89a, RIFF....WEBP, the PNG signature, "
-                    "RIFF....WAVE, ID3, an MPEG audio header or MThd");
+                std::string(c.name) + " is " + c.what +
+                    ". The maker takes an animation (GIF, WebP or PNG), a sound (WAV or MP3) "
+                    "and a tune (MIDI).");
       ASSERT_TRUE(problem);
       EXPECT_EQ(problem->text, kind.problem().text);
       EXPECT_EQ(std::tie(placed.gif, placed.wave, placed.midi),
@@ -293,7 +297,10 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
   }
   const Outcome<InputKind> flac = inputKindOf(dir.write("m.wav", bytesOf("fLaC") + Bytes(4, 0)));
   ASSERT_FALSE(flac);
-  EXPECT_THAT(flac.problem().text, ::testing::StartsWith("the sound is FLAC, "));
+  EXPECT_EQ(flac.problem().text,
+            "m.wav: the sound is FLAC, which the player cannot play. Convert it to WAV or MP3 "
+            "in a sound editor first, then add that file.")
+      << "words for a window, without the console's command line";
   const Outcome<InputKind> missing = inputKindOf(dir.path() / "missing.gif");
   ASSERT_FALSE(missing);
   EXPECT_THAT(missing.problem().text,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -227,12 +228,15 @@ constexpr const char* i686Windres = "i686-w64-mingw32-windres";
 constexpr const char* x86_64Windres = "x86_64-w64-mingw32-windres";
 constexpr const char* playerDescription = "Quenlor Animation Player";
 constexpr const char* toolDescription = "Tamrivo animation player maker";
+constexpr const char* makerDescription = "Tamrivo Maker: makes animation players";
 
 const WindowsProgram programs[] = {
     {"win32_player", TAMRIVO_WIN32_PLAYER, i686Windres, playerDescription, "tamrivo-player.exe"},
     {"win64_player", TAMRIVO_WIN64_PLAYER, x86_64Windres, playerDescription, "tamrivo-player.exe"},
     {"win32_tool", TAMRIVO_WIN32_TOOL, i686Windres, toolDescription, "tamrivo.exe"},
     {"win64_tool", TAMRIVO_WIN64_TOOL, x86_64Windres, toolDescription, "tamrivo.exe"},
+    {"win32_maker", TAMRIVO_WIN32_MAKER, i686Windres, makerDescription, "tamrivo-maker.exe"},
+    {"win64_maker", TAMRIVO_WIN64_MAKER, x86_64Windres, makerDescription, "tamrivo-maker.exe"},
 };
 
 class ProgramResources : public ::testing::TestWithParam<WindowsProgram> {
@@ -283,6 +287,13 @@ TEST_P(ProgramResources, AskForTheInvokersRightsOnWindowsVistaTo11) {
   if (std::string(GetParam().description) == playerDescription) {
     EXPECT_EQ(manifest.find("dpiAware"), std::string::npos) << "the system scales the player";
   }
+  // The maker's window draws in the system's style and follows each
+  // monitor's DPI; the player and the tool ask for neither.
+  const bool maker = std::string(GetParam().description) == makerDescription;
+  for (const char* asked :
+       {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "PerMonitorV2"}) {
+    EXPECT_EQ(manifest.find(asked) != std::string::npos, maker) << asked << " in\n" << manifest;
+  }
 }
 
 TEST_P(ProgramResources, CarryTheProjectsVersionAndNames) {
@@ -313,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, ::testing::ValuesIn(program
 
 // The maker, built beside each player: a GUI program of the same
 // architecture that imports the system DLLs of a window with common
-// controls and dialogs, and nothing else.
+// controls and dialogs (and the registry, where it keeps its size), and
+// nothing else.
 class WindowsMaker : public ::testing::TestWithParam<PlayerBuild> {
  protected:
   void SetUp() override {
@@ -331,29 +343,49 @@ TEST_P(WindowsMaker, IsAGuiProgramOfItsArchitecture) { expectGuiProgram(GetParam
 
 TEST_P(WindowsMaker, ImportsTheWindowsDllsOfItsWindowOnly) {
   const std::set<std::string> dlls = importedDlls(GetParam(), maker);
-  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll",   "gdi32.dll",
-                                         "comdlg32.dll", "comctl32.dll", "shell32.dll",
-                                         "winmm.dll",    "msvcrt.dll",   "ole32.dll"};
+  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll",  "gdi32.dll", "comdlg32.dll",
+                                         "comctl32.dll", "shell32.dll", "winmm.dll", "msvcrt.dll",
+                                         "ole32.dll",    "advapi32.dll"};
   for (const char* needed : {"comctl32.dll", "comdlg32.dll", "shell32.dll", "user32.dll"}) {
     EXPECT_TRUE(dlls.count(needed)) << "imports no " << needed;
   }
   for (const auto& dll : dlls) EXPECT_TRUE(allowed.count(dll)) << "imports " << dll;
 }
 
-// Visual styles, the window's DPI, no elevation: what its manifest asks for.
-TEST_P(WindowsMaker, CarriesItsManifestIconAndVersion) {
+// Its icon, the player's drawing at every size Explorer and high DPI ask for.
+TEST_P(WindowsMaker, CarriesItsIconAtEverySize) {
   PlayerBuild build = GetParam();
   build.path = maker.c_str();
   const auto script = resourceScript(build);
   ASSERT_FALSE(script.empty()) << build.windres << " read no resources";
-  std::string all;
-  for (const std::string& line : script) all += line + "\n";
-  EXPECT_NE(all.find("\"APPICON\" 14"), std::string::npos) << "the player's icon";
-  EXPECT_NE(all.find("VERSIONINFO"), std::string::npos);
-  EXPECT_NE(all.find("tamrivo-maker.exe"), std::string::npos) << "its original file name";
-  EXPECT_NE(all.find("1 24\n"), std::string::npos) << "the manifest resource";
-  for (const char* asked : {"Microsoft.Windows.Common-Controls", "PerMonitorV2", "asInvoker"}) {
-    EXPECT_NE(all.find(asked), std::string::npos) << "the manifest asks for " << asked;
+  const auto icon = block(script, "\"APPICON\" 14");
+  ASSERT_GT(icon.size(), 3u) << "no icon";
+  std::set<std::pair<int, int>> images;  // size and bits per pixel
+  for (std::size_t line = 3; line + 1 < icon.size(); ++line) {
+    // "\ww\hh\cc\000", planes, bits per pixel, ...: width, height, colours
+    // and a reserved byte, in octal where they are not plain characters.
+    const std::string& entry = icon[line];
+    std::string head;
+    std::size_t at = 1;
+    for (; at < entry.size() && entry[at] != '"'; ++at) {
+      if (entry[at] != '\\') {
+        head += entry[at];
+        continue;
+      }
+      head += static_cast<char>(std::stoi(entry.substr(at + 1, 3), nullptr, 8));
+      at += 3;
+    }
+    int planes = 0, bits = 0;
+    if (head.size() != 4 || std::sscanf(entry.c_str() + at, "\", %d, %d,", &planes, &bits) != 2) {
+      continue;
+    }
+    const int width = static_cast<std::uint8_t>(head[0]);
+    images.emplace(width == 0 ? 256 : width, bits);
+  }
+  for (const int size : {16, 24, 32, 48, 256}) {
+    for (const int bits : {8, 32}) {
+      EXPECT_TRUE(images.count({size, bits})) << size << " × " << size << ", " << bits << " bits";
+    }
   }
 }
 

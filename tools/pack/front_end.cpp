@@ -32,6 +32,38 @@ bool matches(const Bytes& start, std::string_view pattern) {
                     });
 }
 
+// Files that people take for animations or sounds, named so that a refusal
+// says what the file is.
+struct Likeness {
+  std::string_view pattern;
+  const char* words;
+};
+
+constexpr Likeness likenesses[] = {
+    {"\x89PNG", "a PNG picture"}, {"\xFF\xD8\xFF", "a JPEG picture"},
+    {"BM", "a BMP picture"},      {"RIFF....AVI ", "an AVI video"},
+    {"%PDF", "a PDF document"},   {"PK\x03\x04", "a ZIP archive"},
+    {"MZ", "a Windows program"},
+};
+
+bool looksLikeText(const Bytes& start) {
+  return std::all_of(start.begin(), start.end(), [](std::uint8_t byte) {
+    return byte >= 0x20 ? byte != 0x7F : byte == '\t' || byte == '\n' || byte == '\r';
+  });
+}
+
+std::string whatItIs(const Bytes& start) {
+  if (start.empty()) return "an empty file";
+  for (const Likeness& likeness : likenesses) {
+    if (matches(start, likeness.pattern)) return likeness.words;
+  }
+  if (looksLikeText(start)) return "a text file";
+  return "of no kind the maker knows";
+}
+
+constexpr char whatTheMakerTakes[] =
+    "The maker takes an animation (GIF, WebP or PNG), a sound (WAV or MP3) and a tune (MIDI).";
+
 }  // namespace
 
 Outcome<InputKind> inputKindOf(const fs::path& file) {
@@ -43,11 +75,13 @@ Outcome<InputKind> inputKindOf(const fs::path& file) {
     if (matches(start, signature.pattern)) return signature.kind;
   }
   if (startsAsMp3(start)) return InputKind::sound;
-  if (Check other = otherSoundKind(start)) return *other;
-  return Problem{file.string() +
-                 " is no GIF, WebP or PNG animation, WAV or MP3 sound or MIDI tune: it starts "
-                 "with none of GIF87a, GIF89a, RIFF....WEBP, the PNG signature, RIFF....WAVE, "
-                 "ID3, an MPEG audio header or MThd"};
+  const std::string name = file.filename().string();
+  if (const std::optional<std::string> sound = unplayableSoundName(start)) {
+    return Problem{name + ": the sound is " + *sound +
+                   ", which the player cannot play. Convert it to WAV or MP3 in a sound editor "
+                   "first, then add that file."};
+  }
+  return Problem{name + " is " + whatItIs(start) + ". " + whatTheMakerTakes};
 }
 
 fs::path& inputOf(PackSettings& settings, InputKind kind) {

@@ -8,6 +8,7 @@
 #include "tools/gif/min_delay.h"
 #include "tools/player_file/built_in_stub.h"
 #include "tools/player_file/failure.h"
+#include "tools/player_file/grouped_number.h"
 #include "tools/player_file/payload_checks.h"
 #include "tools/player_file/record_placement.h"
 #include "tools/sound/sound_input.h"
@@ -58,8 +59,8 @@ class Work {
   const PackHooks& hooks_;
 };
 
-// The output, when it may be written: it replaces no input and only a
-// regular file.
+}  // namespace
+
 Outcome<fs::path> checkedOutput(const PackSettings& settings) {
   const fs::path out = settings.out.empty() ? playerPathFor(settings.gif) : settings.out;
   for (const fs::path* input : {&settings.gif, &settings.wave, &settings.midi, &settings.stub}) {
@@ -70,6 +71,8 @@ Outcome<fs::path> checkedOutput(const PackSettings& settings) {
   if (Check problem = outputProblem(out)) return *problem;
   return out;
 }
+
+namespace {
 
 // The stub named by `file`, read whole, or the built-in one.
 class Stub {
@@ -196,10 +199,8 @@ std::vector<Payload> soundPayloads(const Sounds& sounds) {
   return payloads;
 }
 
-// Whether the player can use the stub and the sounds; the GIF is judged
-// before.
-Check contentProblem(std::span<const std::uint8_t> stub, const Sounds& sounds) {
-  if (Check problem = stubProblem(stub)) return problem;
+// Whether the player can use the sounds.
+Check soundsProblem(const Sounds& sounds) {
   for (const Payload& payload : soundPayloads(sounds)) {
     if (Check problem = recordLengthProblem(*payload.kind, payload.data.size())) return problem;
   }
@@ -208,6 +209,21 @@ Check contentProblem(std::span<const std::uint8_t> stub, const Sounds& sounds) {
   }
   if (sounds.midi) return midiProblem(*sounds.midi);
   return std::nullopt;
+}
+
+// Whether the player can use the stub and the sounds; the GIF is judged
+// before.
+Check contentProblem(std::span<const std::uint8_t> stub, const Sounds& sounds) {
+  if (Check problem = stubProblem(stub)) return problem;
+  return soundsProblem(sounds);
+}
+
+// What a front end says of sounds that passed their checks: the report
+// and its warnings, a line each.
+std::string soundLines(const Sounds& sounds, const std::string& report) {
+  std::string lines = report;
+  for (const std::string& warning : sounds.warnings) lines += "\nwarning: " + warning;
+  return lines;
 }
 
 // The last steps of every front end: the content checks, the verified record
@@ -246,6 +262,20 @@ Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hook
   });
 }
 
+Outcome<std::string> checkedSound(const fs::path& wave) {
+  Sounds sounds;
+  if (Check problem = openSound(wave, sounds)) return *problem;
+  if (Check problem = soundsProblem(sounds)) return *problem;
+  return soundLines(sounds, sounds.waveReport);
+}
+
+Outcome<std::string> checkedTune(const fs::path& midi) {
+  Sounds sounds;
+  if (Check problem = openNamed(midi, sounds.midi)) return *problem;
+  if (Check problem = soundsProblem(sounds)) return *problem;
+  return soundLines(sounds, "tune: MIDI, " + grouped(sounds.midi->size()) + " bytes");
+}
+
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
   if (rewrite.gif.empty() && rewrite.fit.writtenForPlayer) {
     return "GIF: kept as it is: pack wrote it for the player";
@@ -258,8 +288,7 @@ std::string rewriteDetails(const PlayerRewrite& rewrite, std::size_t sizeBefore)
   return std::to_string(rewrite.fit.frames) + " frames in " +
          std::to_string(rewrite.imagesWritten) + " images, " + std::to_string(rewrite.colours) +
          " colours " + (rewrite.exactColours ? "(exact)" : "(quantised)") + ", " +
-         std::to_string(sizeBefore) + " bytes before, " + std::to_string(rewrite.gif.size()) +
-         " after";
+         grouped(sizeBefore) + " bytes before, " + grouped(rewrite.gif.size()) + " after";
 }
 
 Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& hooks) {
@@ -302,13 +331,16 @@ Outcome<PackedPlayer> packContents(const PlayerContents& contents, const fs::pat
   });
 }
 
-std::string writtenLine(const PackedPlayer& player) {
+std::string contentsLine(const PackedPlayer& player) {
   std::string records;
   for (const auto& [label, size] : player.records) {
-    records += (records.empty() ? "" : ", ") + label + " " + std::to_string(size) + " bytes";
+    records += (records.empty() ? "" : ", ") + label + " " + grouped(size) + " bytes";
   }
-  return "wrote " + player.out.string() + ": the stub (" + std::to_string(player.stubSize) +
-         " bytes), then " + records;
+  return "the stub (" + grouped(player.stubSize) + " bytes), then " + records;
+}
+
+std::string writtenLine(const PackedPlayer& player) {
+  return "wrote " + player.out.string() + ": " + contentsLine(player);
 }
 
 }  // namespace tamrivo::tool

@@ -60,9 +60,20 @@ struct PackedPlayer {
 // The player's name when none is given: the GIF's, with .exe.
 std::filesystem::path playerPathFor(const std::filesystem::path& gif);
 
+// The player's file, when it may be written: it replaces no input, and only
+// a regular file.
+Outcome<std::filesystem::path> checkedOutput(const PackSettings& settings);
+
 // What pack would write for settings.gif, without writing anything: the
 // preview and summary of a front end.
 Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hooks = {});
+
+// A sound or a tune checked alone, as packPlayer checks it, for a front end
+// that checks each input when it is chosen: what the player will hold of it
+// ("sound: PCM WAV, ..." or "tune: MIDI, ...", then its warnings, a line
+// each), or why the player cannot have it.
+Outcome<std::string> checkedSound(const std::filesystem::path& wave);
+Outcome<std::string> checkedTune(const std::filesystem::path& midi);
 
 // "GIF: kept as it is: ..." or "GIF: rewritten for the player: ...".
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore);
@@ -87,7 +98,9 @@ struct PlayerContents {
 Outcome<PackedPlayer> packContents(const PlayerContents& contents, const std::filesystem::path& out,
                                    const std::filesystem::path& stub, const PackHooks& hooks = {});
 
-// "wrote OUT: the stub (N bytes), then GIF N bytes, ...".
+// "the stub (N bytes), then GIF N bytes, ...".
+std::string contentsLine(const PackedPlayer& player);
+// "wrote OUT: " and the contents line.
 std::string writtenLine(const PackedPlayer& player);
 
 }  // namespace tamrivo::tool

@@ -17,33 +17,32 @@ bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_vi
          std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-Problem convertIt(const std::string& what, const char* extension) {
-  return {"the sound is " + what +
-          ", which the player cannot play; convert it to MP3 or WAV first, e.g. with ffmpeg -i "
-          "song." +
-          extension + " song.mp3"};
-}
+// A kind of sound the player cannot play: its name, and the file name
+// extension that ffmpeg knows it by.
+struct OtherSound {
+  const char* name;
+  const char* extension;
+};
 
 // An Ogg stream names its codec in its first packet, after the first
 // page's 27-byte header and its segment table.
-Problem oggKind(std::span<const std::uint8_t> start) {
+OtherSound oggKind(std::span<const std::uint8_t> start) {
   constexpr std::size_t segmentCountField = 26;
   const std::size_t packet =
       start.size() > segmentCountField ? 27 + std::size_t{start[segmentCountField]} : 0;
   const struct {
     std::string_view signature;
-    const char* name;
-    const char* extension;
-  } codecs[] = {{"\x01vorbis", "Ogg Vorbis", "ogg"},
-                {"OpusHead", "Opus", "opus"},
+    OtherSound sound;
+  } codecs[] = {{"\x01vorbis", {"Ogg Vorbis", "ogg"}},
+                {"OpusHead", {"Opus", "opus"}},
                 {"\x7F"
                  "FLAC",
-                 "FLAC in Ogg", "oga"},
-                {"Speex   ", "Speex in Ogg", "spx"}};
+                 {"FLAC in Ogg", "oga"}},
+                {"Speex   ", {"Speex in Ogg", "spx"}}};
   for (const auto& codec : codecs) {
-    if (holdsAt(start, packet, codec.signature)) return convertIt(codec.name, codec.extension);
+    if (holdsAt(start, packet, codec.signature)) return codec.sound;
   }
-  return convertIt("an Ogg file", "ogg");
+  return {"an Ogg file", "ogg"};
 }
 
 // ADTS: a 12-bit sync and the layer bits 00, which MPEG audio does not use.
@@ -51,20 +50,35 @@ bool startsAsAdts(std::span<const std::uint8_t> start) {
   return start.size() >= 2 && start[0] == 0xFF && (start[1] & 0xF6) == 0xF0;
 }
 
+std::optional<OtherSound> otherSound(std::span<const std::uint8_t> start) {
+  if (holdsAt(start, 0, "OggS")) return oggKind(start);
+  if (holdsAt(start, 0, "fLaC")) return OtherSound{"FLAC", "flac"};
+  if (holdsAt(start, 4, "ftyp")) return OtherSound{"an MP4/M4A file (AAC)", "m4a"};
+  if (startsAsAdts(start) || holdsAt(start, 0, "ADIF")) return OtherSound{"AAC", "aac"};
+  if (holdsAt(start, 0, "#!AMR")) return OtherSound{"AMR", "amr"};
+  if (holdsAt(start, 0, "FORM") && (holdsAt(start, 8, "AIFF") || holdsAt(start, 8, "AIFC"))) {
+    return OtherSound{"AIFF", "aiff"};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Check otherSoundKind(std::span<const std::uint8_t> start) {
-  if (holdsAt(start, 0, "OggS")) return oggKind(start);
-  if (holdsAt(start, 0, "fLaC")) return convertIt("FLAC", "flac");
-  if (holdsAt(start, 4, "ftyp")) return convertIt("an MP4/M4A file (AAC)", "m4a");
-  if (startsAsAdts(start) || holdsAt(start, 0, "ADIF")) return convertIt("AAC", "aac");
-  if (holdsAt(start, 0, "#!AMR")) return convertIt("AMR", "amr");
-  if (holdsAt(start, 0, "FORM") && (holdsAt(start, 8, "AIFF") || holdsAt(start, 8, "AIFC"))) {
-    return convertIt("AIFF", "aiff");
+  if (const std::optional<OtherSound> other = otherSound(start)) {
+    return Problem{std::string("the sound is ") + other->name +
+                   ", which the player cannot play; convert it to MP3 or WAV first, e.g. with "
+                   "ffmpeg -i song." +
+                   other->extension + " song.mp3"};
   }
   if (holdsAt(start, 0, "MThd")) {
     return Problem{"the sound is a MIDI tune; give it with --midi, not as the WAV sound"};
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> unplayableSoundName(std::span<const std::uint8_t> start) {
+  if (const std::optional<OtherSound> other = otherSound(start)) return other->name;
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // a WAV as it is, an MP3 put into a WAV as it is, and for other kinds of
 // sound, recognised by their content, words that say what they are and what
 // to do.
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,5 +32,9 @@ bool startsAsMp3(std::span<const std::uint8_t> start);
 // What a sound that the player cannot take is, by its first bytes, with the
 // way forward; none for a WAV, an MP3 or something unknown.
 Check otherSoundKind(std::span<const std::uint8_t> start);
+
+// The name of a kind of sound that the player cannot play ("Ogg Vorbis",
+// "FLAC", ...), by its first bytes: for words without a command line.
+std::optional<std::string> unplayableSoundName(std::span<const std::uint8_t> start);
 
 }  // namespace tamrivo::tool
