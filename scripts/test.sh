@@ -18,7 +18,7 @@ done
 echo "== tests (native)"
 ctest --preset native
 echo "== tests (AddressSanitizer and UBSan)"
-ctest --preset native-asan --label-exclude e2e
+ctest --preset native-asan --label-exclude "^(e2e|repro)$"
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"

@@ -875,6 +875,15 @@ TEST_F(ToolCommand, DemoWritesAPlayerOfTheBuiltInContent) {
   EXPECT_NE(fs::status(player).permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
+// A release is checked by rebuilding it; the demo it makes is too.
+TEST_F(ToolCommand, DemoWritesTheSameBytesEachTime) {
+  const fs::path first = dir.path() / "first.exe";
+  const fs::path second = dir.path() / "second.exe";
+  ASSERT_EQ(runDemo({first, {}}, console), exitSuccess) << err.str();
+  ASSERT_EQ(runDemo({second, {}}, console), exitSuccess) << err.str();
+  EXPECT_TRUE(readAll(first) == readAll(second));
+}
+
 // Players are sent by mail and chat: the demo, with the built-in stub, stays
 // under 60 KB.
 TEST_F(ToolCommand, DemoWithTheBuiltInStubIsUnder60Kilobytes) {

@@ -108,7 +108,9 @@ TEST(ToolMemory, DumpFramesHoldsNoSecondCopyOfAPicture) {
   const fs::path frames = dir.path() / "frames";
   const ToolRun run = waitForTool(startTool({"dump", gif, "--frames", frames}));
   EXPECT_EQ(run.exitCode, 0);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow and quarantine outweigh the frame
   EXPECT_LT(run.peakKilobytes, frameKilobytes * 3 / 2);
+#endif
   const fs::path picture = frames / "frame-0000.pgm";
   const std::string header = "P5\n6000 6000\n255\n";
   ASSERT_EQ(fs::file_size(picture), header.size() + std::uint64_t{side} * side);
