@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -22,16 +23,15 @@ std::string writeFileWithoutRecord() {
   char folder[] = "/tmp/tamrivo-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
   const std::string path = std::string(folder) + "/no-record.bin";
-  const platform::FileHandle file = platform::createForWriting(path.c_str());
-  if (file == platform::noFile) throw std::runtime_error("cannot write " + path);
+  std::ofstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot write " + path);
   std::mt19937 random(3);
   std::vector<std::uint32_t> piece(1u << 18);
   for (std::uint32_t done = 0; done < fileBytes; done += sizeof(std::uint32_t) * piece.size()) {
     for (auto& word : piece) word = random();
-    std::uint32_t written = 0;
-    platform::writeFile(file, piece.data(), sizeof(std::uint32_t) * piece.size(), written);
+    file.write(reinterpret_cast<const char*>(piece.data()),
+               static_cast<std::streamsize>(sizeof(std::uint32_t) * piece.size()));
   }
-  platform::closeFile(file);
   return path;
 }
 

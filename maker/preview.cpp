@@ -10,10 +10,7 @@ namespace tamrivo::maker {
 bool showPreview(Preview& preview, std::span<const std::uint8_t> gif, HWND window) {
   clearPreview(preview);
   if (gif.empty() || gif.size() > 0x7FFFFFFF) return false;
-  PayloadBuffer buffer(static_cast<std::int32_t>(gif.size()));
-  if (buffer.data == nullptr) return false;
-  std::memcpy(buffer.data, gif.data(), gif.size());
-  if (loadPicture(preview.picture, buffer) == 0 || preview.picture.canvas.pixels == nullptr) {
+  if (loadPicture(preview.picture, gif) == 0 || preview.picture.canvas.pixels == nullptr) {
     clearPreview(preview);
     return false;
   }

@@ -15,106 +15,73 @@ namespace {
 
 constexpr std::int32_t initialFrameCapacity = 100;
 
-bool atEnd(const PayloadBuffer& buffer) { return buffer.pos >= buffer.size; }
-
-// Moves pos on by `count` bytes, but never past the end.
-void skip(PayloadBuffer& buffer, std::int32_t count) {
-  buffer.pos = buffer.size - buffer.pos <= count ? buffer.size : buffer.pos + count;
-}
-
-// The byte at pos, or 0 past the end; the format's own end tests decide what
-// a missing byte means.
-std::uint8_t takeByte(PayloadBuffer& buffer) {
-  if (atEnd(buffer)) return 0;
-  return buffer.data[buffer.pos++];
-}
-
-std::int32_t takeWord(PayloadBuffer& buffer) {
-  const std::int32_t low = takeByte(buffer);
-  return low | takeByte(buffer) << 8;
-}
-
-// Steps over data sub-blocks up to and including the zero-length terminator.
-void skipSubBlocks(PayloadBuffer& buffer) {
-  if (atEnd(buffer)) return;
-  const GifBytes gif(buffer.data, static_cast<std::size_t>(buffer.size));
-  buffer.pos =
-      static_cast<std::int32_t>(subBlocksFrom(gif, static_cast<std::size_t>(buffer.pos)).end);
+std::int32_t wordAt(GifBytes gif, std::size_t at) {
+  return gifByteAt(gif, at) | gifByteAt(gif, at + 1) << 8;
 }
 
 std::uint32_t packedColor(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
   return blue << 16 | green << 8 | red;
 }
 
-void readColorTable(ColorTable& table, std::uint8_t n, PayloadBuffer& buffer) {
+void readColorTable(ColorTable& table, std::uint8_t n, GifBytes gif, std::size_t at) {
   table.count = colorTableCount(n);
-  // The entries the buffer holds whole without a test per byte: on a small
+  // The entries the stream holds whole without a test per byte: on a small
   // image, the table costs as much as the pixels.
-  const std::int32_t whole = std::min(table.count, (buffer.size - buffer.pos) / 3);
-  const std::uint8_t* rgb = buffer.data + buffer.pos;
+  const auto whole = static_cast<std::int32_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(table.count), (gif.size() - at) / 3));
+  const std::uint8_t* rgb = gif.data() + at;
   for (std::int32_t i = 0; i < whole; ++i, rgb += 3) {
     table.colors[i] = packedColor(rgb[0], rgb[1], rgb[2]);
   }
-  buffer.pos += 3 * whole;
   for (std::int32_t i = whole; i < table.count; ++i) {
-    const std::uint32_t red = takeByte(buffer);
-    const std::uint32_t green = takeByte(buffer);
-    table.colors[i] = packedColor(red, green, takeByte(buffer));
+    const std::size_t entry = at + 3 * static_cast<std::size_t>(i);
+    table.colors[i] =
+        packedColor(gifByteAt(gif, entry), gifByteAt(gif, entry + 1), gifByteAt(gif, entry + 2));
   }
 }
 
-// The header and the global colour table; false when the stream ends there.
-bool readScreen(Animation& animation, PayloadBuffer& buffer) {
-  skip(buffer, static_cast<std::int32_t>(signatureLength));  // any signature is accepted
-  animation.screenWidth = takeWord(buffer);
-  animation.screenHeight = takeWord(buffer);
-  const std::uint8_t packed = takeByte(buffer);
-  skip(buffer, 2);  // background colour index, pixel aspect ratio
-  if (atEnd(buffer)) return false;
-  if ((packed & colorTableFlag) == 0) return true;
-  readColorTable(animation.globalColors, packed & colorTableSizeBits, buffer);
-  return !atEnd(buffer);
-}
-
-// Steps over one extension, keeping a graphic control extension's delay as
-// the pending one. False when a graphic control extension is malformed.
-bool readExtension(PayloadBuffer& buffer, std::int32_t& pendingDelay) {
-  if (takeByte(buffer) != graphicControlLabel) {
-    skipSubBlocks(buffer);
-    return true;
+// The logical screen and the global colour table; false when the stream
+// ends there. Any signature is accepted.
+bool readScreen(Animation& animation, GifBytes gif) {
+  animation.screenWidth = wordAt(gif, signatureLength);
+  animation.screenHeight = wordAt(gif, signatureLength + 2);
+  if (gif.size() <= screenDescriptorEnd) return false;
+  const std::uint8_t packed = gif[screenPackedAt];
+  if (packed & colorTableFlag) {
+    readColorTable(animation.globalColors, packed & colorTableSizeBits, gif, screenDescriptorEnd);
   }
-  if (takeByte(buffer) != graphicControlBlockSize) return false;
-  takeByte(buffer);  // disposal and transparency play no part
-  pendingDelay = takeWord(buffer);
-  takeByte(buffer);  // transparent colour index
-  return takeByte(buffer) == 0;
+  return firstBlockOffset(gif) < gif.size();
 }
 
-// The image descriptor: the frame's place, and its local colour table
-// stepped over, since every frame is drawn through the global palette.
-void readDescriptor(AnimationFrame& frame, PayloadBuffer& buffer) {
-  frame.left = takeWord(buffer);
-  frame.top = takeWord(buffer);
-  frame.width = takeWord(buffer);
-  frame.height = takeWord(buffer);
-  const std::uint8_t packed = takeByte(buffer);
-  frame.interlaced = packed & interlaceFlag;
-  skip(buffer, static_cast<std::int32_t>(colourTableBytes(packed)));
+// Where the player stops in a graphic control extension it refuses: after a
+// block size other than 4, or after a terminator other than 0.
+std::size_t refusedControlEnd(GifBytes gif, const GraphicControl& control, std::size_t at) {
+  const std::size_t read = control.blockSize == graphicControlBlockSize ? graphicControlSize : 3;
+  return std::min(at + read, gif.size());
+}
+
+// The image descriptor: the frame's place. Its local colour table is stepped
+// over, since every frame is drawn through the global palette.
+void readDescriptor(AnimationFrame& frame, GifBytes gif, const GifBlockScan& image) {
+  const std::size_t at = image.offset + 1;
+  frame.left = wordAt(gif, at);
+  frame.top = wordAt(gif, at + 2);
+  frame.width = wordAt(gif, at + 4);
+  frame.height = wordAt(gif, at + 6);
+  frame.interlaced = image.packed & interlaceFlag;
 }
 
 // Decodes the image's pixels into `frame`, each image with a fresh decode
 // state; false when its data gives fewer lines than the frame has (the row
 // sink lets go of the source after the last line).
-bool decodeImage(AnimationFrame& frame, PayloadBuffer& buffer, LzwDecoder& decoder) {
+bool decodeImage(AnimationFrame& frame, GifBytes gif, const GifBlockScan& image,
+                 LzwDecoder& decoder) {
   const bool hasLines = frame.width > 0 && frame.height > 0;
-  if (atEnd(buffer)) return !hasLines;
+  if (image.codeSizeOffset >= gif.size()) return !hasLines;
   createBitmap(frame.bitmap, frame.width, frame.height);
-  DecodeState state{&buffer, &frame.bitmap, 0, frame.interlaced};
-  // Unless the decoder read the terminator itself, the stream may still be
-  // inside the image data: the next block starts after its terminator.
-  if (decodeImageData(decoder, state, frame.width) != LzwEnd::terminatorBeforeEndCode) {
-    skipSubBlocks(buffer);
-  }
+  GifSubBlockCursor source{gif, image.codeSizeOffset};
+  DecodeState state{&source, &frame.bitmap, 0, frame.interlaced};
+  decodeImageData(decoder, state, frame.width);
   return !hasLines || state.decodeSource == nullptr;
 }
 
@@ -141,10 +108,10 @@ bool reserveFrameSlot(Animation& animation) {
 // pixels in `pixelBytesSoFar` and noting it in `result` when its data is
 // broken; false with `result.end` set, as for a failed allocation, when the
 // memory for it cannot be had or the frame would exceed the decode budget.
-bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decoder,
+bool appendImage(Animation& animation, GifBytes gif, const GifBlockScan& image, LzwDecoder& decoder,
                  std::int32_t delay, std::uint64_t& pixelBytesSoFar, GifParseResult& result) {
   AnimationFrame place{};  // its bitmap starts empty
-  readDescriptor(place, buffer);
+  readDescriptor(place, gif, image);
   if (!fitsDecodeBudget(static_cast<std::uint64_t>(animation.frameCount), pixelBytesSoFar,
                         pixelBlockBytes(place.width, place.height))) {
     result.end = GifEnd::pastBudget;
@@ -157,7 +124,7 @@ bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decode
     return false;
   }
   auto* frame = new (block) AnimationFrame(place);
-  if (!decodeImage(*frame, buffer, decoder) && result.firstBrokenImage < 0) {
+  if (!decodeImage(*frame, gif, image, decoder) && result.firstBrokenImage < 0) {
     result.firstBrokenImage = animation.frameCount;
   }
   frame->delay = delay;
@@ -167,52 +134,77 @@ bool appendImage(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decode
 }
 
 // The block loop after the screen: how it ends, and where.
-void readBlocks(Animation& animation, PayloadBuffer& buffer, LzwDecoder& decoder,
-                GifParseResult& result) {
+void readBlocks(Animation& animation, GifBytes gif, LzwDecoder& decoder, GifParseResult& result) {
   std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
   std::uint64_t pixelBytes = 0;
-  while (!atEnd(buffer)) {
-    switch (takeByte(buffer)) {
-      case extensionIntroducer:
-        if (!readExtension(buffer, pendingDelay)) {
-          result.end = atEnd(buffer) ? GifEnd::dataEndedEarly : GifEnd::badBlock;
-          return;
+  for (std::size_t at = firstBlockOffset(gif);;) {
+    const GifBlockScan block = scanBlock(gif, at);
+    switch (block.type) {
+      case GifBlockType::extension:
+        if (block.label == graphicControlLabel) {
+          const GraphicControl control = graphicControlAt(gif, at);
+          if (!control.playerReads) {
+            const std::size_t end = refusedControlEnd(gif, control, at);
+            result.end = end == gif.size() ? GifEnd::dataEndedEarly : GifEnd::badBlock;
+            result.offset = static_cast<std::int32_t>(end);
+            return;
+          }
+          pendingDelay = control.delay;
         }
         break;
-      case imageSeparator:
-        if (!appendImage(animation, buffer, decoder, pendingDelay, pixelBytes, result)) return;
+      case GifBlockType::image:
+        if (!appendImage(animation, gif, block, decoder, pendingDelay, pixelBytes, result)) {
+          result.offset = static_cast<std::int32_t>(std::min(block.codeSizeOffset, gif.size()));
+          return;
+        }
         pendingDelay = 0;
         break;
-      case gifTrailer:
+      case GifBlockType::trailer:
         result.end = GifEnd::complete;
+        result.offset = static_cast<std::int32_t>(block.end);
         return;
-      default:  // anything else where a block should start
+      case GifBlockType::unknown:  // a byte where a block should start that starts none
         result.end = GifEnd::badBlock;
+        result.offset = static_cast<std::int32_t>(at + 1);
+        return;
+      case GifBlockType::ended:
+        result.end = GifEnd::dataEndedEarly;
+        result.offset = static_cast<std::int32_t>(at);
         return;
     }
+    at = block.end;
   }
-  result.end = GifEnd::dataEndedEarly;
 }
 
 }  // namespace
 
-GifParseResult parseGif(Animation& animation, PayloadBuffer& buffer) {
+GifParseResult parseGif(Animation& animation, GifBytes gif) {
   GifParseResult result;
   animation.frameCount = 0;
   animation.frameCapacity = initialFrameCapacity;
   animation.frames = allocateFrameList(initialFrameCapacity);
   if (animation.frames == nullptr) {
     result.end = GifEnd::outOfMemory;
-  } else if (!readScreen(animation, buffer)) {
+  } else if (!readScreen(animation, gif)) {
     result.end = GifEnd::dataEndedEarly;
+    result.offset = static_cast<std::int32_t>(gif.size());
   } else if (void* block = platform::allocateBlock(sizeof(LzwDecoder))) {
     // Too large for a thread's stack. Default-initialised: its tables need no clearing.
-    readBlocks(animation, buffer, *new (block) LzwDecoder, result);
+    readBlocks(animation, gif, *new (block) LzwDecoder, result);
     platform::releaseBlock(block);
   } else {
     result.end = GifEnd::outOfMemory;
+    result.offset = static_cast<std::int32_t>(firstBlockOffset(gif));
   }
-  result.offset = buffer.pos;
+  return result;
+}
+
+GifParseResult parseGif(Animation& animation, PayloadBuffer& buffer) {
+  const std::int32_t start = std::min(buffer.pos, buffer.size);
+  GifParseResult result = parseGif(
+      animation, GifBytes(buffer.data + start, static_cast<std::size_t>(buffer.size - start)));
+  result.offset += start;
+  buffer.pos = result.offset;
   return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "gif/animation.h"
+#include "gif/gif_scanner.h"
 #include "payload/payload_buffer.h"
 
 namespace tamrivo {
@@ -22,9 +23,13 @@ struct GifParseResult {
   std::int32_t firstBrokenImage = -1;
 };
 
-// Fills `animation` from the GIF stream in `buffer`, from its pos onward,
-// decoding every frame. The player judges the result by the global colour
-// table's count and by frameCount; the tools report the result too.
+// Fills `animation` from the GIF stream `gif`, read where it lies, decoding
+// every frame. The player judges the result by the global colour table's
+// count and by frameCount; the tools report the result too.
+GifParseResult parseGif(Animation& animation, GifBytes gif);
+
+// The same for the stream in `buffer` from its pos onward, which moves to
+// where the parse ended (the result's offset counts from the buffer's start).
 GifParseResult parseGif(Animation& animation, PayloadBuffer& buffer);
 
 }  // namespace tamrivo

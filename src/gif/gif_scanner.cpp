@@ -4,9 +4,6 @@ namespace tamrivo {
 
 namespace {
 
-constexpr std::size_t screenPackedAt = 10;
-constexpr std::size_t imagePackedAt = 9;  // in the descriptor, counted from its separator
-
 // Only row 0 skips whole passes: it goes on to the first later pass that has
 // a row inside the image.
 std::int32_t rowAfterTopRow(std::int32_t height) {
@@ -29,7 +26,7 @@ GifBlockScan blockOf(GifBlockType type, std::size_t at, std::size_t end, bool co
 GifBlockScan imageAt(GifBytes gif, std::size_t at) {
   GifBlockScan block = blockOf(GifBlockType::image, at, at, false);
   const std::size_t descriptorEnd = at + imageDescriptorSize;
-  block.packed = at + imagePackedAt < gif.size() ? gif[at + imagePackedAt] : 0;
+  block.packed = gifByteAt(gif, at + imagePackedAt);
   block.tableOffset = descriptorEnd;
   block.codeSizeOffset = descriptorEnd + colourTableBytes(block.packed);
   block.data = subBlocksFrom(gif, block.codeSizeOffset + 1);
@@ -40,7 +37,7 @@ GifBlockScan imageAt(GifBytes gif, std::size_t at) {
 
 GifBlockScan extensionAt(GifBytes gif, std::size_t at) {
   GifBlockScan block = blockOf(GifBlockType::extension, at, at, false);
-  block.label = at + 1 < gif.size() ? gif[at + 1] : 0;
+  block.label = gifByteAt(gif, at + 1);
   block.data = subBlocksFrom(gif, at + 2);
   block.complete = at + 1 < gif.size() && block.data.complete;
   block.end = block.data.end;
@@ -57,28 +54,16 @@ std::int32_t nextInterlacedRow(std::int32_t row, std::int32_t height) {
   return height > row + 8 ? row + 8 : 4;                          // pass 1
 }
 
-GifSubBlock subBlockAt(GifBytes gif, std::size_t at) {
-  if (at >= gif.size()) return {at, 0, false};
-  const std::size_t size = gif[at];
-  return {at, size, at + 1 + size <= gif.size()};
-}
-
 GifSubBlocks subBlocksFrom(GifBytes gif, std::size_t at) {
-  GifSubBlocks run{at, at, false};
-  for (GifSubBlock sub = subBlockAt(gif, at); sub.whole; sub = subBlockAt(gif, sub.next())) {
-    run.end = sub.next();
-    if (sub.size == 0) {
-      run.complete = true;
-      return run;
-    }
+  GifSubBlockCursor cursor{gif, at};
+  for (GifSubBlock sub = cursor.next(); sub.whole; sub = cursor.next()) {
+    if (sub.size == 0) return {at, cursor.at, true};
   }
-  run.end = gif.size();
-  return run;
+  return {at, gif.size(), false};
 }
 
 std::size_t firstBlockOffset(GifBytes gif) {
-  const std::uint8_t packed = screenPackedAt < gif.size() ? gif[screenPackedAt] : 0;
-  return screenDescriptorEnd + colourTableBytes(packed);
+  return screenDescriptorEnd + colourTableBytes(gifByteAt(gif, screenPackedAt));
 }
 
 GifBlockScan scanBlock(GifBytes gif, std::size_t at) {

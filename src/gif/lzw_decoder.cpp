@@ -13,7 +13,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "codes are read as little-endian words");
 
-constexpr std::int32_t maxCodeWidth = 12;
 constexpr std::int32_t chunkSize = 8;
 // Before each code the window has room for the longest string that the
 // stack allows and the overrun of its last chunk.
@@ -36,9 +35,10 @@ struct Decoding {
   LzwEnd result = LzwEnd::codesEnded;  // once the codes have ended
 
   // The codes come least significant bit first through a 64-bit buffer
-  // filled from the current sub-block in blockBytes. Bits in it beyond
-  // bitCount are zero or the bits that follow, so ORing those in changes
-  // nothing.
+  // filled from the current sub-block, where it lies in the stream. Bits in
+  // it beyond bitCount are zero or the bits that follow, so ORing those in
+  // changes nothing.
+  const std::uint8_t* block = nullptr;
   std::uint64_t bits = 0;
   std::int32_t bitCount = 0;
   std::int32_t blockNext = 0;  // the sub-block's next byte not in bits
@@ -66,13 +66,14 @@ std::uint8_t* windowOf(LzwDecoder& decoder) { return decoder.output + pixelCodeC
 
 void deliverLines(Decoding& d);
 
-// Reads the next data sub-block into `bytes`: its length, or sourceEnded or
+// Points `bytes` at the next data sub-block: its length, or sourceEnded or
 // terminatorCame when the data ends first.
-int fetchBlock(DecodeState& state, std::uint8_t* bytes) {
-  const int length = nextDataByte(state);
-  if (length < 0) return sourceEnded;
-  if (length == 0) return terminatorCame;
-  return takeDataBytes(state, bytes, length) == length ? length : sourceEnded;
+int fetchBlock(DecodeState& state, const std::uint8_t*& bytes) {
+  const GifSubBlock sub = nextDataSubBlock(state);
+  if (!sub.whole) return sourceEnded;
+  if (sub.size == 0) return terminatorCame;
+  bytes = state.decodeSource->gif.data() + sub.offset + 1;
+  return static_cast<int>(sub.size);
 }
 
 // Tops the bit buffer up from 8 bytes of the sub-block at once; bitCount must
@@ -92,21 +93,20 @@ void refillWord(const std::uint8_t* block, std::uint64_t& bits, Count& bitCount,
 // code, so it leaves the stream at the same place. False when the data ends
 // first.
 bool gatherBits(Decoding& d) {
-  std::uint8_t* block = d.decoder.blockBytes;
   if (d.blockEnd - d.blockNext >= chunkSize) {
-    refillWord(block, d.bits, d.bitCount, d.blockNext);
+    refillWord(d.block, d.bits, d.bitCount, d.blockNext);
     return true;
   }
   for (;;) {
     while (d.blockNext < d.blockEnd) {
-      d.bits |= static_cast<std::uint64_t>(block[d.blockNext++]) << d.bitCount;
+      d.bits |= static_cast<std::uint64_t>(d.block[d.blockNext++]) << d.bitCount;
       d.bitCount += 8;
       if (d.bitCount >= d.codeWidth) return true;
     }
     // The row sink may detach the source after a line: every line that the
     // codes so far completed goes out before the source is read again.
     deliverLines(d);
-    const int length = fetchBlock(d.state, block);
+    const int length = fetchBlock(d.state, d.block);
     if (length < 0) {
       // A terminator that came early is reported; a source that ran out is not.
       if (length == terminatorCame) d.result = LzwEnd::terminatorBeforeEndCode;
@@ -217,7 +217,7 @@ std::int32_t putString(Decoding& d, std::int32_t code) {
 // The width grows as soon as the entry that fills the current width is made;
 // from 12 bits on it stays.
 void widenCodes(Decoding& d) {
-  if (d.nextFreeSlot == d.topSlot && d.codeWidth < maxCodeWidth) {
+  if (d.nextFreeSlot == d.topSlot && d.codeWidth < lzwMaxCodeWidth) {
     d.topSlot *= 2;
     ++d.codeWidth;
   }
@@ -297,7 +297,7 @@ void decodeCopiedCodes(Decoding& d) {
   constexpr std::uint32_t topSlot = 1u << codeWidth;
   LzwDecoder& decoder = d.decoder;
   std::uint8_t* const window = windowOf(decoder);
-  const std::uint8_t* const block = decoder.blockBytes;
+  const std::uint8_t* const block = d.block;
   const std::int32_t lastWordStart = d.blockEnd - chunkSize;
   std::uint64_t bits = d.bits;
   auto bitCount = static_cast<std::uint32_t>(d.bitCount);
@@ -362,7 +362,7 @@ constexpr std::array<CopiedCodes, sizeof...(offsets)> copiedCodesByWidth(
 }
 
 constexpr auto copiedCodesMakingEntries =
-    copiedCodesByWidth(std::make_index_sequence<maxCodeWidth - narrowestCodeWidth + 1>());
+    copiedCodesByWidth(std::make_index_sequence<lzwMaxCodeWidth - narrowestCodeWidth + 1>());
 
 void decodeCopiedRun(Decoding& d) {
   if (!d.oldCodeFixed || d.afterClear) return;
@@ -371,7 +371,7 @@ void decodeCopiedRun(Decoding& d) {
     widenCodes(d);
   } else {
     // A full table: the width is 12 until the next clear code.
-    decodeCopiedCodes<maxCodeWidth, false>(d);
+    decodeCopiedCodes<lzwMaxCodeWidth, false>(d);
   }
 }
 

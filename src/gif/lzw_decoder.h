@@ -1,14 +1,13 @@
 #pragma once
 // Variable-length-code LZW decompression of one GIF image's data. Input comes
-// through the byte source, one sub-block at a time; every finished line goes
-// to emitRow.
+// through the scanner's sub-block cursor, read where it lies; every finished
+// line goes to emitRow.
 #include <cstdint>
 
 #include "gif/row_sink.h"
 
 namespace tamrivo {
 
-inline constexpr int lzwTableSize = 4096;  // codes are at most 12 bits wide
 inline constexpr std::int32_t maxLineWidth = 65535;
 
 // How decodeImageData ended.
@@ -31,7 +30,6 @@ inline constexpr std::int32_t outputWindowSize = 256 * 1024;
 // In front of the window: every single-pixel code's pixel, to copy from like
 // any other string.
 inline constexpr std::int32_t pixelCodeCount = 512;
-inline constexpr int blockBytesSize = 255;  // one data sub-block
 
 inline constexpr std::int32_t notInWindow = INT32_MIN;
 
@@ -59,12 +57,11 @@ struct LzwDecoder {
   std::uint16_t prefix[lzwTableSize];      // the code whose string a table code extends
   std::uint8_t suffix[lzwTableSize];       // the last pixel of a table code's string
   std::uint8_t decodeStack[lzwTableSize];  // one gathered string, last pixel first
-  std::uint8_t blockBytes[blockBytesSize];
   std::uint8_t output[pixelCodeCount + outputWindowSize];  // the pixel codes, then the window
 };
 
 // Decodes one image's data, from its minimum code size byte on, into lines of
-// `lineWidth` pixels. The stream is left just after the last sub-block read.
+// `lineWidth` pixels. The cursor is left just after the last sub-block read.
 LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth);
 
 }  // namespace tamrivo

@@ -1,17 +1,14 @@
 #include "gif/parsed_gif.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace tamrivo {
 
 ParsedGif::ParsedGif(std::span<const std::uint8_t> gif) {
   result.end = GifEnd::outOfMemory;
+  // Offsets into the stream are 32-bit, as in the player.
   if (gif.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return;
-  PayloadBuffer buffer(static_cast<std::int32_t>(gif.size()));
-  if (buffer.data == nullptr) return;
-  std::copy(gif.begin(), gif.end(), buffer.data);
-  result = parseGif(animation, buffer);
+  result = parseGif(animation, gif);
 }
 
 ParsedGif::~ParsedGif() { releaseFrames(animation); }

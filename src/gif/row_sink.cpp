@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gif/gif_scanner.h"
-
 namespace tamrivo {
 
 int nextDataByte(DecodeState& state) {
-  PayloadBuffer* source = state.decodeSource;
-  if (source == nullptr || source->pos >= source->size) return -1;
-  return source->data[source->pos++];
+  return state.decodeSource != nullptr ? state.decodeSource->nextByte() : -1;
 }
 
-std::int32_t takeDataBytes(DecodeState& state, std::uint8_t* into, std::int32_t count) {
-  PayloadBuffer* source = state.decodeSource;
-  if (count <= 0 || source == nullptr || source->pos >= source->size) return 0;
-  const std::int32_t taken = std::min(count, source->size - source->pos);
-  std::memcpy(into, source->data + source->pos, static_cast<std::size_t>(taken));
-  source->pos += taken;
-  return taken;
+GifSubBlock nextDataSubBlock(DecodeState& state) {
+  return state.decodeSource != nullptr ? state.decodeSource->next() : GifSubBlock{};
 }
 
 void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {

@@ -4,7 +4,7 @@
 // row order of interlaced images.
 #include <cstdint>
 
-#include "payload/payload_buffer.h"
+#include "gif/gif_scanner.h"
 #include "picture/indexed_bitmap.h"
 
 namespace tamrivo {
@@ -12,19 +12,19 @@ namespace tamrivo {
 // What the decoder's two ends share for the one image being decoded. The
 // parser fills it right before it asks for the image's data.
 struct DecodeState {
-  PayloadBuffer* decodeSource;     // null once the last row has been written
-  IndexedBitmap* decodeTarget;     // null: lines are ignored
-  std::int32_t decodeRow;          // image row, from the top, of the next line
-  std::uint32_t decodeInterlaced;  // nonzero: rows arrive in the four-pass order
+  GifSubBlockCursor* decodeSource;  // null once the last row has been written
+  IndexedBitmap* decodeTarget;      // null: lines are ignored
+  std::int32_t decodeRow;           // image row, from the top, of the next line
+  std::uint32_t decodeInterlaced;   // nonzero: rows arrive in the four-pass order
 };
 
 // The source's next byte, 0 to 255, or -1 when it is detached or exhausted
-// (pos then stays where it is).
+// (the cursor then stays where it is).
 int nextDataByte(DecodeState& state);
 
-// Takes up to `count` bytes into `into` exactly as `count` calls of
-// nextDataByte would, stopping where one would give -1; the number taken.
-std::int32_t takeDataBytes(DecodeState& state, std::uint8_t* into, std::int32_t count);
+// The source's next data sub-block; not whole when the source is detached or
+// the stream ends first.
+GifSubBlock nextDataSubBlock(DecodeState& state);
 
 // Stores up to the target's width of `count` pixels as image row decodeRow,
 // moves on to the next row and detaches the source after the last one.

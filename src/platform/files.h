@@ -13,8 +13,6 @@ inline constexpr FileHandle noFile = -1;
 
 // CreateFileW(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING).
 FileHandle openForReading(const char* path);
-// CreateFileW(GENERIC_WRITE, no sharing, CREATE_ALWAYS): replaces an existing file.
-FileHandle createForWriting(const char* path);
 // CreateFileW(GENERIC_WRITE, no sharing, CREATE_NEW): noFile when the name is taken.
 FileHandle createNewForWriting(const char* path);
 // CreateFileW(GENERIC_WRITE, no sharing, TRUNCATE_EXISTING): the existing

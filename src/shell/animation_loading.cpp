@@ -10,12 +10,12 @@ int loadAnimation(Locator& locator, LoadedPicture& picture, const char* path, co
   if (length <= 0 || !fileHoldsPayload(locator, length)) return 0;
   PayloadBuffer gif(length);
   if (readPayload(locator, gif) == 0) return 0;
-  if (loadPicture(picture, gif) == 0) return 0;
+  if (loadPicture(picture, GifBytes(gif.data, static_cast<std::size_t>(length))) == 0) return 0;
   closeSourceFile(locator);
   return 1;
 }
 
-int loadPicture(LoadedPicture& picture, PayloadBuffer& gif) {
+int loadPicture(LoadedPicture& picture, GifBytes gif) {
   Animation& animation = picture.animation;
   parseGif(animation, gif);
   // Without a global table there is no palette to show the frames with; the

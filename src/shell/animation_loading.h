@@ -1,4 +1,5 @@
 #pragma once
+#include "gif/gif_scanner.h"
 #include "payload/locator.h"
 #include "window/player.h"
 
@@ -11,6 +12,6 @@ int loadAnimation(Locator& locator, LoadedPicture& picture, const char* path, co
 // Reads the GIF stream in `gif` into the picture: the animation with every
 // frame decoded, its palette and the canvas. 1 on success, 0 when there is no
 // global colour table to show the frames with.
-int loadPicture(LoadedPicture& picture, PayloadBuffer& gif);
+int loadPicture(LoadedPicture& picture, GifBytes gif);
 
 }  // namespace tamrivo

@@ -7,7 +7,7 @@ namespace tamrivo {
 namespace {
 
 // Zeroed storage rather than an initialised object: the player's initial
-// values (no file is -1) would put its 16 KB scan buffer into every player.
+// values (no file is -1) would put its 4 KB scan buffer into every player.
 union ProcessPlayerStorage {
   constexpr ProcessPlayerStorage() : unstarted() {}
   char unstarted;

@@ -1,4 +1,4 @@
-// A packed player signed afterwards, as the README advises: the signature
+// A packed player signed afterwards, as docs/pack.md advises: the signature
 // verifies, the tool still finds every record, and the signed player plays
 // under Wine with its sounds and leaves nothing behind, from either build.
 #include <gtest/gtest.h>

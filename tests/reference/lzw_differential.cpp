@@ -27,8 +27,7 @@ constexpr std::uint8_t fills[] = {0x00, 0xFF};
 
 template <typename Decoder>
 Outcome decodeOnce(Decoder& decoder, const DifferentialImage& image, std::uint8_t fill) {
-  PayloadBuffer source(static_cast<std::int32_t>(image.stream.size()));
-  std::copy(image.stream.begin(), image.stream.end(), source.data);
+  GifSubBlockCursor source{image.stream, 0};
   IndexedBitmap target{};
   createBitmap(target, image.targetWidth, image.targetHeight);
   const auto bytes =
@@ -36,8 +35,8 @@ Outcome decodeOnce(Decoder& decoder, const DifferentialImage& image, std::uint8_
   std::memset(target.pixels, fill, bytes);
   DecodeState state{&source, &target, 0, image.interlaced ? 0x40u : 0u};
   const LzwEnd result = decodeImageData(decoder, state, image.lineWidth);
-  Outcome outcome{result, source.pos, state.decodeSource == nullptr, state.decodeRow,
-                  std::vector<std::uint8_t>(target.pixels, target.pixels + bytes)};
+  Outcome outcome{result, static_cast<std::int32_t>(source.at), state.decodeSource == nullptr,
+                  state.decodeRow, std::vector<std::uint8_t>(target.pixels, target.pixels + bytes)};
   releaseBitmap(target);
   return outcome;
 }

@@ -4,8 +4,7 @@ namespace tamrivo::reference {
 
 namespace {
 
-constexpr std::int32_t maxCodeWidth = 12;
-constexpr std::uint32_t codeMask[maxCodeWidth + 1] = {
+constexpr std::uint32_t codeMask[lzwMaxCodeWidth + 1] = {
     0x000, 0x001, 0x003, 0x007, 0x00F, 0x01F, 0x03F, 0x07F, 0x0FF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
 
 // The line being assembled in lineBuffer.
@@ -99,7 +98,7 @@ void addTableEntry(LzwDecoder& decoder, std::int32_t oldCode, std::int32_t first
   decoder.suffix[decoder.nextFreeSlot] = static_cast<std::uint8_t>(firstPixel);
   decoder.prefix[decoder.nextFreeSlot] = static_cast<std::uint16_t>(oldCode);
   ++decoder.nextFreeSlot;
-  if (decoder.nextFreeSlot >= decoder.topSlot && decoder.codeWidth < maxCodeWidth) {
+  if (decoder.nextFreeSlot >= decoder.topSlot && decoder.codeWidth < lzwMaxCodeWidth) {
     decoder.topSlot *= 2;
     ++decoder.codeWidth;
   }

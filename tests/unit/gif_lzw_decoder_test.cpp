@@ -14,7 +14,6 @@ namespace tamrivo {
 namespace {
 
 using testing::Bytes;
-using testing::BytesBuffer;
 
 constexpr std::uint8_t unwritten = 0xEE;  // no test picture uses this index
 
@@ -61,12 +60,13 @@ struct Decoded {
 // `unwritten`, so every line shows how many pixels it had.
 Decoded decode(LzwDecoder& decoder, const Bytes& stream, std::int32_t lineWidth,
                std::int32_t maxLines = 8) {
-  BytesBuffer source(stream);
+  GifSubBlockCursor source{stream, 0};
   IndexedBitmap target{};
   createBitmap(target, std::max(lineWidth, 8) + 1, maxLines);
   std::fill_n(target.pixels, target.stride * maxLines, unwritten);
   DecodeState state{&source, &target, 0, 0};
-  Decoded decoded{decodeImageData(decoder, state, lineWidth), {}, source.pos};
+  Decoded decoded{
+      decodeImageData(decoder, state, lineWidth), {}, static_cast<std::int32_t>(source.at)};
   for (std::int32_t row = 0; row < state.decodeRow; ++row) {
     const std::uint8_t* line = rowAddress(target, 0, maxLines - 1 - row);
     decoded.lines.emplace_back(line, std::find(line, line + target.width, unwritten));
@@ -185,7 +185,8 @@ TEST(LzwDecoder, LineOfTheMaximumWidthIsDeliveredWhole) {
     if (nextFreeSlot < 4096 && ++nextFreeSlot == 1 << width && width < 12) ++width;
   }
   stream.code(5, width);
-  BytesBuffer source(stream.data());
+  const Bytes data = stream.data();
+  GifSubBlockCursor source{data, 0};
   IndexedBitmap target{};
   createBitmap(target, maxLineWidth, 1);
   DecodeState state{&source, &target, 0, 0};

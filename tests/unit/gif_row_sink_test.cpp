@@ -10,7 +10,6 @@ namespace tamrivo {
 namespace {
 
 using testing::Bytes;
-using testing::BytesBuffer;
 
 constexpr std::uint32_t interlaced = 0x40;
 
@@ -25,7 +24,8 @@ class RowSink : public ::testing::Test {
     state = DecodeState{&source, &bitmap, 0, 0};
   }
 
-  BytesBuffer source{Bytes{1, 2, 3}};
+  const Bytes sourceBytes{1, 2, 3};
+  GifSubBlockCursor source{sourceBytes, 0};
   IndexedBitmap bitmap{};
   DecodeState state{};
 };
@@ -165,7 +165,7 @@ TEST_F(RowSink, ByteSourceGivesBytesThenMinusOneWithoutMoving) {
   EXPECT_EQ(nextDataByte(state), 2);
   EXPECT_EQ(nextDataByte(state), 3);
   EXPECT_EQ(nextDataByte(state), -1);
-  EXPECT_EQ(source.pos, 3);
+  EXPECT_EQ(source.at, 3u);
 }
 
 TEST_F(RowSink, DetachedSourceGivesMinusOneAlthoughBytesRemain) {
@@ -173,34 +173,41 @@ TEST_F(RowSink, DetachedSourceGivesMinusOneAlthoughBytesRemain) {
   const std::uint8_t line = 0;
   emitRow(state, &line, 1);
   EXPECT_EQ(nextDataByte(state), -1);
-  EXPECT_EQ(source.pos, 0);
+  EXPECT_EQ(source.at, 0u);
 }
 
-// takeDataBytes is nextDataByte called `count` times: the bytes it takes,
-// where it stops, and where it leaves pos.
-TEST_F(RowSink, TakingBytesAtOnceMatchesTakingThemOneByOne) {
+// The decoder takes its data a sub-block at a time through the source: each
+// sub-block where it lies, until the terminator, the stream's end or a
+// detach.
+TEST_F(RowSink, SubBlocksComeWhereTheyLieUntilTheDataEnds) {
   const struct {
     const char* what;
-    std::int32_t count;
+    Bytes stream;
     bool detached;
-    Bytes taken;
+    std::vector<std::size_t> sizes;  // of the whole sub-blocks given, the terminator as 0
+    std::size_t stopsAt;             // where the source stands after the first sub-block not whole
   } cases[] = {
-      {"fewer than there are", 2, false, {1, 2}},   {"exactly all", 3, false, {1, 2, 3}},
-      {"more than there are", 5, false, {1, 2, 3}}, {"none", 0, false, {}},
-      {"from a detached source", 2, true, {}},
+      {"two sub-blocks and the terminator", {2, 7, 8, 1, 9, 0}, false, {2, 1, 0}, 6},
+      {"a sub-block that the stream cuts", {2, 7, 8, 3, 9}, false, {2}, 5},
+      {"no length byte", {}, false, {}, 0},
+      {"a detached source", {2, 7, 8, 0}, true, {}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    BytesBuffer fresh{Bytes{1, 2, 3}};
+    GifSubBlockCursor fresh{c.stream, 0};
     DecodeState from{c.detached ? nullptr : &fresh, nullptr, 0, 0};
-    Bytes into(8, 0xEE);
-    const std::int32_t taken = takeDataBytes(from, into.data(), c.count);
-    EXPECT_EQ(Bytes(into.begin(), into.begin() + taken), c.taken);
-    EXPECT_EQ(into[static_cast<std::size_t>(taken)], 0xEE) << "nothing written past what was taken";
-    EXPECT_EQ(fresh.pos, static_cast<std::int32_t>(c.taken.size()));
-    // The source holds 1, 2, 3: the next byte is one more than the bytes taken.
-    const int next = c.detached || c.taken.size() == 3 ? -1 : static_cast<int>(c.taken.size()) + 1;
-    EXPECT_EQ(nextDataByte(from), next);
+    std::vector<std::size_t> sizes;
+    for (GifSubBlock sub = nextDataSubBlock(from); sub.whole; sub = nextDataSubBlock(from)) {
+      sizes.push_back(sub.size);
+      const GifBytes bytes = sub.bytes(c.stream);
+      ASSERT_EQ(bytes.size(), sub.size);
+      if (sub.size != 0) {
+        EXPECT_EQ(bytes.data(), c.stream.data() + sub.offset + 1) << "read where it lies";
+      }
+    }
+    EXPECT_EQ(sizes, c.sizes);
+    EXPECT_EQ(fresh.at, c.stopsAt);
+    EXPECT_EQ(nextDataByte(from), -1);
   }
 }
 

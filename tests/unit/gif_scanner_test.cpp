@@ -120,5 +120,61 @@ TEST(GifScanner, SizesColourTablesByTheirPackedField) {
   EXPECT_EQ(firstBlockOffset(testing::prefix(testing::gifHeader(4, 2, 0x87), 20)), 13u + 768u);
 }
 
+// One decoding of the graphic control extension, with the player's rule and
+// a browser's side by side: they part on the block size, the terminator and
+// a block that the stream cuts.
+TEST(GifScanner, ReadsAGraphicControlByThePlayersRuleAndABrowsers) {
+  const struct {
+    const char* what;
+    Bytes block;
+    bool whole, playerReads, browserReads;
+    std::int32_t delay, transparentIndex;
+    std::uint8_t disposal;
+  } cases[] = {
+      {"well formed", {0x21, 0xF9, 4, 0x09, 0x2C, 0x01, 7, 0}, true, true, true, 300, 7, 2},
+      {"no transparency", {0x21, 0xF9, 4, 0x0C, 10, 0, 7, 0}, true, true, true, 10, -1, 3},
+      {"a longer first sub-block",
+       {0x21, 0xF9, 5, 0, 10, 0, 0, 0, 0},
+       true,
+       false,
+       true,
+       10,
+       -1,
+       0},
+      {"a shorter first sub-block", {0x21, 0xF9, 3, 0, 10, 0, 0, 0}, true, false, false, 10, -1, 0},
+      {"no terminator after it", {0x21, 0xF9, 4, 0, 10, 0, 0, 1}, true, false, true, 10, -1, 0},
+      // The player reads a missing byte as 0 and takes it; a browser waits for the rest.
+      {"cut after the delay", {0x21, 0xF9, 4, 0x01, 10, 0}, false, true, false, 10, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GraphicControl read = graphicControlAt(c.block, 0);
+    EXPECT_EQ(read.whole, c.whole);
+    EXPECT_EQ(read.playerReads, c.playerReads);
+    EXPECT_EQ(read.browserReads, c.browserReads);
+    EXPECT_EQ(read.delay, c.delay);
+    EXPECT_EQ(read.transparentIndex, c.transparentIndex);
+    EXPECT_EQ(read.disposal, c.disposal);
+  }
+}
+
+// The cursor over data sub-blocks, as the LZW decoder and the code check
+// take them: one after another, the bytes of a cut one still held.
+TEST(GifScanner, CursorGivesSubBlocksInTurnAndWhatACutOneHolds) {
+  const Bytes data = {2, 5, 6, 4, 7, 8};  // a sub-block of 2, then one of 4 that is cut
+  GifSubBlockCursor cursor{data, 0};
+  const GifSubBlock first = cursor.next();
+  EXPECT_TRUE(first.whole);
+  EXPECT_EQ(Bytes(first.bytes(data).begin(), first.bytes(data).end()), (Bytes{5, 6}));
+  EXPECT_EQ(cursor.at, 3u);
+  const GifSubBlock cut = cursor.next();
+  EXPECT_FALSE(cut.whole);
+  EXPECT_TRUE(cut.bytes(data).empty());
+  EXPECT_EQ(Bytes(cut.heldBytes(data).begin(), cut.heldBytes(data).end()), (Bytes{7, 8}));
+  EXPECT_EQ(cursor.at, data.size());
+  EXPECT_FALSE(cursor.next().whole);
+  EXPECT_EQ(cursor.nextByte(), -1);
+}
+
 }  // namespace
 }  // namespace tamrivo

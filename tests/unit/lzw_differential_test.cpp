@@ -18,8 +18,6 @@ namespace {
 using reference::DifferentialImage;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int maxCodeWidth = 12;
-
 // How the generated data looks.
 struct DataShape {
   const char* name;
@@ -67,7 +65,8 @@ class CodeWriter {
     put(code);
     if (afterClear_) {
       afterClear_ = false;
-    } else if (nextFreeSlot_ < 4096 && ++nextFreeSlot_ == 1 << width_ && width_ < maxCodeWidth) {
+    } else if (nextFreeSlot_ < lzwTableSize && ++nextFreeSlot_ == 1 << width_ &&
+               width_ < lzwMaxCodeWidth) {
       ++width_;
     }
   }

@@ -9,23 +9,19 @@ namespace tamrivo::tool {
 
 namespace {
 
-constexpr int maxCodeWidth = 12;
-constexpr int tableSize = 1 << maxCodeWidth;
-
 // Codes least significant bit first from the data sub-blocks.
 class CodeReader {
  public:
-  explicit CodeReader(std::span<const std::uint8_t> data) : data_(data) {}
+  explicit CodeReader(std::span<const std::uint8_t> data) : subBlocks_{data, 1} {}
 
   // The next code, or -1 when the sub-blocks end first. The bytes of a
   // sub-block that the stream cuts still count.
   int next(int width) {
     while (bitCount_ < width) {
       if (block_.empty()) {
-        const GifSubBlock sub = subBlockAt(data_, nextBlock_);
+        const GifSubBlock sub = subBlocks_.next();
         if (sub.size == 0) return -1;
-        nextBlock_ = sub.next();
-        block_ = data_.subspan(sub.offset + 1, std::min(sub.size, data_.size() - sub.offset - 1));
+        block_ = sub.heldBytes(subBlocks_.gif);
         if (block_.empty()) return -1;
       }
       bits_ |= static_cast<std::uint32_t>(block_.front()) << bitCount_;
@@ -39,8 +35,7 @@ class CodeReader {
   }
 
  private:
-  std::span<const std::uint8_t> data_;
-  std::size_t nextBlock_ = 1;            // past the minimum code size
+  GifSubBlockCursor subBlocks_;          // past the minimum code size
   std::span<const std::uint8_t> block_;  // what is left of the current sub-block
   std::uint32_t bits_ = 0;
   int bitCount_ = 0;
@@ -55,7 +50,7 @@ CodeStreamExtent checkCodeStream(std::span<const std::uint8_t> data, std::int64_
   if (minCodeSize < 2 || minCodeSize > 8) return {0, CodeStreamEnd::invalidCode};
   const int clearCode = 1 << minCodeSize;
   const int endCode = clearCode + 1;
-  std::array<std::int32_t, tableSize> lengths;  // of each code's string
+  std::array<std::int32_t, lzwTableSize> lengths;  // of each code's string
   lengths.fill(1);
   int width = minCodeSize + 1;
   int nextFree = clearCode + 2;
@@ -79,9 +74,9 @@ CodeStreamExtent checkCodeStream(std::span<const std::uint8_t> data, std::int64_
     }
     if (code > nextFree) return {extent.pixels, CodeStreamEnd::invalidCode};
     const std::int32_t length = code < nextFree ? lengths[code] : lengths[previous] + 1;
-    if (nextFree < tableSize) {
+    if (nextFree < lzwTableSize) {
       lengths[nextFree++] = lengths[previous] + 1;
-      if (nextFree == 1 << width && width < maxCodeWidth) ++width;
+      if (nextFree == 1 << width && width < lzwMaxCodeWidth) ++width;
     }
     extent.pixels += length;
     previous = code;

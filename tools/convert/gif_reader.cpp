@@ -7,7 +7,6 @@
 #include "gif/gif_scanner.h"
 #include "gif/lzw_decoder.h"
 #include "gif/row_sink.h"
-#include "payload/payload_buffer.h"
 #include "picture/indexed_bitmap.h"
 #include "tools/convert/code_stream_check.h"
 #include "tools/gif/gif_blocks.h"
@@ -42,102 +41,98 @@ GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
     problem_ = Problem{"not a GIF: it does not start with GIF87a or GIF89a"};
     return;
   }
-  if (!has(screenDescriptorEnd)) {
+  if (gif.size() < screenDescriptorEnd) {
     problem_ = Problem{"the GIF ends inside its logical screen descriptor"};
     return;
   }
-  screen_.width = word(6);
-  screen_.height = word(8);
-  const std::uint8_t packed = gif[10];
-  at_ = screenDescriptorEnd;
+  screen_.width = word(signatureLength);
+  screen_.height = word(signatureLength + 2);
+  const std::uint8_t packed = gif[screenPackedAt];
+  at_ = firstBlockOffset(gif);
+  if (at_ > gif.size()) {
+    problem_ = Problem{"the GIF ends inside its global colour table"};
+    return;
+  }
   if (packed & colorTableFlag) {
-    if (!has(colourTableBytes(packed))) {
-      problem_ = Problem{"the GIF ends inside its global colour table"};
-      return;
-    }
-    screen_.globalTable = colourTable(packed & colorTableSizeBits);
+    screen_.globalTable = colourTable(screenDescriptorEnd, packed & colorTableSizeBits);
   }
   decoder_ = std::make_unique<LzwDecoder>();
 }
 
 GifReader::~GifReader() = default;
 
-ColourList GifReader::colourTable(int sizeBits) {
+ColourList GifReader::colourTable(std::size_t at, int sizeBits) const {
   ColourList table(std::size_t{2} << sizeBits);
   for (Colour& colour : table) {
-    colour = rgb(gif_[at_], gif_[at_ + 1], gif_[at_ + 2]);
-    at_ += 3;
+    colour = rgb(gif_[at], gif_[at + 1], gif_[at + 2]);
+    at += 3;
   }
   return table;
 }
 
-bool GifReader::skipSubBlocks() {
-  const GifSubBlocks run = subBlocksFrom(gif_, at_);
-  at_ = run.end;
-  return run.complete;
-}
-
-bool GifReader::readExtension() {
-  if (!has(1)) return false;
-  const std::uint8_t label = gif_[at_++];
-  const std::size_t blockStart = at_;
-  if (label == graphicControlLabel && has(6) && gif_[at_] >= 4) {
-    if (gif_[at_] != 4 || gif_[at_ + 5] != 0) irregular_ = true;
-    const std::uint8_t packed = gif_[at_ + 1];
-    pendingDisposal_ = packed >> 2 & 7;
-    pendingDelay_ = word(at_ + 2);
-    pendingTransparent_ = (packed & controlTransparencyFlag) ? gif_[at_ + 4] : -1;
-  } else if (label == graphicControlLabel) {
-    irregular_ = true;
-  } else if (label == applicationLabel && has(16) && gif_[at_] == 11 &&
-             isLoopExtension(gif_.subspan(at_ + 1, 11)) && gif_[at_ + 12] >= 3 &&
-             gif_[at_ + 13] == 1) {
-    loopCount_ = word(at_ + 14);
-  } else if (label == applicationLabel && has(12) && gif_[at_] == playerFormMark.size() &&
-             std::equal(playerFormMark.begin(), playerFormMark.end(), gif_.begin() + at_ + 1)) {
+void GifReader::readExtension(const GifBlockScan& block) {
+  const std::size_t at = block.offset + 2;  // the first sub-block
+  const auto has = [&](std::size_t bytes) { return at + bytes <= gif_.size(); };
+  if (block.label == graphicControlLabel) {
+    const GraphicControl control = graphicControlAt(gif_, block.offset);
+    if (control.browserReads) {
+      pendingDisposal_ = control.disposal;
+      pendingDelay_ = control.delay;
+      pendingTransparent_ = control.transparentIndex;
+    }
+    if (!control.browserReads || !control.playerReads) irregular_ = true;
+  } else if (block.label == applicationLabel && has(16) && gif_[at] == 11 &&
+             isLoopExtension(gif_.subspan(at + 1, 11)) && gif_[at + 12] >= 3 &&
+             gif_[at + 13] == 1) {
+    loopCount_ = word(at + 14);
+  } else if (block.label == applicationLabel && has(12) && gif_[at] == playerFormMark.size() &&
+             std::equal(playerFormMark.begin(), playerFormMark.end(), gif_.begin() + at + 1)) {
     playerForm_ = true;
   }
-  at_ = blockStart;
-  return skipSubBlocks();
 }
 
 bool GifReader::next(GifImage& image) {
   while (!finished_ && !problem_) {
-    if (!has(1)) break;
-    const std::uint8_t introducer = gif_[at_++];
-    if (introducer == imageSeparator) return readImage(image);
-    if (introducer == gifTrailer) {
-      end_ = StreamEnd::trailer;
-      finished_ = true;
-    } else if (introducer != extensionIntroducer) {
-      end_ = StreamEnd::unknownBlock;
-      finished_ = true;
-    } else if (!readExtension()) {
-      break;
+    const GifBlockScan block = scanBlock(gif_, at_);
+    switch (block.type) {
+      case GifBlockType::image:
+        return readImage(block, image);
+      case GifBlockType::extension:
+        readExtension(block);
+        finished_ = !block.complete;
+        break;
+      case GifBlockType::trailer:
+        end_ = StreamEnd::trailer;
+        finished_ = true;
+        break;
+      case GifBlockType::unknown:
+        end_ = StreamEnd::unknownBlock;
+        finished_ = true;
+        break;
+      case GifBlockType::ended:
+        finished_ = true;
+        break;
     }
+    at_ = block.end;
   }
   finished_ = true;
   return false;
 }
 
-bool GifReader::readImage(GifImage& image) {
-  if (!has(imageDescriptorSize)) {
+bool GifReader::readImage(const GifBlockScan& block, GifImage& image) {
+  // The descriptor and one byte more, and the local colour table, must be
+  // there; the minimum code size may be missing (the image is then cut).
+  if (block.offset + imageDescriptorSize >= gif_.size() || block.codeSizeOffset > gif_.size()) {
     finished_ = true;
     return false;
   }
-  image.left = word(at_);
-  image.top = word(at_ + 2);
-  image.width = word(at_ + 4);
-  image.height = word(at_ + 6);
-  const std::uint8_t packed = gif_[at_ + 8];
-  at_ += imageDescriptorSize - 1;
+  image.left = word(block.offset + 1);
+  image.top = word(block.offset + 3);
+  image.width = word(block.offset + 5);
+  image.height = word(block.offset + 7);
   image.localTable.reset();
-  if (packed & colorTableFlag) {
-    if (!has(colourTableBytes(packed))) {
-      finished_ = true;
-      return false;
-    }
-    image.localTable = colourTable(packed & colorTableSizeBits);
+  if (block.packed & colorTableFlag) {
+    image.localTable = colourTable(block.tableOffset, block.packed & colorTableSizeBits);
   }
   image.transparentIndex = pendingTransparent_;
   image.disposal = pendingDisposal_;
@@ -146,14 +141,14 @@ bool GifReader::readImage(GifImage& image) {
   pendingDisposal_ = 0;
   pendingDelay_ = 0;
   if (image.width == 0 || image.height == 0) irregular_ = true;
-  decode(image, packed & interlaceFlag);
+  decode(image, block);
+  at_ = block.end;
   return true;
 }
 
-void GifReader::decode(GifImage& image, bool interlaced) {
-  const std::size_t dataStart = at_;
-  const bool dataComplete = has(1) && (++at_, skipSubBlocks());
-  const auto data = gif_.subspan(dataStart, at_ - dataStart);
+void GifReader::decode(GifImage& image, const GifBlockScan& block) {
+  const bool interlaced = block.packed & interlaceFlag;
+  const auto data = gif_.subspan(block.codeSizeOffset, block.end - block.codeSizeOffset);
   const auto area = static_cast<std::int64_t>(image.width) * image.height;
   if (area > largestPicture) {
     image.pixels.clear();
@@ -167,7 +162,7 @@ void GifReader::decode(GifImage& image, bool interlaced) {
   image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
   // Data that the file cuts off is cut, even with every pixel in it: Chromium
   // shows an image only once its block terminator has come.
-  if (!dataComplete) {
+  if (!block.complete) {
     image.state = ImageDataState::cut;
   } else if (extent.pixels >= area) {
     image.state = ImageDataState::complete;
@@ -180,16 +175,14 @@ void GifReader::decode(GifImage& image, bool interlaced) {
   const std::int64_t lines = std::min<std::int64_t>(extent.pixels / image.width, image.height);
   if (lines == 0) return;
 
-  PayloadBuffer buffer(static_cast<std::int32_t>(data.size()));
   IndexedBitmap bitmap{};
   createBitmap(bitmap, image.width, image.height);
-  if (buffer.data == nullptr || bitmap.pixels == nullptr) {
-    releaseBitmap(bitmap);
+  if (bitmap.pixels == nullptr) {
     image.state = ImageDataState::corrupt;
     return;
   }
-  std::memcpy(buffer.data, data.data(), data.size());
-  DecodeState state{&buffer, &bitmap, 0, interlaced ? 1u : 0u};
+  GifSubBlockCursor source{data, 0};
+  DecodeState state{&source, &bitmap, 0, interlaced ? 1u : 0u};
   decodeImageData(*decoder_, state, image.width);
   const std::vector<int> order = lineOrder(image.height, interlaced);
   for (std::int64_t i = 0; i < lines; ++i) {

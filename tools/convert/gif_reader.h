@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "tools/convert/colour.h"
+#include "tools/player_file/byte_order.h"
 #include "tools/player_file/problem.h"
 
 namespace tamrivo {
 struct LzwDecoder;
-}
+struct GifBlockScan;
+}  // namespace tamrivo
 
 namespace tamrivo::tool {
 
@@ -81,16 +83,14 @@ class GifReader {
   bool playerForm() const { return playerForm_; }
 
  private:
-  bool has(std::size_t bytes) const { return at_ + bytes <= gif_.size(); }
-  int word(std::size_t at) const { return gif_[at] | gif_[at + 1] << 8; }
-  ColourList colourTable(int sizeBits);
-  bool skipSubBlocks();
-  bool readExtension();
-  bool readImage(GifImage& image);
-  void decode(GifImage& image, bool interlaced);
+  int word(std::size_t at) const { return littleEndian16(gif_, at); }
+  ColourList colourTable(std::size_t at, int sizeBits) const;
+  void readExtension(const GifBlockScan& block);
+  bool readImage(const GifBlockScan& block, GifImage& image);
+  void decode(GifImage& image, const GifBlockScan& block);
 
   std::span<const std::uint8_t> gif_;
-  std::size_t at_ = 0;
+  std::size_t at_ = 0;  // where the next block starts
   Check problem_;
   GifScreen screen_;
   StreamEnd end_ = StreamEnd::cut;

@@ -3,16 +3,16 @@
 #include "gif/decode_budget.h"
 #include "picture/indexed_bitmap.h"
 #include "tools/gif/gif_blocks.h"
+#include "tools/player_file/byte_order.h"
 #include "tools/player_file/grouped_number.h"
 
 namespace tamrivo::tool {
 
 namespace {
 
-int word(std::span<const std::uint8_t> gif, std::size_t at) { return gif[at] | gif[at + 1] << 8; }
-
 void count(FrameNeed& need, std::span<const std::uint8_t> gif, std::size_t descriptor) {
-  const std::uint64_t bytes = pixelBlockBytes(word(gif, descriptor + 5), word(gif, descriptor + 7));
+  const std::uint64_t bytes =
+      pixelBlockBytes(littleEndian16(gif, descriptor + 5), littleEndian16(gif, descriptor + 7));
   const bool within =
       need.framesWithin == need.frames && fitsDecodeBudget(need.frames, need.pixelBytes, bytes);
   need.pixelBytes += bytes;

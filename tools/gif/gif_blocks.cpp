@@ -7,14 +7,11 @@ namespace tamrivo::tool {
 
 namespace {
 
-constexpr std::size_t graphicControlSize = 8;
-
-// A graphic control extension as the player reads one: a sub-block of 4
-// bytes, then the terminator.
+// A graphic control extension as the player reads one, all of it there.
 bool isGraphicControl(std::span<const std::uint8_t> gif, const GifBlockScan& block) {
-  return block.label == graphicControlLabel && block.complete &&
-         block.end == block.offset + graphicControlSize &&
-         gif[block.offset + 2] == graphicControlBlockSize;
+  if (block.label != graphicControlLabel) return false;
+  const GraphicControl control = graphicControlAt(gif, block.offset);
+  return control.whole && control.playerReads;
 }
 
 GifLayout cut(GifLayout layout, std::size_t at) {

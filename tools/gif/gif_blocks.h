@@ -42,13 +42,4 @@ inline constexpr std::string_view playerFormMark = "TAMRIVOP1.0";
 // Whether `bytes` begin with "GIF87a" or "GIF89a": a bare GIF, not a player.
 bool startsAsGif(std::span<const std::uint8_t> bytes);
 
-// Fields of a graphic control extension block.
-inline constexpr std::size_t controlPackedAt = 3;
-inline constexpr std::size_t controlDelayAt = 4;
-inline constexpr std::uint8_t controlTransparencyFlag = 0x01;
-inline constexpr int controlDisposalShift = 2;
-// The packed field of an image block's descriptor.
-inline constexpr std::size_t imagePackedAt = 9;
-inline constexpr std::uint8_t localColorTableFlag = 0x80;
-
 }  // namespace tamrivo::tool

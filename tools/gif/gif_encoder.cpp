@@ -234,9 +234,7 @@ void GifWriter::putImageHead(const ImageBox& box, std::optional<std::uint16_t> d
   out_.push_back(0);  // no local colour table, not interlaced
 }
 
-std::uint16_t GifWriter::lastDelay() const {
-  return static_cast<std::uint16_t>(out_[lastDelayAt_] | out_[lastDelayAt_ + 1] << 8);
-}
+std::uint16_t GifWriter::lastDelay() const { return littleEndian16(out_, lastDelayAt_); }
 
 void GifWriter::setLastDelay(std::uint16_t delay) {
   out_[lastDelayAt_] = static_cast<std::uint8_t>(delay);

@@ -40,21 +40,19 @@ struct Differences {
 };
 
 void tallyBlocks(std::span<const std::uint8_t> gif, Differences& differences) {
-  std::uint8_t controlPacked = 0;
+  GraphicControl control;
   int frameNumber = 0;
   for (const GifBlock& block : walkGifBlocks(gif).blocks) {
     if (block.kind == GifBlockKind::graphicControl) {
-      controlPacked = gif[block.offset + controlPackedAt];
+      control = graphicControlAt(gif, block.offset);
     } else if (block.kind == GifBlockKind::image) {
       ++frameNumber;
-      if (controlPacked & controlTransparencyFlag) differences.transparent.add(frameNumber);
-      if ((controlPacked >> controlDisposalShift & 7) >= restoringDisposalFirst) {
-        differences.disposing.add(frameNumber);
-      }
-      if (gif[block.offset + imagePackedAt] & localColorTableFlag) {
+      if (control.transparentIndex >= 0) differences.transparent.add(frameNumber);
+      if (control.disposal >= restoringDisposalFirst) differences.disposing.add(frameNumber);
+      if (gif[block.offset + imagePackedAt] & colorTableFlag) {
         differences.localColours.add(frameNumber);
       }
-      controlPacked = 0;
+      control = GraphicControl{};
     }
   }
 }

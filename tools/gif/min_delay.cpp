@@ -1,13 +1,14 @@
 #include "tools/gif/min_delay.h"
 
 #include "tools/gif/gif_blocks.h"
+#include "tools/player_file/byte_order.h"
 
 namespace tamrivo::tool {
 
 namespace {
 
 std::uint16_t delayOf(std::span<const std::uint8_t> control) {
-  return static_cast<std::uint16_t>(control[controlDelayAt] | (control[controlDelayAt + 1] << 8));
+  return littleEndian16(control, controlDelayAt);
 }
 
 void appendControl(Bytes& out, std::span<const std::uint8_t> control, std::uint16_t minimum) {

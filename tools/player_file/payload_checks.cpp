@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tools/player_file/byte_order.h"
 #include "tools/player_file/stub_image.h"
 
 namespace tamrivo::tool {
@@ -12,15 +13,6 @@ namespace {
 bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
   return bytes.size() >= at + text.size() &&
          std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -56,19 +48,19 @@ Check peProblem(std::span<const std::uint8_t> stub) {
   if (!holdsAt(stub, 0, "MZ") || stub.size() < peOffsetField + 4) {
     return Problem{"it does not start with an MZ header"};
   }
-  const std::uint64_t pe = le32(stub, peOffsetField);
+  const std::uint64_t pe = littleEndian32(stub, peOffsetField);
   const std::uint64_t subsystemAt = pe + optionalHeaderStart + subsystemField;
   if (subsystemAt + 2 > stub.size() || !holdsAt(stub, pe, std::string_view("PE\0\0", 4))) {
     return Problem{"no PE header at offset " + std::to_string(pe)};
   }
-  const std::uint16_t machine = le16(stub, pe + machineField);
+  const std::uint16_t machine = littleEndian16(stub, pe + machineField);
   if (machine != i386Machine && machine != x86_64Machine) {
     return Problem{"it is for machine " + hex(machine) + ", not i386 or x86-64"};
   }
-  if (le16(stub, pe + optionalHeaderSizeField) < subsystemField + 2) {
+  if (littleEndian16(stub, pe + optionalHeaderSizeField) < subsystemField + 2) {
     return Problem{"its PE optional header is too short to say its subsystem"};
   }
-  const std::uint16_t subsystem = le16(stub, subsystemAt);
+  const std::uint16_t subsystem = littleEndian16(stub, subsystemAt);
   if (subsystem != guiSubsystem) {
     return Problem{"it is no GUI program (subsystem " + std::to_string(subsystem) + ", not 2)"};
   }

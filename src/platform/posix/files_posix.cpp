@@ -35,11 +35,6 @@ FileHandle openForReading(const char* path) {
   return fd < 0 ? noFile : fd;
 }
 
-FileHandle createForWriting(const char* path) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  return fd < 0 ? noFile : fd;
-}
-
 FileHandle createNewForWriting(const char* path) {
   return openLocked(path, O_WRONLY | O_CREAT | O_EXCL, LOCK_EX);
 }

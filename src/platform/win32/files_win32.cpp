@@ -48,10 +48,6 @@ FileHandle openForReading(const char* path) {
   return openFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
 }
 
-FileHandle createForWriting(const char* path) {
-  return openFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
-}
-
 FileHandle createNewForWriting(const char* path) {
   return openFile(path, GENERIC_WRITE, 0, CREATE_NEW);
 }
