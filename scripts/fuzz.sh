@@ -17,7 +17,7 @@ animation_seeds() {
       "PNG32:$into/f$n.png"
   done
   img2webp -loop 0 -lossless -d 40 "$into"/f[1-3].png -o "$into/seed-lossless.webp" >/dev/null 2>&1
-  img2webp -loop 2 -lossy -d 0 "$into"/f[1-3].png -o "$into/seed-lossy.webp" >/dev/null 2>&1
+  img2webp -loop 2 -lossy -d 5 "$into"/f[1-3].png -o "$into/seed-lossy.webp" >/dev/null 2>&1
   ffmpeg -v error -framerate 5 -i "$into/f%d.png" -pix_fmt rgba -f apng "$into/seed.png"
   rm -f "$into"/f[1-3].png
 }
