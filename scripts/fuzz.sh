@@ -7,6 +7,20 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
 findings=build/fuzz/findings
 shopt -s nullglob
+
+# Small animated WebP and APNG files as the readers' seeds.
+animation_seeds() {
+  local into=$1
+  command -v img2webp >/dev/null && command -v ffmpeg >/dev/null || return 0
+  for n in 1 2 3; do
+    convert -size 16x12 xc:none -fill "#20a040" -draw "rectangle $n,2 $((n + 6)),9" \
+      "PNG32:$into/f$n.png"
+  done
+  img2webp -loop 0 -lossless -d 40 "$into"/f[1-3].png -o "$into/seed-lossless.webp" >/dev/null 2>&1
+  img2webp -loop 2 -lossy -d 5 "$into"/f[1-3].png -o "$into/seed-lossy.webp" >/dev/null 2>&1
+  ffmpeg -v error -framerate 5 -i "$into/f%d.png" -pix_fmt rgba -f apng "$into/seed.png"
+  rm -f "$into"/f[1-3].png
+}
 targets=(build/fuzz/fuzz/fuzz_*)
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets built"; exit 0; }
 mkdir -p "$findings"
@@ -16,6 +30,9 @@ for target in "${targets[@]}"; do
   echo "fuzz: $name for ${seconds}s"
   work=$(mktemp -d)
   seeds=()
+  case "$name" in
+    fuzz_webp_reader | fuzz_apng_reader) animation_seeds "$work" ;;
+  esac
   [ -d "../shared/corpora" ] && seeds+=(../shared/corpora)
   log="$findings/$name.log"
   status=0

@@ -15,9 +15,30 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine64 xvfb xdotool xclip imagemagick x11-utils
   gifsicle ffmpeg lame
+  libwebp-dev zlib1g-dev libz-mingw-w64-dev webp dpkg-dev
   osslsigncode openssl
   zip
 )
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# The Windows builds make libwebp from Debian's source package (see
+# cmake/animation-libraries.cmake), which apt-get source reaches through a
+# deb-src entry for the main suite; the security suite's sources are not
+# served.
+sources=/etc/apt/sources.list.d/tamrivo-debian-src.sources
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  $sudo tee "$sources" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  $sudo apt-get update -q
+fi
 
 if why=$(bash scripts/runs-32-bit-programs.sh); then
   packages+=(wine32:i386)
@@ -37,9 +58,6 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
 if [ "$wants_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "setup: adding the i386 architecture for 32-bit Wine"
   $sudo dpkg --add-architecture i386

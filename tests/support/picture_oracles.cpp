@@ -98,6 +98,39 @@ Timeline browserTimeline(const fs::path& gif, const std::string& background) {
   return timeline;
 }
 
+Timeline ffmpegTimeline(const fs::path& animation, std::uint32_t background) {
+  Timeline timeline;
+  const std::string probe = "ffprobe -v error -select_streams v -of default=nw=1:nk=1 ";
+  std::istringstream size(
+      outputOf(probe + "-show_entries stream=width,height " + quoted(animation)));
+  size >> timeline.width >> timeline.height;
+  std::istringstream durations(
+      outputOf(probe + "-show_entries frame=pkt_duration_time " + quoted(animation)));
+  std::vector<int> hundredths;
+  for (double seconds; durations >> seconds;) {
+    const long milliseconds = std::lround(seconds * 1000);
+    hundredths.push_back(static_cast<int>(milliseconds <= 10 ? 10 : (milliseconds + 5) / 10));
+  }
+  const std::string rgba = outputOf("ffmpeg -v error -i " + quoted(animation) +
+                                    " -fps_mode passthrough -f rawvideo -pix_fmt rgba -");
+  const std::size_t pixels = static_cast<std::size_t>(timeline.width) * timeline.height;
+  if (hundredths.empty() || rgba.size() != pixels * 4 * hundredths.size()) return {};
+  const auto over = [](std::uint32_t colour, std::uint32_t alpha, std::uint32_t page) {
+    return (colour * alpha + page * (255 - alpha) + 127) / 255;
+  };
+  for (std::size_t f = 0; f < hundredths.size(); ++f) {
+    RgbPicture picture(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const auto* p = reinterpret_cast<const unsigned char*>(rgba.data()) + (f * pixels + i) * 4;
+      picture[i] = over(p[0], p[3], background >> 16 & 0xFF) << 16 |
+                   over(p[1], p[3], background >> 8 & 0xFF) << 8 |
+                   over(p[2], p[3], background & 0xFF);
+    }
+    timeline.frames.push_back({std::move(picture), hundredths[f]});
+  }
+  return timeline;
+}
+
 std::vector<RgbPicture> picturesAtFrameEnds(const Timeline& shown, const Timeline& reference) {
   std::vector<RgbPicture> pictures;
   long end = 0;

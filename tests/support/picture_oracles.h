@@ -34,6 +34,11 @@ Timeline playerTimeline(const Bytes& gif);
 Timeline browserTimeline(const std::filesystem::path& gif,
                          const std::string& background = "#ffffff");
 
+// What a browser shows of an animation that ffmpeg decodes (APNG), by
+// ffmpeg: each frame blended over `background` (0xRRGGBB), timed as
+// browsers time it. No frames when ffmpeg fails.
+Timeline ffmpegTimeline(const std::filesystem::path& animation, std::uint32_t background);
+
 // The picture that `shown` shows at the end of each frame of `reference`;
 // fewer pictures when `shown` ends first.
 std::vector<RgbPicture> picturesAtFrameEnds(const Timeline& shown, const Timeline& reference);

@@ -259,8 +259,11 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
       {"k.mid", Bytes{0xFF, 0xFB, 0x90, 0x00}, InputKind::sound},
       // No bit rate has index 15.
       {"l.mp3", Bytes{0xFF, 0xFB, 0xF0, 0x00}, std::nullopt, "of no kind the maker knows"},
-      {"m.gif", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, std::nullopt, "a PNG picture"},
-      {"n.gif", bytesOf("hello\r\n"), std::nullopt, "a text file"},
+      {"m.wav", bytesOf("RIFF") + le32(4) + bytesOf("WEBP"), InputKind::animation},
+      {"n.mid", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, InputKind::animation},
+      // A PNG signature cut short.
+      {"o.gif", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, std::nullopt, "a PNG picture"},
+      {"p.gif", bytesOf("hello\r\n"), std::nullopt, "a text file"},
   };
   const PackSettings chosen = settings();
   for (const auto& c : cases) {
@@ -273,8 +276,8 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
       ASSERT_FALSE(kind);
       EXPECT_EQ(kind.problem().text,
                 std::string(c.name) + " is " + c.what +
-                    ". The maker takes an animation (GIF), a sound (WAV or MP3) and a tune "
-                    "(MIDI).");
+                    ". The maker takes an animation (GIF, WebP or PNG), a sound (WAV or MP3) "
+                    "and a tune (MIDI).");
       ASSERT_TRUE(problem);
       EXPECT_EQ(problem->text, kind.problem().text);
       EXPECT_EQ(std::tie(placed.gif, placed.wave, placed.midi),

@@ -92,7 +92,9 @@ void addPackCommand(CLI::App& app, const char* name, const Console& console, int
   CLI::App* pack = app.add_subcommand(
       name, "Make a player: the stub followed by the GIF and, if given, the WAV and MIDI");
   addPathOption(*pack, "GIF", options->gif,
-                "The animation, rewritten where the player would show it otherwise than a browser")
+                "The animation: a GIF, rewritten where the player would show it otherwise than "
+                "a browser, or an animated WebP or APNG (or a still WebP or PNG), made into the "
+                "player's GIF as a browser shows it")
       ->required()
       ->check(existingFile());
   addPathOption(*pack, "--wav", options->wave,
@@ -130,8 +132,12 @@ void addPackCommand(CLI::App& app, const char* name, const Console& console, int
 void addInfoCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {
   auto file = std::make_shared<fs::path>();
   CLI::App* info = app.add_subcommand(
-      name, "Show the records a player holds and what it makes of its GIF (or of a bare GIF)");
-  addPathOption(*info, "FILE", *file, "A player or a GIF")->required()->check(existingFile());
+      name,
+      "Show the records a player holds and what it makes of its GIF (or of a bare GIF, WebP or "
+      "PNG)");
+  addPathOption(*info, "FILE", *file, "A player, or a GIF, WebP or PNG animation")
+      ->required()
+      ->check(existingFile());
   info->callback([file, &console, &exitCode] { exitCode = runInfo(*file, console); });
 }
 

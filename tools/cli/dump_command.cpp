@@ -11,6 +11,7 @@
 
 #include "gif/gif_format.h"
 #include "gif/gif_parser.h"
+#include "tools/animation/animation_file.h"
 #include "tools/gif/frame_budget.h"
 #include "tools/gif/gif_blocks.h"
 #include "tools/gif/gif_summary.h"
@@ -30,6 +31,9 @@ Outcome<std::unique_ptr<PayloadBuffer>> readGif(const fs::path& path) {
   Outcome<ByteSource> source = openPlayer(path);
   if (!source) return source.problem();
   if (!startsAsGif(source->read(0, signatureLength))) {
+    if (const std::string other = notAGif(source->read(0, animationNameBytes)); !other.empty()) {
+      return Problem{"cannot read " + path.string() + ": " + other};
+    }
     source = foundPayload(path, gifKind);
     if (!source) {
       return Problem{"cannot read " + path.string() + ": it is no GIF and " +

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "tools/animation/animation_file.h"
 #include "tools/player_file/player_lookup.h"
 
 namespace tamrivo::tool {
@@ -82,7 +83,11 @@ int runExtract(const fs::path& file, const fs::path& directory, const Console& c
   }
   if (std::none_of(extractions.begin(), extractions.end(),
                    [](const Extraction& extraction) { return bool(extraction.payload); })) {
-    return refuse(console, {file.string() + " holds no record that the player would find"});
+    const Outcome<ByteSource> source = openInput(file);
+    const std::string name = source ? animationName(source->read(0, animationNameBytes)) : "";
+    return refuse(console,
+                  {file.string() + " holds no record that the player would find" +
+                   (name.empty() ? "" : ": it is " + name + ", which pack makes a player of")});
   }
   for (const Extraction& extraction : extractions) {
     if (const Check why = whyInTheWay(extraction); !force && why) return refuse(console, *why);

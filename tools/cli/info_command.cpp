@@ -3,6 +3,7 @@
 #include <iomanip>
 #include <string_view>
 
+#include "tools/animation/animation_file.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/gif/frame_budget.h"
 #include "tools/gif/gif_blocks.h"
@@ -47,6 +48,14 @@ int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
   }
   if (summary.frameCount == 0)
     console.warning("the GIF has no frames: the window would stay empty");
+  return exitSuccess;
+}
+
+// A WebP or PNG: what a browser shows of it, and what pack does with it.
+int reportCanvases(std::span<const std::uint8_t> file, const Console& console) {
+  const Outcome<std::unique_ptr<CanvasReader>> reader = openCanvases(file);
+  if (!reader) return refuse(console, reader.problem());
+  for (const std::string& line : describeCanvases(**reader)) console.out << line << '\n';
   return exitSuccess;
 }
 
@@ -112,6 +121,12 @@ int runInfo(const fs::path& file, const Console& console) {
   const Outcome<ByteSource> source = openPlayer(file);
   if (!source) return refuse(console, source.problem());
   // A player is looked into where it lies; only a GIF is read whole.
+  const std::optional<AnimationKind> kind = animationKindOf(source->read(0, animationKindBytes));
+  if (kind && *kind != AnimationKind::gif) {
+    const Bytes whole = source->read(0, static_cast<std::size_t>(source->size()));
+    console.out << file.string() << ": " << animationName(whole) << '\n';
+    return reportCanvases(whole, console);
+  }
   if (startsAsGif(source->read(0, signatureLength))) {
     if (const Check why = whyNotAnInput(file)) {
       return refuse(console, {"cannot read " + file.string() + ": " + why->text});

@@ -132,11 +132,13 @@ struct ShortDelays {
   int first = 0;
 };
 
-std::vector<std::string> loopWarnings(std::optional<int> loopCount, int frames) {
+// `name` is what the animation is called: "the GIF", "the animation".
+std::vector<std::string> loopWarnings(std::optional<int> loopCount, int frames,
+                                      const std::string& name) {
   if (frames < 2) return {};
-  if (!loopCount) return {"the GIF plays once in a browser; the player loops it forever"};
+  if (!loopCount) return {name + " plays once in a browser; the player loops it forever"};
   if (*loopCount == 0) return {};
-  return {"the GIF asks to stop after " + std::to_string(*loopCount) +
+  return {name + " asks to stop after " + std::to_string(*loopCount) +
           " repeats; the player loops it forever"};
 }
 
@@ -207,7 +209,7 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
   fit.showsAsBrowser = fit.differences.empty();
   fit.warnings = frames.streamWarnings();
   fit.loopCount = frames.loopCount();
-  for (std::string& warning : loopWarnings(fit.loopCount, fit.frames)) {
+  for (std::string& warning : loopWarnings(fit.loopCount, fit.frames, "the GIF")) {
     fit.warnings.push_back(std::move(warning));
   }
   return fit;
@@ -230,11 +232,11 @@ std::vector<Rgb> rgbPalette(const ColourList& palette) {
 // within the player's frame limit.
 class PlayerGifWriter {
  public:
-  PlayerGifWriter(const GifScreen& screen, const ColourList& palette, const PlayerFit& fit,
+  PlayerGifWriter(int width, int height, const ColourList& palette, const PlayerFit& fit,
                   bool split, std::size_t expectedSize)
-      : width_(screen.width),
-        height_(screen.height),
-        writer_(screen.width, screen.height, rgbPalette(palette), fit.loopCount),
+      : width_(width),
+        height_(height),
+        writer_(width, height, rgbPalette(palette), fit.loopCount),
         shown_(static_cast<std::size_t>(width_) * height_, 0),
         next_(shown_.size(), 0),
         spareImages_(split ? std::max(0, maxFrameCount - fit.frames) : 0),
@@ -345,29 +347,43 @@ void mapRegion(std::span<const Colour> picture, int width, const ScreenRect& reg
   }
 }
 
+// Writes the pictures of `pictures` (BrowserFrames or CanvasPictures) on a
+// screen of `width` × `height`.
+template <class Pictures>
+Bytes writePictures(Pictures& pictures, int width, int height, const PlayerFit& fit,
+                    const ColourList& palette, const RewriteOptions& options, bool dither,
+                    std::size_t expectedSize, const ProgressReport& progress, int& images) {
+  PlayerGifWriter writer(width, height, palette, fit, options.split, expectedSize);
+  ColourMapper mapper(palette);
+  std::optional<ChangeDitherer> ditherer;
+  if (dither) ditherer.emplace(width, height);
+  while (pictures.next()) {
+    const bool first = pictures.frameNumber() == 1;
+    const ScreenRect region = first ? writer.screen() : pictures.changed();
+    if (ditherer) {
+      ditherer->map(pictures.picture(), region, mapper, writer.next());
+    } else {
+      mapRegion(pictures.picture(), width, region, mapper, writer.next());
+    }
+    writer.show(region, pictures.delay(), first);
+    if (progress) progress("writing", pictures.frameNumber(), fit.frames);
+  }
+  images = writer.images();
+  return writer.finish();
+}
+
 Bytes writeForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
                      const PlayerFit& fit, const ColourList& palette, bool dither,
                      const ProgressReport& progress, int& images) {
   BrowserFrames frames(gif, options.background);
-  const GifScreen& screen = frames.screen();
   // Rewrites come out near the original's size.
-  PlayerGifWriter writer(screen, palette, fit, options.split, gif.size() + gif.size() / 4);
-  ColourMapper mapper(palette);
-  std::optional<ChangeDitherer> ditherer;
-  if (dither) ditherer.emplace(screen.width, screen.height);
-  while (frames.next()) {
-    const bool first = frames.frameNumber() == 1;
-    const ScreenRect region = first ? writer.screen() : frames.changed();
-    if (ditherer) {
-      ditherer->map(frames.picture(), region, mapper, writer.next());
-    } else {
-      mapRegion(frames.picture(), screen.width, region, mapper, writer.next());
-    }
-    writer.show(region, frames.delay(), first);
-    if (progress) progress("writing", frames.frameNumber(), fit.frames);
-  }
-  images = writer.images();
-  return writer.finish();
+  return writePictures(frames, frames.screen().width, frames.screen().height, fit, palette, options,
+                       dither, gif.size() + gif.size() / 4, progress, images);
+}
+
+ColourList paletteOf(const ColourCensus& census) {
+  return census.exact() ? census.exactColours()
+                        : choosePalette(census.weightedColours(), paletteSize);
 }
 
 }  // namespace
@@ -384,11 +400,50 @@ PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteO
   rewrite.fit = survey(gif, options, progress, &census);
   if (rewrite.fit.problem || rewrite.fit.showsAsBrowser) return rewrite;
   rewrite.exactColours = census.exact();
-  const ColourList palette =
-      census.exact() ? census.exactColours() : choosePalette(census.weightedColours(), paletteSize);
+  const ColourList palette = paletteOf(census);
   rewrite.colours = static_cast<int>(palette.size());
   rewrite.gif = writeForPlayer(gif, options, rewrite.fit, palette,
                                options.dither && !census.exact(), progress, rewrite.imagesWritten);
+  return rewrite;
+}
+
+PlayerRewrite rewriteCanvases(CanvasReader& reader, const RewriteOptions& options, int minDelay,
+                              const ProgressReport& progress) {
+  PlayerRewrite rewrite;
+  PlayerFit& fit = rewrite.fit;
+  ColourCensus census;
+  CanvasPictures counted(reader, options.background, minDelay);
+  const ScreenRect whole{0, 0, reader.width(), reader.height()};
+  while (counted.next()) {
+    const int number = counted.frameNumber();
+    countColours(census, counted.picture(), reader.width(),
+                 number == 1 ? whole : counted.changed());
+    if (progress) progress("reading", number, static_cast<int>(reader.durations().size()));
+  }
+  fit.frames = counted.frameNumber();
+  if (reader.problem()) {
+    fit.problem = reader.problem();
+    return rewrite;
+  }
+  if (fit.frames == 0) {
+    fit.problem = Problem{"the animation has no frames"};
+    return rewrite;
+  }
+  fit.loopCount = reader.loopCount();
+  fit.differences.push_back("the player shows GIFs only");
+  fit.warnings = counted.warnings();
+  for (std::string& warning : loopWarnings(fit.loopCount, fit.frames, "the animation")) {
+    fit.warnings.push_back(std::move(warning));
+  }
+  rewrite.exactColours = census.exact();
+  const ColourList palette = paletteOf(census);
+  rewrite.colours = static_cast<int>(palette.size());
+  reader.restart();
+  CanvasPictures written(reader, options.background, minDelay);
+  rewrite.gif =
+      writePictures(written, reader.width(), reader.height(), fit, palette, options,
+                    options.dither && !census.exact(), 0, progress, rewrite.imagesWritten);
+  if (reader.problem()) fit.problem = reader.problem();
   return rewrite;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/convert/canvas_pictures.h"
 #include "tools/convert/colour.h"
 #include "tools/player_file/problem.h"
 #include "tools/player_file/tool_files.h"
@@ -53,5 +54,11 @@ PlayerFit assessForPlayer(std::span<const std::uint8_t> gif, const RewriteOption
 // The GIF itself is kept when the player already shows it as a browser does.
 PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
                                const ProgressReport& progress = {});
+
+// The player's GIF of another animation, read twice through `reader`: once
+// to count the colours, once to write; delays below `minDelay` hundredths
+// are raised to it.
+PlayerRewrite rewriteCanvases(CanvasReader& reader, const RewriteOptions& options, int minDelay,
+                              const ProgressReport& progress = {});
 
 }  // namespace tamrivo::tool

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tools/animation/animation_file.h"
 #include "tools/player_file/tool_files.h"
 #include "tools/sound/sound_input.h"
 
@@ -19,8 +20,6 @@ struct Signature {
 };
 
 constexpr Signature signatures[] = {
-    {"GIF87a", InputKind::animation},
-    {"GIF89a", InputKind::animation},
     {"RIFF....WAVE", InputKind::sound},
     {"MThd", InputKind::tune},
 };
@@ -41,10 +40,10 @@ struct Likeness {
 };
 
 constexpr Likeness likenesses[] = {
-    {"\x89PNG", "a PNG picture"},       {"\xFF\xD8\xFF", "a JPEG picture"},
-    {"RIFF....WEBP", "a WebP picture"}, {"BM", "a BMP picture"},
-    {"RIFF....AVI ", "an AVI video"},   {"%PDF", "a PDF document"},
-    {"PK\x03\x04", "a ZIP archive"},    {"MZ", "a Windows program"},
+    {"\x89PNG", "a PNG picture"}, {"\xFF\xD8\xFF", "a JPEG picture"},
+    {"BM", "a BMP picture"},      {"RIFF....AVI ", "an AVI video"},
+    {"%PDF", "a PDF document"},   {"PK\x03\x04", "a ZIP archive"},
+    {"MZ", "a Windows program"},
 };
 
 bool looksLikeText(const Bytes& start) {
@@ -63,14 +62,15 @@ std::string whatItIs(const Bytes& start) {
 }
 
 constexpr char whatTheMakerTakes[] =
-    "The maker takes an animation (GIF), a sound (WAV or MP3) and a tune (MIDI).";
+    "The maker takes an animation (GIF, WebP or PNG), a sound (WAV or MP3) and a tune (MIDI).";
 
 }  // namespace
 
 Outcome<InputKind> inputKindOf(const fs::path& file) {
   const Outcome<ByteSource> source = openInput(file);
   if (!source) return source.problem();
-  const Bytes start = source->read(0, soundKindBytes);
+  const Bytes start = source->read(0, std::max(soundKindBytes, animationKindBytes));
+  if (animationKindOf(start)) return InputKind::animation;
   for (const Signature& signature : signatures) {
     if (matches(start, signature.pattern)) return signature.kind;
   }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tools/animation/animation_file.h"
 #include "tools/gif/frame_budget.h"
 #include "tools/gif/gif_summary.h"
 #include "tools/gif/min_delay.h"
@@ -125,24 +126,54 @@ Check openSound(const fs::path& file, Sounds& sounds) {
 
 // Judges the GIF: its delays raised as a browser reads them, then rewritten
 // unless it is to be kept (so the short images of a split frame keep their
-// timing), within the player's budget and, when kept, checked with the
-// player's own parser.
-Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Work& work) {
-  PackedGif packed;
+// timing).
+Check judgeGif(Bytes& gif, PackedGif& packed, const PackSettings& settings, const Work& work) {
   if (settings.minDelay) {
     Outcome<Bytes> raised = raiseDelays(gif, *settings.minDelay);
     if (!raised) return raised.problem();
     gif = std::move(*raised);
   }
-  if (!settings.keepGif) {
-    PlayerRewrite rewrite =
-        rewriteForPlayer(gif, {settings.background, settings.dither}, work.progress());
-    if (rewrite.fit.problem) {
-      return Problem{rewrite.fit.problem->text + "; the player would show nothing"};
-    }
-    packed.warnings = std::move(rewrite.fit.warnings);
-    packed.report = rewriteReport(rewrite, gif.size());
-    if (!rewrite.gif.empty()) gif = std::move(rewrite.gif);
+  if (settings.keepGif) return std::nullopt;
+  PlayerRewrite rewrite =
+      rewriteForPlayer(gif, {settings.background, settings.dither}, work.progress());
+  if (rewrite.fit.problem) {
+    return Problem{rewrite.fit.problem->text + "; the player would show nothing"};
+  }
+  packed.warnings = std::move(rewrite.fit.warnings);
+  packed.report = rewriteReport(rewrite, gif.size());
+  if (!rewrite.gif.empty()) gif = std::move(rewrite.gif);
+  return std::nullopt;
+}
+
+// Makes the player's GIF of a WebP or PNG, as a browser shows it.
+Check makeGif(Bytes& file, PackedGif& packed, const PackSettings& settings, const Work& work) {
+  const std::string name = animationName(file);
+  if (settings.keepGif) {
+    return Problem{"--keep-gif keeps a GIF as it is, and the input is " + name +
+                   ", which pack makes a GIF of"};
+  }
+  Outcome<std::unique_ptr<CanvasReader>> reader = openCanvases(file);
+  if (!reader) return reader.problem();
+  PlayerRewrite rewrite = rewriteCanvases(**reader, {settings.background, settings.dither},
+                                          settings.minDelay.value_or(0), work.progress());
+  if (rewrite.fit.problem) return rewrite.fit.problem;
+  packed.warnings = std::move(rewrite.fit.warnings);
+  packed.report =
+      "GIF: made for the player from " + name + ": " + rewriteDetails(rewrite, file.size());
+  file = std::move(rewrite.gif);
+  return std::nullopt;
+}
+
+// The GIF for the player, kept, rewritten or made from another animation,
+// within the player's budget and, when kept, checked with the player's own
+// parser.
+Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Work& work) {
+  PackedGif packed;
+  const std::optional<AnimationKind> kind = animationKindOf(gif);
+  const bool madeHere = kind && *kind != AnimationKind::gif;
+  if (Check problem =
+          madeHere ? makeGif(gif, packed, settings, work) : judgeGif(gif, packed, settings, work)) {
+    return *problem;
   }
   work.checkpoint();
   // Before any parse, which would allocate up to the budget.
@@ -250,7 +281,11 @@ std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) 
     return "GIF: kept as it is: pack wrote it for the player";
   }
   if (rewrite.gif.empty()) return "GIF: kept as it is: the player shows it as a browser does";
-  return "GIF: rewritten for the player: " + std::to_string(rewrite.fit.frames) + " frames in " +
+  return "GIF: rewritten for the player: " + rewriteDetails(rewrite, sizeBefore);
+}
+
+std::string rewriteDetails(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
+  return std::to_string(rewrite.fit.frames) + " frames in " +
          std::to_string(rewrite.imagesWritten) + " images, " + std::to_string(rewrite.colours) +
          " colours " + (rewrite.exactColours ? "(exact)" : "(quantised)") + ", " +
          grouped(sizeBefore) + " bytes before, " + grouped(rewrite.gif.size()) + " after";

@@ -77,6 +77,8 @@ Outcome<std::string> checkedTune(const std::filesystem::path& midi);
 
 // "GIF: kept as it is: ..." or "GIF: rewritten for the player: ...".
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore);
+// "N frames in M images, C colours (exact), B bytes before, A after".
+std::string rewriteDetails(const PlayerRewrite& rewrite, std::size_t sizeBefore);
 
 // Checks, rewrites (unless told to keep the GIF) and writes the player; the
 // warnings go to the hook once the player is written under its temporary

@@ -1,0 +1,95 @@
+#include "tools/animation/animation_file.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "tools/animation/apng_reader.h"
+#include "tools/animation/webp_reader.h"
+
+namespace tamrivo::tool {
+
+namespace {
+
+// The bytes that tell a kind, where they stand; '.' stands for any byte.
+struct Signature {
+  std::string_view pattern;
+  AnimationKind kind;
+};
+
+constexpr Signature signatures[] = {
+    {"GIF87a", AnimationKind::gif},
+    {"GIF89a", AnimationKind::gif},
+    {"RIFF....WEBP", AnimationKind::webp},
+    {"\x89PNG\r\n\x1A\n", AnimationKind::png},
+};
+
+bool matches(std::span<const std::uint8_t> start, std::string_view pattern) {
+  if (start.size() < pattern.size()) return false;
+  return std::equal(pattern.begin(), pattern.end(), start.begin(),
+                    [](char expected, std::uint8_t byte) {
+                      return expected == '.' || static_cast<std::uint8_t>(expected) == byte;
+                    });
+}
+
+// The VP8X chunk's animation flag, where the first chunk is VP8X.
+bool isAnimatedWebp(std::span<const std::uint8_t> webp) {
+  constexpr std::size_t flagsAt = 20;
+  return webp.size() > flagsAt && matches(webp.subspan(12), "VP8X") && (webp[flagsAt] & 0x02) != 0;
+}
+
+}  // namespace
+
+std::optional<AnimationKind> animationKindOf(std::span<const std::uint8_t> start) {
+  for (const Signature& signature : signatures) {
+    if (matches(start, signature.pattern)) return signature.kind;
+  }
+  return std::nullopt;
+}
+
+std::string animationName(std::span<const std::uint8_t> file) {
+  switch (animationKindOf(file).value_or(AnimationKind::gif)) {
+    case AnimationKind::gif:
+      return animationKindOf(file) ? "a GIF" : "";
+    case AnimationKind::webp:
+      return isAnimatedWebp(file) ? "an animated WebP" : "a still WebP";
+    case AnimationKind::png:
+      return isApng(file) ? "an APNG" : "a still PNG";
+  }
+  return "";
+}
+
+std::string notAGif(std::span<const std::uint8_t> file) {
+  const std::optional<AnimationKind> kind = animationKindOf(file);
+  if (!kind || *kind == AnimationKind::gif) return "";
+  return "not a GIF: " + animationName(file) + "; pack makes a player of it";
+}
+
+std::vector<std::string> describeCanvases(const CanvasReader& reader) {
+  const std::vector<std::int64_t>& durations = reader.durations();
+  std::int64_t total = 0;
+  for (const std::int64_t duration : durations) total += browserMilliseconds(duration);
+  const std::optional<int> loops = reader.loopCount();
+  std::string looping = "plays once";
+  if (loops && *loops == 0) looping = "loops forever";
+  if (loops && *loops > 0) looping = "plays " + std::to_string(*loops + 1) + " times";
+  if (durations.size() < 2) looping = "one picture";
+  return {"canvas " + std::to_string(reader.width()) + "x" + std::to_string(reader.height()) +
+              ", " + std::to_string(durations.size()) + " frames, " + looping + ", " +
+              std::to_string(total) + " ms in all as a browser shows it",
+          "pack makes the player's GIF of it: every frame as a browser shows it, over the "
+          "background colour where it is transparent, in one palette"};
+}
+
+Outcome<std::unique_ptr<CanvasReader>> openCanvases(std::span<const std::uint8_t> file) {
+  switch (animationKindOf(file).value_or(AnimationKind::gif)) {
+    case AnimationKind::webp:
+      return openWebp(file);
+    case AnimationKind::png:
+      return openApng(file);
+    case AnimationKind::gif:
+      break;
+  }
+  return Problem{"the file is neither a WebP nor a PNG"};
+}
+
+}  // namespace tamrivo::tool

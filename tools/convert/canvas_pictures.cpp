@@ -1,0 +1,79 @@
+#include "tools/convert/canvas_pictures.h"
+
+#include <algorithm>
+
+namespace tamrivo::tool {
+
+namespace {
+
+constexpr std::int64_t shortestBrowserFrame = 11;
+constexpr std::int64_t browserDefaultFrame = 100;
+constexpr int longestDelay = 65535;  // what a GIF can write
+
+// The colour a page shows through a pixel of `alpha` over `background`.
+std::uint32_t blend(std::uint32_t channel, std::uint32_t alpha, std::uint32_t background) {
+  return (channel * alpha + background * (255 - alpha) + 127) / 255;
+}
+
+std::int64_t hundredths(std::int64_t milliseconds) { return (milliseconds + 5) / 10; }
+
+}  // namespace
+
+std::int64_t browserMilliseconds(std::int64_t milliseconds) {
+  return milliseconds < shortestBrowserFrame ? browserDefaultFrame : milliseconds;
+}
+
+CanvasPictures::CanvasPictures(CanvasReader& reader, Colour background, int minDelay)
+    : reader_(reader),
+      background_(background),
+      minDelay_(minDelay),
+      picture_(static_cast<std::size_t>(reader.width()) * reader.height(), background) {}
+
+bool CanvasPictures::next() {
+  CanvasFrame frame;
+  if (!reader_.next(frame)) return false;
+  ++frameNumber_;
+  show(frame.rgba);
+  time(frame.milliseconds);
+  return true;
+}
+
+void CanvasPictures::show(std::span<const std::uint8_t> rgba) {
+  const int width = reader_.width();
+  const std::uint32_t red = redOf(background_);
+  const std::uint32_t green = greenOf(background_);
+  const std::uint32_t blue = blueOf(background_);
+  changed_ = {};
+  for (int y = 0; y < reader_.height(); ++y) {
+    int left = width;
+    int right = 0;
+    const std::size_t row = static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* pixel = rgba.data() + (row + x) * 4;
+      const std::uint32_t alpha = pixel[3];
+      const Colour colour = rgb(blend(pixel[0], alpha, red), blend(pixel[1], alpha, green),
+                                blend(pixel[2], alpha, blue));
+      if (picture_[row + x] == colour) continue;
+      picture_[row + x] = colour;
+      left = std::min(left, x);
+      right = x + 1;
+    }
+    if (left < right) changed_ = unite(changed_, {left, y, right, y + 1});
+  }
+}
+
+void CanvasPictures::time(std::int64_t milliseconds) {
+  const std::int64_t start = endMilliseconds_;
+  endMilliseconds_ += browserMilliseconds(milliseconds);
+  std::int64_t delay = hundredths(endMilliseconds_) - hundredths(start);
+  delay = std::max<std::int64_t>(delay, minDelay_);
+  if (delay > longestDelay) {
+    warnings_.push_back("frame " + std::to_string(frameNumber_) + " lasts " +
+                        std::to_string(delay / 100) +
+                        " s; the player shows it for 655.35 s, the longest a GIF can write");
+    delay = longestDelay;
+  }
+  delay_ = static_cast<int>(delay);
+}
+
+}  // namespace tamrivo::tool

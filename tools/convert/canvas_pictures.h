@@ -1,0 +1,75 @@
+#pragma once
+// Animations other than GIFs (WebP, APNG) as a browser shows them: its
+// reader hands over the whole canvas after each frame, blended and disposed
+// as the format says, and this turns each canvas into the picture on a page
+// of the background colour, timed as the player times it.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/convert/browser_canvas.h"
+#include "tools/convert/colour.h"
+#include "tools/player_file/problem.h"
+
+namespace tamrivo::tool {
+
+// The canvas after a frame: width × height pixels of R, G, B and A
+// (straight alpha), the top line first, and how long the file asks to show it.
+struct CanvasFrame {
+  std::span<const std::uint8_t> rgba;
+  std::int64_t milliseconds = 0;
+};
+
+class CanvasReader {
+ public:
+  virtual ~CanvasReader() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  // Each frame's time in milliseconds as the file writes it, known before
+  // any frame is decoded.
+  virtual const std::vector<std::int64_t>& durations() const = 0;
+  // In the GIF's sense: none plays once, 0 loops forever, n repeats n times.
+  virtual std::optional<int> loopCount() const = 0;
+  // The next canvas; false after the last frame or at a problem.
+  virtual bool next(CanvasFrame& frame) = 0;
+  // Why next() stopped before the last frame.
+  virtual const Check& problem() const = 0;
+  // Back to before the first frame.
+  virtual void restart() = 0;
+};
+
+// Browsers show frames of 10 ms or less for 100 ms.
+std::int64_t browserMilliseconds(std::int64_t milliseconds);
+
+class CanvasPictures {
+ public:
+  // Delays below `minDelay` hundredths are raised to it.
+  CanvasPictures(CanvasReader& reader, Colour background, int minDelay = 0);
+
+  bool next();
+  int frameNumber() const { return frameNumber_; }  // from 1
+  std::span<const Colour> picture() const { return picture_; }
+  // Where the picture differs from the previous one.
+  const ScreenRect& changed() const { return changed_; }
+  // Hundredths, rounded so that every frame ends within 5 ms of a browser's.
+  int delay() const { return delay_; }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+ private:
+  void show(std::span<const std::uint8_t> rgba);
+  void time(std::int64_t milliseconds);
+
+  CanvasReader& reader_;
+  Colour background_;
+  int minDelay_;
+  std::vector<Colour> picture_;
+  ScreenRect changed_;
+  int frameNumber_ = 0;
+  int delay_ = 0;
+  std::int64_t endMilliseconds_ = 0;
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace tamrivo::tool
