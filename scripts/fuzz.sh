@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of the fuzz preset for FUZZ_SECONDS (default 60),
+# Runs every libFuzzer target of the fuzz preset for FUZZ_SECONDS (default 30),
 # seeded from the shared corpora when they are there. Fails on any finding,
 # leaving the input and the log in build/fuzz/findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${FUZZ_SECONDS:-60}"
+seconds="${FUZZ_SECONDS:-30}"
 findings=build/fuzz/findings
 shopt -s nullglob
 

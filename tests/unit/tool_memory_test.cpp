@@ -100,7 +100,6 @@ TEST(ToolMemory, PackInfoAndExtractOfAGigabyteSoundStaySmall) {
 TEST(ToolMemory, DumpFramesHoldsNoSecondCopyOfAPicture) {
   TempDir dir;
   constexpr std::uint16_t side = 6000;
-  constexpr long frameKilobytes = long{side} * side / 1024;
   const fs::path gif = dir.write(
       "large.gif", gifHeader(side, side) +
                        imageOf(0, 0, side, side, 0, {}, std::vector<std::uint8_t>(side * side, 1)) +
@@ -109,6 +108,7 @@ TEST(ToolMemory, DumpFramesHoldsNoSecondCopyOfAPicture) {
   const ToolRun run = waitForTool(startTool({"dump", gif, "--frames", frames}));
   EXPECT_EQ(run.exitCode, 0);
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow and quarantine outweigh the frame
+  constexpr long frameKilobytes = long{side} * side / 1024;
   EXPECT_LT(run.peakKilobytes, frameKilobytes * 3 / 2);
 #endif
   const fs::path picture = frames / "frame-0000.pgm";
