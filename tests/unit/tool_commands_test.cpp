@@ -345,7 +345,9 @@ TEST_F(ToolCommand, PackKeepsAGifThatThePlayerShowsAsABrowserDoesByteForByte) {
   pack.gif = put("ready.gif", playerReadyGif);
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   EXPECT_THAT(out.str(),
-              ::testing::EndsWith("GIF: kept as it is: the player shows it as a browser does\n"));
+              ::testing::EndsWith("GIF: kept as it is: the player shows it as a browser does; "
+                                  "canvas 8x6, 2 frames, loops forever, 0.2 s a pass as a "
+                                  "browser shows it\n"));
   EXPECT_EQ(err.str(), "");
   const auto packed = readFoundPayload(pack.out, gifKind);
   EXPECT_EQ(valueOf(packed), playerReadyGif) << problemText(packed);

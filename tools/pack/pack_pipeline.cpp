@@ -279,14 +279,6 @@ Outcome<std::string> checkedTune(const fs::path& midi) {
   return soundLines(sounds, "tune: MIDI, " + grouped(sounds.midi->size()) + " bytes");
 }
 
-std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
-  if (rewrite.gif.empty() && rewrite.fit.writtenForPlayer) {
-    return "GIF: kept as it is: pack wrote it for the player";
-  }
-  if (rewrite.gif.empty()) return "GIF: kept as it is: the player shows it as a browser does";
-  return "GIF: rewritten for the player: " + rewriteDetails(rewrite, sizeBefore);
-}
-
 namespace {
 
 // How the player's images stand for the frames.
@@ -305,14 +297,30 @@ std::string seconds(std::int64_t milliseconds) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
-}  // namespace
-
-std::string rewriteDetails(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
-  const PlayerFit& fit = rewrite.fit;
+// The canvas, the frames, the loops and the length of a pass.
+std::string animationWords(const PlayerFit& fit) {
   return "canvas " + std::to_string(fit.width) + "x" + std::to_string(fit.height) + ", " +
          counted(static_cast<std::uint64_t>(fit.frames), "frame") + ", " +
          loopWords(fit.loopCount, fit.frames) + ", " + seconds(fit.milliseconds) +
-         " a pass as a browser shows it; " + imageWords(rewrite.imagesWritten, fit.frames) + "; " +
+         " a pass as a browser shows it";
+}
+
+}  // namespace
+
+std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
+  if (rewrite.gif.empty() && rewrite.fit.writtenForPlayer) {
+    return "GIF: kept as it is: pack wrote it for the player; " + animationWords(rewrite.fit);
+  }
+  if (rewrite.gif.empty()) {
+    return "GIF: kept as it is: the player shows it as a browser does; " +
+           animationWords(rewrite.fit);
+  }
+  return "GIF: rewritten for the player: " + rewriteDetails(rewrite, sizeBefore);
+}
+
+std::string rewriteDetails(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
+  return animationWords(rewrite.fit) + "; " +
+         imageWords(rewrite.imagesWritten, rewrite.fit.frames) + "; " +
          std::to_string(rewrite.colours) + " colours " +
          (rewrite.exactColours ? "(exact)" : "(quantised)") + ", " + grouped(sizeBefore) +
          " bytes before, " + grouped(rewrite.gif.size()) + " after";
