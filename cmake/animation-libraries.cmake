@@ -5,7 +5,7 @@
 # package of the pinned version with this build's MinGW toolchain, once per
 # build tree: a second configure finds it built. The source package's files
 # must have the SHA-256 that cmake/libwebp-source.sha256 keeps before they
-# are built. The installed libraries keep a link to the source they came
+# are unpacked and built. The installed libraries keep a link to the source they came
 # from ("source" beside "lib"), where the release finds their notices.
 find_path(ZLIB_HEADERS zlib.h REQUIRED)
 find_library(ZLIB_ARCHIVE NAMES libz.a REQUIRED)
@@ -53,9 +53,9 @@ if(NOT EXISTS "${libwebp_install}/lib/libwebpdemux.a")
   message(STATUS "Building libwebp ${TAMRIVO_LIBWEBP_VERSION} for ${CMAKE_SYSTEM_PROCESSOR} "
                  "Windows from Debian's source package")
   file(MAKE_DIRECTORY "${libwebp_root}")
-  if(NOT EXISTS "${libwebp_source}/CMakeLists.txt")
+  if(NOT EXISTS "${libwebp_root}/libwebp_${TAMRIVO_LIBWEBP_VERSION}.dsc")
     # Needs a deb-src entry for Debian's main suite (scripts/setup.sh adds it).
-    tamrivo_run(source apt-get source "libwebp=${TAMRIVO_LIBWEBP_VERSION}")
+    tamrivo_run(source apt-get source --download-only "libwebp=${TAMRIVO_LIBWEBP_VERSION}")
   endif()
   tamrivo_sha256_problems(problems "${libwebp_hashes}" "${libwebp_root}")
   if(problems)
@@ -65,6 +65,9 @@ if(NOT EXISTS "${libwebp_install}/lib/libwebpdemux.a")
                         "A download cut short or damaged: remove ${libwebp_root} to fetch it "
                         "again. A package that Debian has changed: check it, then write its "
                         "SHA-256 in ${libwebp_hashes}.")
+  endif()
+  if(NOT EXISTS "${libwebp_source}/CMakeLists.txt")
+    tamrivo_run(unpack dpkg-source -x "libwebp_${TAMRIVO_LIBWEBP_VERSION}.dsc")
   endif()
   tamrivo_run(configure "${CMAKE_COMMAND}" -S "${libwebp_source}" -B "${libwebp_root}/build"
     -G Ninja "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}" -DCMAKE_BUILD_TYPE=Release

@@ -110,8 +110,9 @@ origins() {
       unknown+=("$file")
     fi
   done
-  [ ${#unknown[@]} -eq 0 ] || fail "no Debian package owns ${unknown[*]}, nor does a Debian" \
-    "source package lie beside it (lib/../source): its notice cannot be found"
+  [ ${#unknown[@]} -eq 0 ] || fail "these files are of no Debian package, nor built from a" \
+    "Debian source package kept beside them (lib/../source), so their notices are not known:" \
+    "${unknown[*]}"
 }
 
 # The same for installed header-only libraries, by source package.
@@ -148,17 +149,20 @@ libraries() {
   ' <(rows) - | sort -n | cut -f 2-
 }
 
-# The libraries of the programs whose link maps are given.
+# The libraries of the programs whose link maps are given. (The lists are
+# gathered first, so that a failure to gather them stops it all.)
 mapped_libraries() {
-  local files headers
+  local map linked headers files=()
   for map in "$@"; do
     [ -r "$map" ] || fail "no link map $map: build the program first"
   done
-  mapfile -t files < <(linked_files "$@" | sort -u)
-  mapfile -t headers < <(header_only_sources "$@")
+  linked=$(linked_files "$@" | sort -u)
+  headers=$(header_only_sources "$@")
+  [ -z "$linked" ] || mapfile -t files <<<"$linked"
   {
     [ ${#files[@]} -eq 0 ] || origins "${files[@]}"
-    [ ${#headers[@]} -eq 0 ] || installed_origins "${headers[@]}"
+    # shellcheck disable=SC2086 # Debian package names, one a line
+    [ -z "$headers" ] || installed_origins $headers
   } | libraries
 }
 

@@ -85,23 +85,41 @@ done
 
 # A stage holds the notice of each library a program contains and no other:
 # the package's copyright file, with its PATENTS file where it has one.
-stage_files() { (cd "$1" && find . -type f | sort | tr '\n' ' '); }
-link_map "member:$zlib_archive" "member:libwebp/install/lib/libwebp.a"
-run bash "$notices" stage "$scratch/stage" 1.0.0 0123abc "$build/prog.map"
-expect_status "a stage" 0
-[ "$(stage_files "$scratch/stage")" = "./THIRD-PARTY.txt ./licences/libwebp-PATENTS.txt ./licences/libwebp.txt ./licences/zlib.txt " ] ||
-  failed "a stage: it holds $(stage_files "$scratch/stage")"
-cmp -s "$tree/PATENTS" "$scratch/stage/licences/libwebp-PATENTS.txt" ||
-  failed "a stage: libwebp's PATENTS file is not the source package's"
-cmp -s /usr/share/doc/zlib1g-dev/copyright "$scratch/stage/licences/zlib.txt" ||
-  failed "a stage: zlib's notice is not the copyright file of zlib1g-dev"
-third_party=$(cat "$scratch/stage/THIRD-PARTY.txt")
-for text in "Tamrivo 1.0.0 (commit 0123abc)" "$libwebp"$'\n'"  BSD-3-Clause" \
-  "licences/libwebp.txt, licences/libwebp-PATENTS.txt" "$zlib"$'\n'"  Zlib" \
-  "from Debian's package zlib1g-dev"; do
-  expect_text "a stage's THIRD-PARTY.txt" third_party "$text"
+webp_archive=$(realpath "$(gcc -print-file-name=libwebp.a)")
+# case | map entries | the files staged, each a copy of the file named
+stage_cases=(
+  "zlib, and libwebp built here|member:$zlib_archive member:libwebp/install/lib/libwebp.a|licences/libwebp-PATENTS.txt=$tree/PATENTS licences/libwebp.txt=$tree/debian/copyright licences/zlib.txt=/usr/share/doc/zlib1g-dev/copyright"
+  "libwebp of Debian's package|member:$webp_archive|licences/libwebp-PATENTS.txt=/usr/share/doc/libwebp-dev/PATENTS licences/libwebp.txt=/usr/share/doc/libwebp-dev/copyright"
+  "glibc|load:$glibc_object|licences/glibc.txt=/usr/share/doc/libc6-dev/copyright"
+)
+for row in "${stage_cases[@]}"; do
+  IFS='|' read -r name entries copies <<<"$row"
+  read -ra entries <<<"$entries"
+  read -ra copies <<<"$copies"
+  link_map "${entries[@]}"
+  rm -rf "$scratch/stage"
+  run bash "$notices" stage "$scratch/stage" 1.0.0 0123abc "$build/prog.map"
+  expect_status "a stage of $name" 0
+  staged=$(cd "$scratch/stage" && find . -type f | sed 's|^\./||' | sort)
+  expected=$( (echo THIRD-PARTY.txt && printf '%s\n' "${copies[@]%%=*}") | sort)
+  [ "$staged" = "$expected" ] || failed "a stage of $name holds" "$staged" "expected" "$expected"
+  for copy in "${copies[@]}"; do
+    cmp -s "$scratch/stage/${copy%%=*}" "${copy#*=}" ||
+      failed "a stage of $name: ${copy%%=*} is not a copy of ${copy#*=}"
+  done
 done
-[[ $third_party != *"relink"* ]] || failed "a stage without the LGPL speaks of relinking"
+
+# THIRD-PARTY.txt lists each library with its version, licence, origin and
+# notices.
+link_map "member:$zlib_archive" "member:libwebp/install/lib/libwebp.a"
+run bash "$notices" stage "$scratch/listed" 1.0.0 0123abc "$build/prog.map"
+third_party=$(cat "$scratch/listed/THIRD-PARTY.txt")
+for text in "Tamrivo 1.0.0 (commit 0123abc)" \
+  "$libwebp"$'\n'"  BSD-3-Clause, with Google's patent grant"$'\n'"  from Debian's source package libwebp, built for these programs"$'\n'"  licences/libwebp.txt, licences/libwebp-PATENTS.txt" \
+  "$zlib"$'\n'"  Zlib"$'\n'"  from Debian's package zlib1g-dev"$'\n'"  licences/zlib.txt"; do
+  expect_text "THIRD-PARTY.txt" third_party "$text"
+done
+[[ $third_party != *"relink"* ]] || failed "THIRD-PARTY.txt without the LGPL speaks of relinking"
 
 # A library under the LGPL comes with where its source and the programs'
 # are, to relink them.
@@ -118,6 +136,8 @@ done
 link_map "member:$giflib_archive"
 run bash "$notices" stage "$scratch/refused" 1.0.0 0123abc "$build/prog.map"
 [ "$status" -ne 0 ] || failed "a stage with a library that the table lacks was made"
+expect_text "a refused stage" err "does not list: giflib"
+[ ! -e "$scratch/refused/THIRD-PARTY.txt" ] || failed "a refused stage left a THIRD-PARTY.txt"
 run bash "$notices" list "$build/no-such.map"
 [ "$status" -ne 0 ] || failed "a missing map was taken for a program without libraries"
 expect_text "a missing map" err "no link map $build/no-such.map"

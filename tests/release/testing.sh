@@ -1,10 +1,12 @@
+# shellcheck shell=bash
 # Shared by the release tests: a scratch folder removed at the end, checks
 # that report what they expected and carry on, and the exit status.
 #   source testing.sh; ...; finish
 set -euo pipefail
+# shellcheck disable=SC2034 # for the tests that source this
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 scratch=$(mktemp -d)
-trap "rm -rf \"$scratch\"" EXIT
+trap 'rm -rf "$scratch"' EXIT
 failures=0
 
 failed() { # what was wrong, on lines of their own
