@@ -61,7 +61,7 @@ linked_files() {
     awk '
       /^Archive member included/ { members = 1; next }
       /^(Allocating common symbols|Discarded input sections|Memory Configuration)/ { members = 0 }
-      members && /^[^ ].*\.a\(/ { sub(/\(.*/, ""); print }
+      members && /^[^ ]+\.a\(/ { sub(/\(.*/, ""); print }
       /^LOAD / && $2 ~ /\.(o|obj|res)$/ { print $2 }
     ' "$map" | sort -u | while IFS= read -r name; do
       case $name in
@@ -86,22 +86,21 @@ header_only_sources() {
   done < <(rows)
 }
 
-# "SOURCE<TAB>VERSION<TAB>ORIGIN" for each file, ORIGIN being the Debian
-# package that owns it or the unpacked source package it was built from.
+# "SOURCE<TAB>VERSION<TAB>ORIGIN" for the files, ORIGIN being the Debian
+# package that owns one or the unpacked source package it was built from.
 # Fails, naming them, on files of neither.
 origins() {
-  local owners file package tree unknown=() files=()
+  local file owners package tree files=() packages=() unknown=()
   for file in "$@"; do
     files+=("$(realpath -e -- "$file")") || fail "no file $file"
   done
-  set -- "${files[@]}"
-  owners=$(dpkg-query -S "$@" 2>/dev/null | grep -E '^[^ ]+: /' || true)
-  for file in "$@"; do
+  owners=$(dpkg-query -S "${files[@]}" 2>/dev/null | grep -E '^[^ ]+: /' || true)
+  for file in "${files[@]}"; do
     package=$(awk -v file="$file" 'substr($0, index($0, ": ") + 2) == file {
       sub(/: .*/, ""); print; exit }' <<<"$owners")
     tree="$(dirname "$(dirname "$file")")/source"
     if [ -n "$package" ]; then
-      dpkg-query -W -f="\${source:Package}\t\${Version}\t$package\n" "$package"
+      packages+=("$package")
     elif [ -f "$tree/debian/changelog" ]; then
       tree=$(realpath -e "$tree")
       printf '%s\t%s\t%s\n' "$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Source)" \
@@ -113,6 +112,10 @@ origins() {
   [ ${#unknown[@]} -eq 0 ] || fail "these files are of no Debian package, nor built from a" \
     "Debian source package kept beside them (lib/../source), so their notices are not known:" \
     "${unknown[*]}"
+  # shellcheck disable=SC2046 # Debian package names, one a line
+  [ ${#packages[@]} -eq 0 ] ||
+    dpkg-query -W -f='${source:Package}\t${Version}\t${binary:Package}\n' \
+      $(printf '%s\n' "${packages[@]}" | sort -u)
 }
 
 # The same for installed header-only libraries, by source package.

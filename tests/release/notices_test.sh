@@ -48,6 +48,8 @@ link_map() {
       discarded:*) discarded+=" ${entry#discarded:}"$'\n'"                0x0000000000000000       0x10 CMakeFiles/prog.dir/main.cpp.o"$'\n' ;;
     esac
   done
+  # ld's notes among the members name archives too, and are no members.
+  members+="Local IFUNC function \`memmove' in $giflib_archive(memmove.o)"$'\n'
   printf '%s\n\n%s\n%s\n\n%s\n\n%s\n\n%s\n%s\n%s' \
     "Archive member included to satisfy reference by file (symbol)" "$members" \
     "Discarded input sections" "$discarded" "Memory Configuration" \
