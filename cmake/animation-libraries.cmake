@@ -5,8 +5,9 @@
 # package of the pinned version with this build's MinGW toolchain, once per
 # build tree: a second configure finds it built. The source package's files
 # must have the SHA-256 that cmake/libwebp-source.sha256 keeps before they
-# are unpacked and built. The installed libraries keep a link to the source they came
-# from ("source" beside "lib"), where the release finds their notices.
+# are unpacked and built. The installed libraries keep a link to the source
+# they came from ("source" beside "lib"), where the release finds their
+# notices.
 find_path(ZLIB_HEADERS zlib.h REQUIRED)
 find_library(ZLIB_ARCHIVE NAMES libz.a REQUIRED)
 add_library(tamrivo_animation_libraries INTERFACE)
