@@ -131,16 +131,15 @@ installed_origins() {
 }
 
 # One line per source package that the origins on stdin name, in the
-# table's order, with the table's name and licence:
-# SOURCE, VERSION, ORIGIN, NAME, LICENCE, tab-separated. Fails, naming them,
-# on packages that the table lacks.
+# table's order, with the table's name and licence: SOURCE, VERSION,
+# ORIGINS (", " between them), NAME and LICENCE, tab-separated. Fails,
+# naming them, on packages that the table lacks.
 libraries() {
   awk -F'\t' -v OFS='\t' -v table_name="$table" '
     NR == FNR { name[$1] = $2; licence[$1] = $3; order[$1] = NR; next }
-    $1 in seen { next }
-    { seen[$1] = 1 }
-    !($1 in name) { missing = missing " " $1 " (" $3 ")"; next }
-    { print order[$1], $1, $2, $3, name[$1], licence[$1] }
+    !($1 in name) { if (!($1 in missed)) missing = missing " " $1 " (" $3 ")"; missed[$1] = 1; next }
+    !($1 in version) { version[$1] = $2; origins[$1] = $3; next }
+    index(", " origins[$1] ", ", ", " $3 ", ") == 0 { origins[$1] = origins[$1] ", " $3 }
     END {
       if (missing != "") {
         print "notices: the programs contain code of Debian source packages that " table_name \
@@ -148,6 +147,8 @@ libraries() {
           " will carry its notice" > "/dev/stderr"
         exit 1
       }
+      for (source in version)
+        print order[source], source, version[source], origins[source], name[source], licence[source]
     }
   ' <(rows) - | sort -n | cut -f 2-
 }
@@ -169,10 +170,10 @@ mapped_libraries() {
   } | libraries
 }
 
-# The notice files of a library, by ORIGIN: its Debian copyright file and,
-# where it has one, its PATENTS file.
+# The notice files of a library, by its first ORIGIN: its Debian copyright
+# file and, where it has one, its PATENTS file.
 notice_files() {
-  local origin=$1
+  local origin=${1%%, *}
   if [ -d "$origin/debian" ]; then
     echo "$origin/debian/copyright"
     [ ! -f "$origin/PATENTS" ] || echo "$origin/PATENTS"
@@ -183,22 +184,29 @@ notice_files() {
   fi
 }
 
-# Where a library came from, in words.
+# Where a library came from, in words, by SOURCE and ORIGINS.
 provenance() {
-  local source=$1 origin=$2
-  if [ -d "$origin/debian" ]; then
+  local source=$1 origins=$2
+  if [ -d "${origins%%, *}/debian" ]; then
     echo "from Debian's source package $source, built for these programs"
+  elif [[ $origins == *", "* ]]; then
+    echo "from Debian's packages $(without_architectures "$origins")"
   else
-    echo "from Debian's package ${origin%%:*}"
+    echo "from Debian's package $(without_architectures "$origins")"
   fi
 }
 
-# The Debian source version of a library, by ORIGIN and VERSION.
+# Package names without their ":ARCHITECTURE".
+# shellcheck disable=SC2001 # the pattern needs more than ${1//...}
+without_architectures() { sed 's/:[^,]*//g' <<<"$1"; }
+
+# The Debian source version of a library, by ORIGINS and VERSION.
 source_version() {
-  if [ -d "$1/debian" ]; then
+  local origin=${1%%, *}
+  if [ -d "$origin/debian" ]; then
     echo "$2"
   else
-    dpkg-query -W -f='${source:Version}' "$1"
+    dpkg-query -W -f='${source:Version}' "$origin"
   fi
 }
 
@@ -208,15 +216,15 @@ names() { awk -F'\t' '{ print $4 " " $2 }'; }
 stage() {
   local dir=$1 version=$2 commit=$3
   shift 3
-  local list source library_version origin name licence notice file files
+  local list source library_version origins name licence notice file files
   list=$(mapped_libraries "$@")
   mkdir -p "$dir/licences"
   {
     printf 'Third-party code in these programs\n==================================\n\n'
-    printf 'Tamrivo %s (commit %s) is under the MIT licence: LICENSE.txt.\n' "$version" "$commit"
-    printf 'Its programs also contain the code below, with its licence and the\n'
-    printf 'notice that comes with it in licences/.\n'
-    while IFS=$'\t' read -r source library_version origin name licence; do
+    printf 'Tamrivo %s (commit %s)\n' "$version" "$commit"
+    printf 'is under the MIT licence: LICENSE.txt. Its programs also contain the code\n'
+    printf 'below, with its licence and the notice that comes with it in licences/.\n'
+    while IFS=$'\t' read -r source library_version origins name licence; do
       files=""
       while IFS= read -r notice; do
         [ -r "$notice" ] || fail "no notice $notice for $name"
@@ -224,13 +232,13 @@ stage() {
         [ "$(basename "$notice")" = copyright ] || file="licences/$source-$(basename "$notice").txt"
         cp "$notice" "$dir/$file"
         files+="${files:+, }$file"
-      done < <(notice_files "$origin")
+      done < <(notice_files "$origins")
       printf '\n%s %s\n  %s\n  %s\n  %s\n' "$name" "$library_version" "$licence" \
-        "$(provenance "$source" "$origin")" "$files"
+        "$(provenance "$source" "$origins")" "$files"
       # The LGPL lets a user relink the programs with a changed library.
       if [[ $licence == LGPL* ]]; then
-        sed -e "s|@SOURCE@|$source|g" -e "s|@PACKAGE@|${origin%%:*}|g" \
-          -e "s|@SOURCE_VERSION@|$(source_version "$origin" "$library_version")|g" \
+        sed -e "s|@SOURCE@|$source|g" -e "s|@PACKAGES@|$(without_architectures "$origins")|g" \
+          -e "s|@SOURCE_VERSION@|$(source_version "$origins" "$library_version")|g" \
           -e "s|@RELEASE@|tamrivo-$version|g" -e "s|@COMMIT@|$commit|g" -e 's/^/  /' \
           "$root/docs/release/relinking.txt"
       fi

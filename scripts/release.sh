@@ -112,7 +112,7 @@ release() {
   mkdir -p "$work/source" "$dist"
   work=$(cd "$work" && pwd)
   dist=$(cd "$dist" && pwd)
-  git archive HEAD | tar -x -C "$work/source"
+  git archive "$commit" | tar -x -C "$work/source"
   source="$work/source"
 
   local stub="$work/win32/tamrivo-player.exe"
@@ -147,7 +147,7 @@ release() {
   tar -C "$stage/.." --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
     --numeric-owner -c "$name" | gzip -n -9 >"$dist/$name.tar.gz"
 
-  git archive --format=tar --prefix="tamrivo-$version/" HEAD | gzip -n -9 \
+  git archive --format=tar --prefix="tamrivo-$version/" "$commit" | gzip -n -9 \
     >"$dist/tamrivo-$version-source.tar.gz"
 
   (cd "$dist" && sha256sum -- *.zip *.tar.gz >SHA256SUMS)

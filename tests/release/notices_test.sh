@@ -15,6 +15,11 @@ glibc_object=$(realpath "$(gcc -print-file-name=crt1.o)")
 glibc="GNU C library $(version_of libc6-dev)"
 cli11="CLI11 $(version_of libcli11-dev)"
 giflib_archive=$(realpath "$(gcc -print-file-name=libgif.a)")
+# GCC's runtime: two packages of one source.
+gcc_major=$(gcc -dumpversion)
+gcc_archive=$(realpath "$(gcc -print-file-name=libgcc.a)")
+cxx_archive=$(realpath "$(gcc -print-file-name=libstdc++.a)")
+gcc_runtime="GCC runtime libraries $(version_of "libgcc-$gcc_major-dev")"
 
 # A build folder, with libwebp 9.9-1 built in it from a made-up source
 # package, and files of no package.
@@ -63,6 +68,7 @@ cases=(
   "an archive member of a package|member:$zlib_archive|0|$zlib"
   "the same archive twice|member:$zlib_archive member:$zlib_archive|0|$zlib"
   "an object loaded by name|load:$glibc_object|0|$glibc"
+  "two packages of one source|member:$gcc_archive member:$cxx_archive|0|$gcc_runtime"
   "a library built here, named relative to the build folder|member:libwebp/install/lib/libwebp.a|0|$libwebp"
   "header-only code among the sections kept|kept:.text._ZN3CLI3App5parseEv|0|$cli11"
   "header-only code only among those discarded|discarded:.text._ZN3CLI3App5parseEv|0|"
@@ -113,10 +119,12 @@ done
 
 # THIRD-PARTY.txt lists each library with its version, licence, origin and
 # notices.
-link_map "member:$zlib_archive" "member:libwebp/install/lib/libwebp.a"
+link_map "member:$zlib_archive" "member:libwebp/install/lib/libwebp.a" "member:$gcc_archive" \
+  "member:$cxx_archive"
 run bash "$notices" stage "$scratch/listed" 1.0.0 0123abc "$build/prog.map"
 third_party=$(cat "$scratch/listed/THIRD-PARTY.txt")
 for text in "Tamrivo 1.0.0 (commit 0123abc)" \
+  "$gcc_runtime"$'\n'"  GPL-3.0-or-later WITH GCC-exception-3.1"$'\n'"  from Debian's packages libgcc-$gcc_major-dev, libstdc++-$gcc_major-dev"$'\n'"  licences/gcc-$gcc_major.txt" \
   "$libwebp"$'\n'"  BSD-3-Clause, with Google's patent grant"$'\n'"  from Debian's source package libwebp, built for these programs"$'\n'"  licences/libwebp.txt, licences/libwebp-PATENTS.txt" \
   "$zlib"$'\n'"  Zlib"$'\n'"  from Debian's package zlib1g-dev"$'\n'"  licences/zlib.txt"; do
   expect_text "THIRD-PARTY.txt" third_party "$text"
