@@ -1,6 +1,8 @@
 // Any bytes as a WebP or an APNG (which reader is the build's choice): the
 // reader refuses them with a reason, or hands over canvases of its size
-// until the last frame or a problem, over and over as the rewrite reads them.
+// until the last frame a browser shows or a problem, over and over as the
+// rewrite reads them; and `info`'s reading, which decodes every frame but
+// draws none, refuses and warns exactly as pack's does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,7 @@
 
 #include "tools/animation/apng_reader.h"
 #include "tools/animation/webp_reader.h"
-#include "tools/convert/canvas_pictures.h"
+#include "tools/convert/player_rewrite.h"
 
 namespace {
 
@@ -23,12 +25,14 @@ void readTwice(CanvasReader& reader) {
   for (int pass = 0; pass < 2; ++pass) {
     CanvasPictures pictures(reader, rgb(255, 255, 255));
     const std::size_t bytes = static_cast<std::size_t>(reader.width()) * reader.height() * 4;
+    const ScreenRect canvas{0, 0, reader.width(), reader.height()};
     int frames = 0;
     for (CanvasFrame frame; reader.next(frame);) {
-      if (frame.rgba.size() != bytes) std::abort();
+      if (frame.rgba.size() != bytes || unite(canvas, frame.changed) != canvas) std::abort();
       ++frames;
     }
-    if (!reader.problem() && frames != static_cast<int>(reader.durations().size())) std::abort();
+    const bool whole = !reader.problem() && reader.warnings().empty();
+    if (whole && frames != static_cast<int>(reader.durations().size())) std::abort();
     reader.restart();
     while (pictures.next()) {
       if (pictures.delay() < 1) std::abort();
@@ -37,16 +41,32 @@ void readTwice(CanvasReader& reader) {
   }
 }
 
+bool sameWords(const Check& a, const Check& b) {
+  return a.has_value() == b.has_value() && (!a || a->text == b->text);
+}
+
+// What pack finds, against what `info` finds.
+void expectAgreement(CanvasReader& pictures, CanvasReader& checking) {
+  const PlayerFit packed = rewriteCanvases(pictures, {}, 0).fit;
+  const PlayerFit judged = assessCanvases(checking, 0);
+  if (!sameWords(packed.problem, judged.problem)) std::abort();
+  if (packed.frames != judged.frames || packed.warnings != judged.warnings) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
-  Outcome<std::unique_ptr<CanvasReader>> reader = TAMRIVO_OPEN_READER(file);
+  Outcome<std::unique_ptr<CanvasReader>> reader = TAMRIVO_OPEN_READER(file, Reading::pictures);
+  Outcome<std::unique_ptr<CanvasReader>> checking = TAMRIVO_OPEN_READER(file, Reading::check);
   if (!reader) {
     if (reader.problem().text.empty()) std::abort();
+    if (checking || checking.problem().text != reader.problem().text) std::abort();
     return 0;
   }
+  if (!checking) std::abort();
   if (static_cast<long>((*reader)->width()) * (*reader)->height() > largestCanvas) return 0;
   readTwice(**reader);
+  expectAgreement(**reader, **checking);
   return 0;
 }

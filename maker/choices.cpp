@@ -18,6 +18,9 @@ namespace {
 std::string whyNoMake(const Choices& choices, const Standing& standing) {
   if (choices.gif.empty()) return "Add an animation to make a player.";
   if (standing.gif == GifStanding::judging) return "Make waits for the preview.";
+  if (standing.gif == GifStanding::cancelled) {
+    return "The preview was cancelled: choose the animation or an option again.";
+  }
   if (standing.gif == GifStanding::refused) return "The animation is refused: see Summary.";
   if (standing.soundRefused) return "The sound is refused: see Messages.";
   if (standing.tuneRefused) return "The tune is refused: see Messages.";
@@ -43,6 +46,7 @@ EnabledControls enabledControls(const Choices& choices, const Standing& standing
   enabled.keepGif = true;
   enabled.whyNoMake = whyNoMake(choices, standing);
   enabled.makePlayer = enabled.whyNoMake.empty();
+  enabled.cancel = standing.gif == GifStanding::judging;
   return enabled;
 }
 

@@ -23,7 +23,7 @@ std::vector<std::string> placeFiles(Choices& choices,
                                     const std::vector<std::filesystem::path>& files);
 
 // How the GIF stands with the player: the preview judges it as pack would.
-enum class GifStanding { none, judging, fine, refused };
+enum class GifStanding { none, judging, cancelled, fine, refused };
 
 // What the window knows beside the choices.
 struct Standing {
@@ -35,8 +35,8 @@ struct Standing {
 
 // What the window lets the user do: options that a GIF kept as it is
 // ignores are off while it is kept, Make only once the GIF is judged and
-// while nothing is refused, and nothing but Cancel while a player is being
-// made.
+// while nothing is refused, Cancel while the preview is prepared, and
+// nothing but Cancel while a player is being made.
 struct EnabledControls {
   std::array<bool, inputKinds.size()> browse{};
   std::array<bool, inputKinds.size()> clear{};

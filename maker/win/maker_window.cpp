@@ -288,10 +288,20 @@ void onMake(MakerWindow& window) {
       });
 }
 
+// Stops the make, or else the preview being prepared: a huge or slow
+// animation need not be waited for.
 void onCancel(MakerWindow& window) {
-  if (!window.makes.running()) return;
-  window.makes.requestCancel();
-  showText(window, IDC_STATUS, "Cancelling…");
+  if (window.makes.running()) {
+    window.makes.requestCancel();
+    showText(window, IDC_STATUS, "Cancelling…");
+    return;
+  }
+  if (window.gif != GifStanding::judging) return;
+  window.previews.stop();
+  window.gif = GifStanding::cancelled;
+  SetWindowTextW(item(window, IDC_PREVIEW), L"The preview was cancelled.");
+  InvalidateRect(item(window, IDC_PREVIEW), nullptr, FALSE);
+  updateControls(window);
 }
 
 void onPlayerMade(MakerWindow& window, WPARAM number, LPARAM lParam) {

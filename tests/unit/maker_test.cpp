@@ -77,6 +77,7 @@ struct EnabledCase {
 };
 
 constexpr GifStanding judging = GifStanding::judging;
+constexpr GifStanding cancelled = GifStanding::cancelled;
 constexpr GifStanding fine = GifStanding::fine;
 constexpr GifStanding refused = GifStanding::refused;
 
@@ -90,7 +91,10 @@ const EnabledCase enabledCases[] = {
     {"GifJudged", true, false, false, false, {false, fine},
      true, false, false, true, true, false, ""},
     {"GifBeingJudged", true, false, false, false, {false, judging},
-     true, false, false, true, false, false, "Make waits for the preview."},
+     true, false, false, true, false, true, "Make waits for the preview."},
+    {"PreviewCancelled", true, false, false, false, {false, cancelled},
+     true, false, false, true, false, false,
+     "The preview was cancelled: choose the animation or an option again."},
     {"GifRefused", true, false, false, false, {false, refused},
      true, false, false, true, false, false, "The animation is refused: see Summary."},
     {"SoundRefused", true, true, false, false, {false, fine, true},
@@ -338,7 +342,9 @@ TEST_F(MakerJobs, ThePreviewIsTheGifThatThePlayerGets) {
 
 TEST_F(MakerJobs, TheSummarySaysWhatPackSaysAndEveryWarning) {
   const PreviewOutcome rewritten = preparePreview(choices, cancel);
-  EXPECT_EQ(rewritten.summary.rfind("GIF: rewritten for the player: 3 frames in ", 0), 0u)
+  EXPECT_EQ(rewritten.summary.rfind(
+                "GIF: rewritten for the player: canvas 8x6, 3 frames, plays once, ", 0),
+            0u)
       << rewritten.summary;
   choices.keepGif = true;
   const PreviewOutcome kept = preparePreview(choices, cancel);

@@ -1,20 +1,25 @@
 // The WebP and APNG readers, through pack's rewrite into the player's GIF:
 // what the player shows against the frames a WebP was made from and against
 // an independent decoder of APNG (ffmpeg) and against pictures worked out by hand for the APNG
-// operations; every broken file refused, with no player written.
+// operations; broken files shown as far as a browser shows them, or refused
+// with no player written, and `info` saying what pack does.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "support/byte_strings.h"
 #include "support/picture_oracles.h"
 #include "support/temp_dir.h"
 #include "tools/animation/animation_file.h"
+#include "tools/cli/info_command.h"
+#include "tools/cli/pack_command.h"
 #include "tools/convert/player_rewrite.h"
 #include "tools/pack/pack_pipeline.h"
+#include "tools/player_file/grouped_number.h"
 
 namespace tamrivo::tool {
 namespace {
@@ -326,24 +331,124 @@ Bytes patched(Bytes file, std::size_t at, const Bytes& bytes) {
   return file;
 }
 
+// What a browser shows of a file: nothing (the refusal's text), or its
+// first `frames` frames with a warning naming what it leaves out.
 struct BrokenCase {
   std::string name;
   Bytes file;
-  std::string problem;  // a part of the problem's text
+  int frames;        // 0: refused
+  std::string text;  // a part of the refusal, or of a warning; empty: none
 };
 
-std::vector<BrokenCase> brokenCases(const Bytes& webp, const Bytes& png) {
+// A case that pack refuses.
+BrokenCase refused(std::string name, Bytes file, std::string problem) {
+  return {std::move(name), std::move(file), 0, std::move(problem)};
+}
+
+// How many frames of a PNG have their image data whole before `end`: each
+// frame of ffmpeg's APNGs is one IDAT or fdAT chunk.
+int framesWholeBefore(const Bytes& png, std::size_t end) {
+  int frames = 0;
+  for (const std::size_t at : chunkStarts(png)) {
+    const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    const std::size_t length = png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if ((type == "IDAT" || type == "fdAT") && at + 12 + length <= end) ++frames;
+  }
+  return frames;
+}
+
+// The chunk of `type` that starts after `after`.
+std::size_t chunkAfter(const Bytes& file, const std::string& type, std::size_t after) {
+  const std::ptrdiff_t typeAt = file[0] == 'R' ? 0 : 4;
+  for (const std::size_t at : chunkStarts(file)) {
+    if (at > after && std::equal(type.begin(), type.end(),
+                                 file.begin() + static_cast<std::ptrdiff_t>(at) + typeAt)) {
+      return at;
+    }
+  }
+  ADD_FAILURE() << "no " << type << " chunk after " << after;
+  return 0;
+}
+
+// A WebP's RIFF size made right after chunks were added or cut.
+Bytes withRiffSize(Bytes webp) {
+  return patched(webp, 4, le32(static_cast<std::uint32_t>(webp.size() - 8)));
+}
+
+// An animated WebP of `frames` copies of the bitstream chunk `image` (a
+// VP8L chunk of width × height), each 40 ms, stepping along the canvas.
+Bytes webpOfFrames(int canvasWidth, int canvasHeight, const Bytes& image, int width, int height,
+                   int frames) {
+  const auto le24 = [](int v) { return prefix(le32(static_cast<std::uint32_t>(v)), 3); };
+  Bytes webp = bytesOf("RIFF") + le32(0) + bytesOf("WEBPVP8X") + le32(10) + Bytes{0x02, 0, 0, 0} +
+               le24(canvasWidth - 1) + le24(canvasHeight - 1) + bytesOf("ANIM") + le32(6) +
+               le32(0) + le16(0);
+  for (int i = 0; i < frames; ++i) {
+    const int x = (2 * i) % (canvasWidth - width + 1) / 2;
+    const int y = (2 * i) / (canvasWidth - width + 1) % ((canvasHeight - height) / 2 + 1);
+    const Bytes head = le24(x) + le24(y) + le24(width - 1) + le24(height - 1) + le24(40) + Bytes{0};
+    webp += bytesOf("ANMF") + le32(static_cast<std::uint32_t>(head.size() + image.size())) + head +
+            image;
+  }
+  return withRiffSize(webp);
+}
+
+// An APNG on a canvas of width × height in 1-bit grey, its default image
+// (all black) not part of the animation, and `frames` frames of one black
+// pixel each, stepping along the canvas.
+Bytes apngOfDots(int width, int height, int frames) {
+  const Bytes blackLine(1 + static_cast<std::size_t>(width + 7) / 8, 0);
+  Bytes lines;
+  for (int y = 0; y < height; ++y) lines += blackLine;
+  const auto deflated = [](const Bytes& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes packed(size);
+    compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+    packed.resize(size);
+    return packed;
+  };
+  Bytes png = pngSignature + pngChunk("IHDR", be32(width) + be32(height) + Bytes{1, 0, 0, 0, 0}) +
+              pngChunk("acTL", be32(static_cast<std::uint32_t>(frames)) + be32(0)) +
+              pngChunk("IDAT", deflated(lines));
+  const Bytes dot = deflated({0, 0});
+  std::uint32_t sequence = 0;
+  for (int i = 0; i < frames; ++i) {
+    const TestFrame frame{i % width, i / width % height, 1, 1, 1, 10, 0, 0, {}};
+    png += fctl(sequence++, frame);
+    png += pngChunk("fdAT", be32(sequence++) + dot);
+  }
+  return png + pngChunk("IEND", {});
+}
+
+// The VP8L chunk of a WebP that cwebp writes for `picture` (ImageMagick's
+// words for it).
+Bytes losslessChunk(const TempDir& dir, const std::string& picture) {
+  const fs::path webp = dir.path() / "still.webp";
+  if (runQuietly("convert " + picture + " -alpha off '" + (dir.path() / "still.png").string() +
+                 "' && cwebp -quiet -lossless '" + (dir.path() / "still.png").string() + "' -o '" +
+                 webp.string() + "'") != 0) {
+    ADD_FAILURE() << "cwebp failed";
+    return {};
+  }
+  const Bytes file = readAll(webp);
+  return Bytes(file.begin() + 12, file.end());
+}
+
+std::vector<BrokenCase> brokenCases(const TempDir& dir, const Bytes& webp, const Bytes& png) {
   std::vector<BrokenCase> cases;
   for (const std::size_t at : chunkStarts(webp)) {
-    cases.push_back({"WebP cut at " + std::to_string(at), prefix(webp, at), "ends early"});
-    cases.push_back(
-        {"WebP cut inside at " + std::to_string(at + 5), prefix(webp, at + 5), "ends early"});
+    cases.push_back(refused("WebP cut at " + std::to_string(at), prefix(webp, at), "ends early"));
+    cases.push_back(refused("WebP cut inside at " + std::to_string(at + 5), prefix(webp, at + 5),
+                            "ends early"));
   }
+  // A browser shows the frames whose data is whole before the cut.
   for (const std::size_t at : chunkStarts(png)) {
-    cases.push_back({"PNG cut at " + std::to_string(at), prefix(png, at), "ends early"});
+    cases.push_back({"PNG cut at " + std::to_string(at), prefix(png, at),
+                     framesWholeBefore(png, at), "ends early"});
     if (at + 13 < png.size()) {
-      cases.push_back(
-          {"PNG cut inside at " + std::to_string(at + 13), prefix(png, at + 13), "follow"});
+      cases.push_back({"PNG cut inside at " + std::to_string(at + 13), prefix(png, at + 13),
+                       framesWholeBefore(png, at + 13), "follow"});
     }
   }
   const std::size_t frame = chunkAt(webp, "ANMF");
@@ -351,37 +456,113 @@ std::vector<BrokenCase> brokenCases(const Bytes& webp, const Bytes& png) {
   const std::size_t control = chunkAt(png, "fcTL");
   const std::size_t data = chunkAt(png, "IDAT");
   const std::size_t animation = chunkAt(png, "acTL");
+  const std::size_t secondControl = chunkAfter(png, "fcTL", control);
   // RIFF's own size and the chunk sizes lying by 2 bytes or by far.
-  cases.push_back({"WebP whose RIFF size lies", patched(webp, 4, le32(webp.size())), "ends early"});
   cases.push_back(
-      {"WebP whose frame's size lies", patched(webp, frame + 4, le32(0x7FFFFFF0)), "follow"});
-  cases.push_back({"PNG whose chunk size lies", patched(png, data, be32(0x7FFFFFF0)), "follow"});
+      refused("WebP whose RIFF size lies", patched(webp, 4, le32(webp.size())), "ends early"));
+  cases.push_back(refused("WebP whose frame's size lies",
+                          patched(webp, frame + 4, le32(0x7FFFFFF0)), "follow"));
+  cases.push_back(
+      refused("PNG whose chunk size lies", patched(png, data, be32(0x7FFFFFF0)), "follow"));
+  // Names of chunks with bytes that do not print are written as escapes.
+  cases.push_back(refused("WebP with a chunk of unprintable name",
+                          withRiffSize(webp + Bytes{0, 0, 0, 0} + le32(0x7FFFFFF0)),
+                          "the WebP's \"\\x00\\x00\\x00\\x00\" chunk at offset"));
+  const Bytes unknownCritical = pngChunk("IDA\x01", {});
+  Bytes withUnknown = png;
+  withUnknown.insert(withUnknown.begin() + static_cast<std::ptrdiff_t>(data),
+                     unknownCritical.begin(), unknownCritical.end());
+  cases.push_back(refused("PNG with an unknown critical chunk", withUnknown,
+                          "critical chunk \"IDA\\x01\" that no browser knows"));
   // The first frame moved right by 40 pixels, or 1.
-  cases.push_back({"WebP frame outside the canvas", patched(webp, frame + 8, {20, 0, 0}),
-                   "reaches outside the canvas"});
-  cases.push_back({"APNG frame outside the canvas", patchedPng(png, control, control + 20, be32(1)),
-                   "reaches outside the canvas"});
-  Bytes noFrames = prefix(webp, frame);
-  noFrames = patched(noFrames, 4, le32(static_cast<std::uint32_t>(noFrames.size() - 8)));
-  cases.push_back({"WebP with no frames", noFrames, "no frames"});
-  cases.push_back({"APNG counting no frames", patchedPng(png, animation, animation + 8, be32(0)),
-                   "counts no frames"});
+  cases.push_back(refused("WebP frame outside the canvas", patched(webp, frame + 8, {20, 0, 0}),
+                          "reaches outside the canvas"));
+  cases.push_back(refused("APNG frame outside the canvas",
+                          patchedPng(png, control, control + 20, be32(1)),
+                          "reaches outside the canvas"));
+  cases.push_back(refused("WebP with no frames", withRiffSize(prefix(webp, frame)), "no frames"));
+  cases.push_back(refused("APNG counting no frames",
+                          patchedPng(png, animation, animation + 8, be32(0)), "counts no frames"));
   cases.push_back({"APNG counting more frames than it holds",
-                   patchedPng(png, animation, animation + 8, be32(9)), "counts 9 frames"});
-  cases.push_back({"WebP canvas past the budget",
-                   patched(webp, canvas + 12, {0xFF, 0x3F, 0, 0xFF, 0x3F, 0}), "larger than"});
-  cases.push_back({"PNG canvas past the budget", patchedPng(png, 8, 16, be32(20000) + be32(20000)),
-                   "larger than"});
-  cases.push_back({"APNG with a CRC mismatch",
-                   patched(png, data + 10, {static_cast<std::uint8_t>(png[data + 10] ^ 1)}),
-                   "fails its CRC check"});
-  cases.push_back({"APNG frames out of sequence", patchedPng(png, control, control + 8, be32(5)),
-                   "out of sequence"});
+                   patchedPng(png, animation, animation + 8, be32(9)), 5,
+                   "counts 9 frames, and it holds 5; a browser shows those"});
+  cases.push_back({"APNG counting fewer frames than it holds",
+                   patchedPng(png, animation, animation + 8, be32(2)), 2,
+                   "counts 2 frames, and it holds more; a browser shows those"});
+  cases.push_back({"APNG counting one frame", patchedPng(png, animation, animation + 8, be32(1)), 1,
+                   "counts 1 frame, and it holds more; a browser shows that one"});
+  cases.push_back({"APNG with an empty second frame",
+                   patchedPng(png, secondControl, secondControl + 12, be32(0)), 1,
+                   "frame 2 is empty (0x"});
+  cases.push_back({"APNG with acTL after its image data",
+                   pngSignature + ihdr(1, 1) + pngChunk("IDAT", zlibImage(1, {red})) +
+                       pngChunk("acTL", be32(2) + be32(0)) +
+                       fctl(0, {0, 0, 1, 1, 1, 10, 0, 0, {}}) + pngChunk("IEND", {}),
+                   1, "comes after its image data, so a browser shows it as a still picture"});
+  cases.push_back(refused("WebP canvas past the budget",
+                          patched(webp, canvas + 12, {0xFF, 0x3F, 0, 0xFF, 0x3F, 0}),
+                          "canvas of 16384x16384 is too large"));
+  cases.push_back(refused("WebP canvas of 16M x 16M",
+                          patched(webp, canvas + 12, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+                          "canvas of 16777216x16777216 is too large"));
+  cases.push_back(refused("PNG canvas past the budget",
+                          patchedPng(png, 8, 16, be32(20000) + be32(20000)),
+                          "canvas of 20000x20000 is too large"));
+  cases.push_back(refused("APNG with a CRC mismatch in its first image",
+                          patched(png, data + 10, {static_cast<std::uint8_t>(png[data + 10] ^ 1)}),
+                          "fails its CRC check"));
+  cases.push_back(
+      {"APNG with a CRC mismatch in its last frame's data",
+       patched(png, png.size() - 16, {static_cast<std::uint8_t>(png[png.size() - 16] ^ 1)}), 5,
+       ""});
+  cases.push_back(refused("APNG frames out of sequence",
+                          patchedPng(png, control, control + 8, be32(5)), "out of sequence"));
+  // The third frame's lossless bitstream zeroed past its header: no
+  // Huffman code can be read from it.
+  const std::size_t third = chunkAfter(webp, "ANMF", chunkAfter(webp, "ANMF", frame));
+  const std::size_t thirdLength = webp[third + 4] | webp[third + 5] << 8 | webp[third + 6] << 16;
+  const std::size_t bitstream = third + 8 + 16 + 8 + 5;
+  cases.push_back({"WebP whose third frame is broken",
+                   patched(webp, bitstream, Bytes(third + 8 + thirdLength - bitstream, 0)), 2,
+                   "frame 3 cannot be decoded: its image data is broken; the animation ends "
+                   "before it, as in a browser"});
+  cases.push_back(refused("empty file", {}, "the file is empty"));
+  // Tiny files with large canvases: each frame costs its own size, and
+  // what would decode past the budget is refused before any decoding.
+  const Bytes dot = losslessChunk(dir, "-size 1x1 xc:'#3060c0'");
+  const Bytes large = losslessChunk(dir, "-size 2048x2048 xc:'#3060c0'");
+  cases.push_back(
+      {"WebP of 200 dots on a large canvas", webpOfFrames(4096, 4096, dot, 1, 1, 200), 200, ""});
+  cases.push_back({"APNG of 200 dots on a large canvas", apngOfDots(4096, 4096, 200), 200, ""});
+  cases.push_back(refused("WebP past the decode budget",
+                          webpOfFrames(2048, 2048, large, 2048, 2048, 65),
+                          "past the limits of what pack decodes: it would need 1,090,519,040 "
+                          "bytes of decoded frames (at most 1,073,741,824)"));
   return cases;
 }
 
-TEST(BrokenAnimation, IsRefusedAndNoPlayerIsWritten) {
-  if (!haveTools()) GTEST_SKIP() << "needs ImageMagick, img2webp and ffmpeg";
+// What a command said: its exit code, and its standard output and error.
+struct Said {
+  int exitCode;
+  std::string out;
+  std::string err;
+
+  bool warns(const std::string& text) const {
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("warning: ") && line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+// `info` reads the file as pack does, so it refuses exactly what pack
+// refuses, in the same words, and names what a browser leaves out as pack
+// does; pack writes no player when it refuses.
+TEST(BrokenAnimation, PackShowsWhatABrowserShowsAndInfoAgrees) {
+  if (!haveTools() || !haveCommand("cwebp")) {
+    GTEST_SKIP() << "needs ImageMagick, img2webp, cwebp and ffmpeg";
+  }
   const TempDir dir;
   const std::string in = "cd '" + dir.path().string() + "' && ";
   ASSERT_EQ(runQuietly(in + shapes), 0);
@@ -390,15 +571,34 @@ TEST(BrokenAnimation, IsRefusedAndNoPlayerIsWritten) {
       runQuietly(in + "ffmpeg -v error -framerate 4 -i frame-%d.png -pix_fmt rgba -f apng in.png"),
       0);
   for (const BrokenCase& c :
-       brokenCases(readAll(dir.path() / "in.webp"), readAll(dir.path() / "in.png"))) {
+       brokenCases(dir, readAll(dir.path() / "in.webp"), readAll(dir.path() / "in.png"))) {
     SCOPED_TRACE(c.name);
     PackSettings settings;
     settings.gif = dir.write("broken", c.file);
     settings.out = dir.path() / "player.exe";
-    const Outcome<PackedPlayer> packed = packPlayer(settings);
-    ASSERT_FALSE(packed);
-    EXPECT_NE(packed.problem().text.find(c.problem), std::string::npos) << packed.problem().text;
-    EXPECT_FALSE(fs::exists(settings.out));
+    std::ostringstream packOut, packErr, infoOut, infoErr;
+    const Said pack{runPack(settings, {packOut, packErr}), packOut.str(), packErr.str()};
+    const Said info{runInfo(settings.gif, {infoOut, infoErr}), infoOut.str(), infoErr.str()};
+    EXPECT_EQ(info.exitCode, pack.exitCode);
+    EXPECT_EQ(fs::exists(settings.out), pack.exitCode == 0);
+    if (c.frames == 0) {
+      EXPECT_EQ(pack.exitCode, 1);
+      EXPECT_NE(pack.err.find("error: "), std::string::npos) << pack.err;
+      EXPECT_NE(pack.err.find(c.text), std::string::npos) << pack.err;
+      EXPECT_EQ(info.err, pack.err);
+      continue;
+    }
+    ASSERT_EQ(pack.exitCode, 0) << pack.err;
+    const std::string frames = counted(static_cast<std::uint64_t>(c.frames), "frame") + ", ";
+    EXPECT_NE(pack.out.find(frames), std::string::npos) << pack.out;
+    EXPECT_NE(info.out.find(frames), std::string::npos) << info.out;
+    EXPECT_EQ(info.err, pack.err);
+    if (c.text.empty()) {
+      EXPECT_FALSE(pack.warns("ends before it")) << pack.err;
+    } else {
+      EXPECT_TRUE(pack.warns(c.text)) << pack.err;
+    }
+    fs::remove(settings.out);
   }
 }
 

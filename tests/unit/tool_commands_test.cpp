@@ -345,7 +345,9 @@ TEST_F(ToolCommand, PackKeepsAGifThatThePlayerShowsAsABrowserDoesByteForByte) {
   pack.gif = put("ready.gif", playerReadyGif);
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   EXPECT_THAT(out.str(),
-              ::testing::EndsWith("GIF: kept as it is: the player shows it as a browser does\n"));
+              ::testing::EndsWith("GIF: kept as it is: the player shows it as a browser does; "
+                                  "canvas 8x6, 2 frames, loops forever, 0.2 s a pass as a "
+                                  "browser shows it\n"));
   EXPECT_EQ(err.str(), "");
   const auto packed = readFoundPayload(pack.out, gifKind);
   EXPECT_EQ(valueOf(packed), playerReadyGif) << problemText(packed);
@@ -358,10 +360,12 @@ TEST_F(ToolCommand, PackRewritesWhatThePlayerShowsOtherwiseAndExtractGivesTheRew
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   const Bytes expected = rewriteForPlayer(animationGif, {.background = 0x102030}).gif;
   ASSERT_FALSE(expected.empty());
-  EXPECT_THAT(out.str(), ::testing::EndsWith("GIF: rewritten for the player: 2 frames in 2 images, "
-                                             "2 colours (exact), " +
-                                             grouped(animationGif.size()) + " bytes before, " +
-                                             grouped(expected.size()) + " after\n"));
+  EXPECT_THAT(out.str(),
+              ::testing::EndsWith("GIF: rewritten for the player: canvas 8x6, 2 frames, "
+                                  "loops forever, 0.2 s a pass as a browser shows it; an "
+                                  "image a frame; 2 colours (exact), " +
+                                  grouped(animationGif.size()) + " bytes before, " +
+                                  grouped(expected.size()) + " after\n"));
   EXPECT_EQ(err.str(), "") << "nothing is left that the player shows otherwise";
   EXPECT_EQ(readAll(pack.gif), animationGif) << "the input is never changed";
 
@@ -388,7 +392,10 @@ TEST_F(ToolCommand, PackSplitsFramesOnlyWithinThePlayersFrameLimit) {
   const PackSettings pack{put("long.gif", gif),      {},          {}, dir.path() / "long.exe",
                           put("stub.exe", fakeStub), std::nullopt};
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
-  EXPECT_THAT(out.str(), ::testing::HasSubstr("32770 frames in 65536 images"));
+  EXPECT_THAT(out.str(),
+              ::testing::HasSubstr(
+                  "32,770 frames, plays once, 655.4 s a pass as a browser shows it; 65,536 "
+                  "images for 32,770 frames: parts of frames that change"));
   out.str("");
   err.str("");
   EXPECT_EQ(runInfo(pack.out, console), exitSuccess) << out.str() << err.str();
@@ -463,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                       p.gif = d.write("zero.gif", {});
                       p.keepGif = false;
                     },
-                    "the GIF is empty; the player would show nothing"},
+                    "the file is empty"},
         RefusalCase{"WaveThatIsNotRiffWithARewrittenGif",
                     [](PackSettings& p, const TempDir&) {
                       p.wave = p.midi;
@@ -482,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the GIF has no global colour table; the player would show nothing"},
         RefusalCase{"EmptyGif",
                     [](PackSettings& p, const TempDir& d) { p.gif = d.write("zero.gif", {}); },
-                    "the GIF is empty"},
+                    "the file is empty"},
         RefusalCase{"WaveThatIsNotRiff", [](PackSettings& p, const TempDir&) { p.wave = p.midi; },
                     "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
         RefusalCase{"MidiThatIsNotMidi", [](PackSettings& p, const TempDir&) { p.midi = p.wave; },

@@ -192,12 +192,12 @@ const Verdict accepted{0, ""};
 INSTANTIATE_TEST_SUITE_P(
     Gifs, FrameBudget,
     ::testing::Values(
-        // 42 bytes. The rewrite does not decode an image past its own
-        // limit; a browser shows nothing of it, and nor would the player.
+        // 42 bytes: refused before anything is decoded, rewritten or not,
+        // as every animation past the budget is.
         BudgetCase{"HugeFrame",
                    gifHeader(4, 2) + graphicControl(10) + emptyImage(65535, 65535) + trailer,
                    {1, hugeFrame},
-                   {1, nothingWhole},
+                   {1, hugeFrame},
                    {1, hugeFrame},
                    {1, hugeFrame}},
         // Rewritten, the dot still blinks 65,537 times.
@@ -209,12 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, tooManyFrames}},
         BudgetCase{"AtTheFrameLimit", blinkingDot(maxFrameCount), accepted, accepted, accepted,
                    accepted},
-        // Images without pixel data: a browser shows none of them, so there
-        // is nothing to rewrite.
+        // Images without pixel data: past the budget, refused as such; within
+        // it, a browser shows none of them, so there is nothing to rewrite.
         BudgetCase{"PastThePixelBudget",
                    gifHeader(1, 1) + repeated(emptyImage(8192, 8192), 17) + trailer,
                    {1, seventeenFrames},
-                   {1, nothingWhole},
+                   {1, seventeenFrames},
                    {1, seventeenFrames},
                    {1, seventeenFrames}},
         BudgetCase{"AtThePixelBudget",

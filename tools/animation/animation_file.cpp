@@ -5,6 +5,8 @@
 
 #include "tools/animation/apng_reader.h"
 #include "tools/animation/webp_reader.h"
+#include "tools/convert/player_rewrite.h"
+#include "tools/player_file/grouped_number.h"
 
 namespace tamrivo::tool {
 
@@ -64,28 +66,28 @@ std::string notAGif(std::span<const std::uint8_t> file) {
   return "not a GIF: " + animationName(file) + "; pack makes a player of it";
 }
 
-std::vector<std::string> describeCanvases(const CanvasReader& reader) {
-  const std::vector<std::int64_t>& durations = reader.durations();
-  std::int64_t total = 0;
-  for (const std::int64_t duration : durations) total += browserMilliseconds(duration);
-  const std::optional<int> loops = reader.loopCount();
-  std::string looping = "plays once";
-  if (loops && *loops == 0) looping = "loops forever";
-  if (loops && *loops > 0) looping = "plays " + std::to_string(*loops + 1) + " times";
-  if (durations.size() < 2) looping = "one picture";
-  return {"canvas " + std::to_string(reader.width()) + "x" + std::to_string(reader.height()) +
-              ", " + std::to_string(durations.size()) + " frames, " + looping + ", " +
-              std::to_string(total) + " ms in all as a browser shows it",
-          "pack makes the player's GIF of it: every frame as a browser shows it, over the "
-          "background colour where it is transparent, in one palette"};
+Outcome<CanvasVerdict> judgeCanvases(std::span<const std::uint8_t> file) {
+  Outcome<std::unique_ptr<CanvasReader>> reader = openCanvases(file, Reading::check);
+  if (!reader) return reader.problem();
+  PlayerFit fit = assessCanvases(**reader, 0);
+  if (fit.problem) return *fit.problem;
+  return CanvasVerdict{
+      {"canvas " + std::to_string(fit.width) + "x" + std::to_string(fit.height) + ", " +
+           counted(static_cast<std::uint64_t>(fit.frames), "frame") + ", " +
+           loopWords(fit.loopCount, fit.frames) + ", " + std::to_string(fit.milliseconds) +
+           " ms in all as a browser shows it",
+       "pack makes the player's GIF of it: every frame as a browser shows it, over the "
+       "background colour where it is transparent, in one palette"},
+      std::move(fit.warnings)};
 }
 
-Outcome<std::unique_ptr<CanvasReader>> openCanvases(std::span<const std::uint8_t> file) {
+Outcome<std::unique_ptr<CanvasReader>> openCanvases(std::span<const std::uint8_t> file,
+                                                    Reading reading) {
   switch (animationKindOf(file).value_or(AnimationKind::gif)) {
     case AnimationKind::webp:
-      return openWebp(file);
+      return openWebp(file, reading);
     case AnimationKind::png:
-      return openApng(file);
+      return openApng(file, reading);
     case AnimationKind::gif:
       break;
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/convert/canvas_pictures.h"
+#include "tools/animation/placed_frames.h"
 #include "tools/player_file/problem.h"
 
 namespace tamrivo::tool {
@@ -33,11 +33,18 @@ std::string animationName(std::span<const std::uint8_t> file);
 // WebP; pack makes a player of it"; empty otherwise.
 std::string notAGif(std::span<const std::uint8_t> file);
 
-// What `info` says of a WebP or PNG: its canvas, frames, loops and time as a
-// browser shows it, and what pack does with it.
-std::vector<std::string> describeCanvases(const CanvasReader& reader);
+// What `info` says of a WebP or PNG, read as pack reads it (every frame
+// decoded, though no canvas is held): its canvas, frames, loops and time as
+// a browser shows it and what pack does with it, and pack's warnings; or
+// pack's refusal, word for word.
+struct CanvasVerdict {
+  std::vector<std::string> lines;
+  std::vector<std::string> warnings;
+};
+Outcome<CanvasVerdict> judgeCanvases(std::span<const std::uint8_t> file);
 
 // The canvases of a WebP or PNG file, which must outlive the reader.
-Outcome<std::unique_ptr<CanvasReader>> openCanvases(std::span<const std::uint8_t> file);
+Outcome<std::unique_ptr<CanvasReader>> openCanvases(std::span<const std::uint8_t> file,
+                                                    Reading reading = Reading::pictures);
 
 }  // namespace tamrivo::tool

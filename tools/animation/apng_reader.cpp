@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/animation/placed_frames.h"
 #include "tools/animation/png_image.h"
-#include "tools/convert/gif_reader.h"
+#include "tools/player_file/grouped_number.h"
 
 namespace tamrivo::tool {
 
@@ -17,7 +18,6 @@ namespace {
 constexpr std::size_t signatureBytes = 8;
 constexpr std::size_t chunkFrameBytes = 12;  // length, type, CRC
 constexpr std::uint32_t longestChunk = 0x7FFFFFFF;
-constexpr int disposeNone = 0;
 constexpr int disposeBackground = 1;
 constexpr int disposePrevious = 2;
 constexpr int blendSource = 0;
@@ -35,24 +35,14 @@ struct Chunk {
   std::span<const std::uint8_t> data;
 };
 
-struct ApngFrame {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  std::int64_t milliseconds = 0;
-  int dispose = disposeNone;
-  int blend = blendSource;
-  std::vector<std::span<const std::uint8_t>> data;
-};
+using ImageData = std::vector<std::span<const std::uint8_t>>;
 
 struct ApngLayout {
-  int width = 0;
-  int height = 0;
+  FrameLayout placed;
   PngFormat format;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> animation;  // frames and plays
-  std::vector<std::span<const std::uint8_t>> defaultImage;
-  std::vector<ApngFrame> frames;
+  ImageData defaultImage;
+  std::vector<ImageData> frameData;  // a frame's own, beside each placed frame
 };
 
 // The PNG's chunks one by one, each whole and with its CRC right.
@@ -60,35 +50,38 @@ class ChunkWalk {
  public:
   explicit ChunkWalk(std::span<const std::uint8_t> png) : png_(png) {}
 
+  // The next chunk, whole; its CRC is checked by the caller, which knows
+  // whether a browser minds.
   Outcome<Chunk> next() {
     const std::size_t left = png_.size() - at_;
+    if (left == 0) return Problem{"the PNG ends early: no IEND chunk"};
     if (left < chunkFrameBytes) {
-      return Problem{"the PNG ends early: no IEND chunk, and " + std::to_string(left) +
-                     " bytes at offset " + std::to_string(at_) + " are no whole chunk"};
+      return Problem{"the PNG ends early: no IEND chunk, and " + counted(left, "byte") +
+                     " at offset " + std::to_string(at_) + " are no whole chunk"};
     }
     const std::uint32_t length = be32(png_.data() + at_);
     Chunk chunk{std::string_view(reinterpret_cast<const char*>(png_.data() + at_ + 4), 4), at_, {}};
-    const std::string name =
-        "the PNG's " + printable(chunk.type) + " chunk at offset " + std::to_string(at_);
     if (length > longestChunk || length > left - chunkFrameBytes) {
-      return Problem{name + " says " + std::to_string(length) + " bytes, but only " +
+      return Problem{nameOf(chunk) + " says " + std::to_string(length) + " bytes, but only " +
                      std::to_string(left - chunkFrameBytes) + " follow"};
     }
     chunk.data = png_.subspan(at_ + 8, length);
-    const std::uint32_t written = be32(chunk.data.data() + length);
-    const uLong computed = crc32(crc32(0, png_.data() + at_ + 4, 4), chunk.data.data(), length);
-    if (computed != written) return Problem{name + " fails its CRC check"};
     at_ += chunkFrameBytes + length;
     return chunk;
   }
 
- private:
-  static std::string printable(std::string_view type) {
-    std::string text;
-    for (const char c : type) text += (c >= 0x20 && c < 0x7F) ? c : '?';
-    return text;
+  bool crcRight(const Chunk& chunk) const {
+    const std::size_t length = chunk.data.size();
+    const std::uint32_t written = be32(chunk.data.data() + length);
+    return crc32(crc32(0, png_.data() + chunk.at + 4, 4), chunk.data.data(),
+                 static_cast<uInt>(length)) == written;
   }
 
+  static std::string nameOf(const Chunk& chunk) {
+    return "the PNG's " + chunkName(chunk.type) + " chunk at offset " + std::to_string(chunk.at);
+  }
+
+ private:
   std::span<const std::uint8_t> png_;
   std::size_t at_ = signatureBytes;
 };
@@ -101,16 +94,27 @@ bool startsAsPng(std::span<const std::uint8_t> png) {
 
 std::string frameName(std::size_t index) { return "frame " + std::to_string(index + 1); }
 
-// Reads the chunks of a PNG into its layout, refusing what a browser would.
+// Reads the chunks of a PNG into its layout, refusing what a browser would
+// show nothing of, and leaving out, with a warning, what a browser leaves
+// out: the frames from where the file breaks off, or from a frame it cannot
+// place, and those beyond the count of acTL.
 class LayoutReader {
  public:
   Outcome<ApngLayout> read(std::span<const std::uint8_t> png) {
     if (!startsAsPng(png)) return Problem{"the file is no PNG: it lacks the PNG signature"};
     ChunkWalk walk(png);
-    for (;;) {
+    while (!ended_) {
       const Outcome<Chunk> chunk = walk.next();
-      if (!chunk) return chunk.problem();
+      if (!chunk) {
+        if (!framesWithData()) return chunk.problem();
+        endAnimation(chunk.problem().text + "; a browser shows the frames before it");
+        break;
+      }
       if (chunk->type == "IEND") break;
+      // Chromium uses a frame's data whatever its CRC says.
+      if (chunk->type != "fdAT" && !walk.crcRight(*chunk)) {
+        return Problem{ChunkWalk::nameOf(*chunk) + " fails its CRC check"};
+      }
       if (Check problem = take(*chunk)) return *problem;
     }
     if (Check problem = finish()) return *problem;
@@ -118,6 +122,26 @@ class LayoutReader {
   }
 
  private:
+  // Frames up to the last one with data of its own.
+  std::size_t framesWithData() const {
+    std::size_t frames = layout_.frameData.size();
+    while (frames > 0 && layout_.frameData[frames - 1].empty() &&
+           !(frames == 1 && defaultIsFrame_ && dataSeen_)) {
+      --frames;
+    }
+    return frames;
+  }
+
+  // Stops reading: the frames from the one now being read on are left out,
+  // unless their data is there.
+  void endAnimation(const std::string& warning) {
+    const std::size_t frames = framesWithData();
+    layout_.placed.frames.resize(frames);
+    layout_.frameData.resize(frames);
+    layout_.placed.warnings.push_back(warning);
+    ended_ = true;
+  }
+
   Check take(const Chunk& chunk) {
     if (!headerRead_ && chunk.type != "IHDR") return Problem{"the PNG does not start with IHDR"};
     imageDataEnded_ = imageDataEnded_ || (dataSeen_ && chunk.type != "IDAT");
@@ -130,7 +154,7 @@ class LayoutReader {
     if (chunk.type == "fdAT") return frameData(chunk);
     // Ancillary chunks (a lower-case first letter) are safe to skip.
     if ((chunk.type[0] & 0x20) == 0) {
-      return Problem{"the PNG has a critical chunk " + std::string(chunk.type) +
+      return Problem{"the PNG has a critical chunk " + chunkName(chunk.type) +
                      " that no browser knows"};
     }
     return std::nullopt;
@@ -150,17 +174,13 @@ class LayoutReader {
       return Problem{"the PNG's image of " + std::to_string(width) + "x" + std::to_string(height) +
                      " is not a size a PNG can have"};
     }
-    if (std::int64_t{width} * height > largestPicture) {
-      return Problem{"the PNG's canvas of " + std::to_string(width) + "x" + std::to_string(height) +
-                     " is larger than " + std::to_string(largestPicture) +
-                     " pixels, more than a player can show"};
-    }
+    if (Check problem = canvasSizeProblem("the PNG", width, height)) return problem;
     if (!validPngFormat(format.bitDepth, format.colourType) || data[10] != 0 || data[11] != 0 ||
         data[12] > 1) {
       return Problem{"the PNG's IHDR chunk names a format that PNG has not"};
     }
-    layout_.width = static_cast<int>(width);
-    layout_.height = static_cast<int>(height);
+    layout_.placed.width = static_cast<int>(width);
+    layout_.placed.height = static_cast<int>(height);
     return std::nullopt;
   }
 
@@ -196,8 +216,15 @@ class LayoutReader {
   }
 
   Check animationControl(const Chunk& chunk) {
-    if (chunk.data.size() != 8 || layout_.animation || dataSeen_) {
-      return Problem{"the PNG's acTL chunk is malformed or comes after the image data"};
+    // Browsers show the image as a still picture then, as they show a PNG.
+    if (dataSeen_) {
+      layout_.placed.warnings.push_back(
+          "the PNG's acTL chunk comes after its image data, so a browser shows it as a still "
+          "picture");
+      return std::nullopt;
+    }
+    if (chunk.data.size() != 8 || layout_.animation) {
+      return Problem{"the PNG's acTL chunk is malformed or repeated"};
     }
     layout_.animation.emplace(be32(chunk.data.data()), be32(chunk.data.data() + 4));
     if (layout_.animation->first == 0) return Problem{"the APNG's acTL chunk counts no frames"};
@@ -217,43 +244,56 @@ class LayoutReader {
     if (!layout_.animation) return std::nullopt;  // a still PNG: browsers ignore it
     if (Check problem = sequence(chunk)) return problem;
     if (chunk.data.size() != 26) return Problem{"the APNG's fcTL chunk is malformed"};
+    const std::size_t index = layout_.placed.frames.size();
+    if (index == layout_.animation->first) {
+      endAnimation("the APNG's acTL chunk counts " + counted(index, "frame") +
+                   ", and it holds more; a browser shows " + (index == 1 ? "that one" : "those"));
+      return std::nullopt;
+    }
     const std::uint8_t* data = chunk.data.data();
-    ApngFrame frame;
     const std::int64_t width = be32(data + 4);
     const std::int64_t height = be32(data + 8);
     const std::int64_t left = be32(data + 12);
     const std::int64_t top = be32(data + 16);
-    const std::string name = "the APNG's " + frameName(layout_.frames.size());
-    if (width == 0 || height == 0 || left + width > layout_.width ||
-        top + height > layout_.height) {
-      return Problem{name + " (" + std::to_string(width) + "x" + std::to_string(height) + " at " +
-                     std::to_string(left) + "," + std::to_string(top) +
-                     ") reaches outside the canvas"};
+    const std::string name = "the APNG's " + frameName(index);
+    const std::string place = std::to_string(width) + "x" + std::to_string(height) + " at " +
+                              std::to_string(left) + "," + std::to_string(top);
+    if ((width == 0 || height == 0) && index > 0) {
+      endAnimation(name + " is empty (" + place +
+                   "); the animation ends before it, as in a browser");
+      return std::nullopt;
     }
-    if (!dataSeen_ && !layout_.frames.empty()) {
+    if (width == 0 || height == 0 || left + width > layout_.placed.width ||
+        top + height > layout_.placed.height) {
+      return Problem{name + " (" + place + ") reaches outside the canvas"};
+    }
+    if (!dataSeen_ && index > 0) {
       return Problem{"the APNG has a second fcTL chunk before its image data"};
     }
-    if (!dataSeen_ &&
-        (left != 0 || top != 0 || width != layout_.width || height != layout_.height)) {
+    if (!dataSeen_ && (left != 0 || top != 0 || width != layout_.placed.width ||
+                       height != layout_.placed.height)) {
       return Problem{name + " is the default image but does not cover the canvas"};
     }
-    frame.left = static_cast<int>(left);
-    frame.top = static_cast<int>(top);
-    frame.width = static_cast<int>(width);
-    frame.height = static_cast<int>(height);
+    PlacedFrame frame;
+    frame.rect = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + width),
+                  static_cast<int>(top + height)};
     const std::int64_t numerator = be16(data + 20);
     const std::int64_t denominator = be16(data + 22) == 0 ? defaultDenominator : be16(data + 22);
     frame.milliseconds = (numerator * 1000 + denominator / 2) / denominator;
-    frame.dispose = data[24];
-    frame.blend = data[25];
-    if (frame.dispose > disposePrevious || frame.blend > 1) {
+    const int dispose = data[24];
+    const int blend = data[25];
+    if (dispose > disposePrevious || blend > 1) {
       return Problem{name + " has an unknown disposal or blend operation"};
     }
-    if (layout_.frames.empty() && frame.dispose == disposePrevious) {
-      frame.dispose = disposeBackground;
+    // The first frame has no picture before it to go back to.
+    if (dispose == disposePrevious && index > 0) frame.disposal = Disposal::restore;
+    if (dispose == disposeBackground || (dispose == disposePrevious && index == 0)) {
+      frame.disposal = Disposal::clear;
     }
-    defaultIsFrame_ = defaultIsFrame_ || (!dataSeen_ && layout_.frames.empty());
-    layout_.frames.push_back(std::move(frame));
+    frame.blend = blend != blendSource;
+    defaultIsFrame_ = defaultIsFrame_ || (!dataSeen_ && index == 0);
+    layout_.placed.frames.push_back(frame);
+    layout_.frameData.emplace_back();
     return std::nullopt;
   }
 
@@ -267,11 +307,12 @@ class LayoutReader {
   Check frameData(const Chunk& chunk) {
     if (!layout_.animation) return std::nullopt;
     if (Check problem = sequence(chunk)) return problem;
-    if (!dataSeen_ || layout_.frames.empty() || (defaultIsFrame_ && layout_.frames.size() == 1)) {
+    if (!dataSeen_ || layout_.frameData.empty() ||
+        (defaultIsFrame_ && layout_.frameData.size() == 1)) {
       return Problem{"the APNG's fdAT chunk at offset " + std::to_string(chunk.at) +
                      " belongs to no frame"};
     }
-    layout_.frames.back().data.push_back(chunk.data.subspan(4));
+    layout_.frameData.back().push_back(chunk.data.subspan(4));
     return std::nullopt;
   }
 
@@ -281,22 +322,37 @@ class LayoutReader {
     if (layout_.format.colourType == 3 && layout_.format.palette.empty()) {
       return Problem{"the PNG's colours come from a palette, and it has no PLTE chunk"};
     }
+    FrameLayout& placed = layout_.placed;
     if (!layout_.animation) {
-      layout_.frames.assign(1, ApngFrame{0, 0, layout_.width, layout_.height, 0, disposeNone,
-                                         blendSource, layout_.defaultImage});
+      PlacedFrame whole;
+      whole.rect = {0, 0, placed.width, placed.height};
+      placed.frames.assign(1, whole);
+      layout_.frameData.assign(1, layout_.defaultImage);
       return std::nullopt;
     }
-    if (defaultIsFrame_) layout_.frames.front().data = layout_.defaultImage;
-    if (layout_.frames.size() != layout_.animation->first) {
-      return Problem{"the APNG's acTL chunk counts " + std::to_string(layout_.animation->first) +
-                     " frames, and it holds " + std::to_string(layout_.frames.size())};
+    if (defaultIsFrame_) layout_.frameData.front() = layout_.defaultImage;
+    const std::size_t held = placed.frames.size();
+    if (!ended_ && held < layout_.animation->first) {
+      placed.warnings.push_back("the APNG's acTL chunk counts " +
+                                counted(layout_.animation->first, "frame") + ", and it holds " +
+                                grouped(held) + "; a browser shows " +
+                                (held == 1 ? "that one" : "those"));
     }
-    for (std::size_t i = 0; i < layout_.frames.size(); ++i) {
-      if (layout_.frames[i].data.empty()) {
+    if (held == 0) return Problem{"the APNG has no frames"};
+    for (std::size_t i = 0; i < held; ++i) {
+      if (layout_.frameData[i].empty()) {
         return Problem{"the APNG's " + frameName(i) + " has no image data"};
       }
     }
+    placed.loopCount = loopCount();
     return std::nullopt;
+  }
+
+  // APNG counts the plays; browsers repeat one fewer time.
+  std::optional<int> loopCount() const {
+    const std::uint32_t plays = layout_.animation->second;
+    if (layout_.placed.frames.size() < 2 || plays == 1) return std::nullopt;
+    return plays == 0 ? 0 : static_cast<int>(std::min<std::uint32_t>(plays - 1, 65535));
   }
 
   ApngLayout layout_;
@@ -304,110 +360,63 @@ class LayoutReader {
   bool dataSeen_ = false;
   bool imageDataEnded_ = false;
   bool defaultIsFrame_ = false;
+  bool ended_ = false;
   std::uint32_t nextSequence_ = 0;
 };
 
-class ApngReader : public CanvasReader {
+// Porter-Duff over, in straight alpha.
+void over(const std::uint8_t* from, std::uint8_t* to) {
+  const std::uint32_t alpha = from[3];
+  const std::uint32_t under = to[3] * (255 - alpha) / 255;
+  const std::uint32_t total = alpha + under;
+  for (int c = 0; c < 3; ++c) {
+    to[c] = static_cast<std::uint8_t>((from[c] * alpha + to[c] * under + total / 2) / total);
+  }
+  to[3] = static_cast<std::uint8_t>(total);
+}
+
+class ApngReader : public PlacedFrameReader {
  public:
-  explicit ApngReader(ApngLayout layout)
-      : layout_(std::move(layout)),
-        canvas_(static_cast<std::size_t>(layout_.width) * layout_.height * 4, 0) {
-    for (const ApngFrame& frame : layout_.frames) durations_.push_back(frame.milliseconds);
-  }
-
-  int width() const override { return layout_.width; }
-  int height() const override { return layout_.height; }
-  const std::vector<std::int64_t>& durations() const override { return durations_; }
-  // APNG counts the plays; browsers repeat one fewer time.
-  std::optional<int> loopCount() const override {
-    if (!layout_.animation || layout_.frames.size() < 2 || layout_.animation->second == 1) {
-      return std::nullopt;
-    }
-    const std::uint32_t plays = layout_.animation->second;
-    return plays == 0 ? 0 : static_cast<int>(std::min<std::uint32_t>(plays - 1, 65535));
-  }
-
-  bool next(CanvasFrame& out) override {
-    if (problem_ || shown_ == layout_.frames.size()) return false;
-    if (shown_ > 0) dispose(layout_.frames[shown_ - 1]);
-    const ApngFrame& frame = layout_.frames[shown_];
-    problem_ = decodePngImage(layout_.format, frame.width, frame.height, frame.data,
-                              frameName(shown_), pixels_);
-    if (problem_) return false;
-    if (frame.dispose == disposePrevious) saved_ = canvas_;
-    draw(frame);
-    ++shown_;
-    out.rgba = canvas_;
-    out.milliseconds = frame.milliseconds;
-    return true;
-  }
-  const Check& problem() const override { return problem_; }
-  void restart() override {
-    std::fill(canvas_.begin(), canvas_.end(), 0);
-    problem_.reset();
-    shown_ = 0;
-  }
+  ApngReader(ApngLayout layout, Reading reading)
+      : PlacedFrameReader(std::move(layout.placed), reading),
+        format_(std::move(layout.format)),
+        frameData_(std::move(layout.frameData)) {}
 
  private:
-  std::uint8_t* at(int x, int y) {
-    return canvas_.data() + (static_cast<std::size_t>(y) * layout_.width + x) * 4;
-  }
-
-  void dispose(const ApngFrame& frame) {
-    if (frame.dispose == disposeNone) return;
-    for (int y = frame.top; y < frame.top + frame.height; ++y) {
-      const std::size_t start = (static_cast<std::size_t>(y) * layout_.width + frame.left) * 4;
-      const std::size_t bytes = static_cast<std::size_t>(frame.width) * 4;
-      if (frame.dispose == disposeBackground) {
-        std::fill_n(canvas_.begin() + static_cast<std::ptrdiff_t>(start), bytes, 0);
-      } else {
-        std::copy_n(saved_.begin() + static_cast<std::ptrdiff_t>(start), bytes,
-                    canvas_.begin() + static_cast<std::ptrdiff_t>(start));
-      }
-    }
-  }
-
-  void draw(const ApngFrame& frame) {
-    for (int y = 0; y < frame.height; ++y) {
-      for (int x = 0; x < frame.width; ++x) {
-        const std::uint8_t* from =
-            pixels_.data() + (static_cast<std::size_t>(y) * frame.width + x) * 4;
-        std::uint8_t* to = at(frame.left + x, frame.top + y);
-        if (frame.blend == blendSource || from[3] == 255) {
-          std::copy_n(from, 4, to);
-        } else if (from[3] != 0) {
-          over(from, to);
+  // Each line goes straight onto the canvas: no frame is held whole.
+  Check decodeFrame(std::size_t index, RgbaCanvas* canvas) override {
+    const PlacedFrame& frame = layout().frames[index];
+    PngLines lines;
+    if (canvas != nullptr) {
+      lines = [&frame, canvas](int y, int x0, int dx, std::span<const std::uint8_t> rgba) {
+        std::uint8_t* to = canvas->at(frame.rect.left + x0, frame.rect.top + y);
+        for (std::size_t at = 0; at < rgba.size(); at += 4, to += 4 * dx) {
+          const std::uint8_t* from = rgba.data() + at;
+          if (!frame.blend || from[3] == 255) {
+            std::copy_n(from, 4, to);
+          } else if (from[3] != 0) {
+            over(from, to);
+          }
         }
-      }
+      };
     }
+    return decodePngImage(format_, frame.rect.width(), frame.rect.height(), frameData_[index],
+                          frameName(index), lines);
   }
 
-  // Porter-Duff over, in straight alpha.
-  static void over(const std::uint8_t* from, std::uint8_t* to) {
-    const std::uint32_t alpha = from[3];
-    const std::uint32_t under = to[3] * (255 - alpha) / 255;
-    const std::uint32_t total = alpha + under;
-    for (int c = 0; c < 3; ++c) {
-      to[c] = static_cast<std::uint8_t>((from[c] * alpha + to[c] * under + total / 2) / total);
-    }
-    to[3] = static_cast<std::uint8_t>(total);
-  }
-
-  ApngLayout layout_;
-  std::vector<std::int64_t> durations_;
-  std::vector<std::uint8_t> canvas_;
-  std::vector<std::uint8_t> saved_;
-  std::vector<std::uint8_t> pixels_;
-  std::size_t shown_ = 0;
-  Check problem_;
+  PngFormat format_;
+  std::vector<ImageData> frameData_;
 };
 
 }  // namespace
 
-Outcome<std::unique_ptr<CanvasReader>> openApng(std::span<const std::uint8_t> png) {
+Outcome<std::unique_ptr<CanvasReader>> openApng(std::span<const std::uint8_t> png,
+                                                Reading reading) {
   Outcome<ApngLayout> layout = LayoutReader().read(png);
   if (!layout) return layout.problem();
-  return std::unique_ptr<CanvasReader>(std::make_unique<ApngReader>(std::move(*layout)));
+  const std::string name = layout->animation ? "the APNG" : "the PNG";
+  if (Check problem = decodeBudgetProblem(name, layout->placed)) return *problem;
+  return std::unique_ptr<CanvasReader>(std::make_unique<ApngReader>(std::move(*layout), reading));
 }
 
 bool isApng(std::span<const std::uint8_t> png) {

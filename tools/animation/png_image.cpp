@@ -92,18 +92,23 @@ std::uint32_t sampleAt(const std::uint8_t* row, std::size_t index, int bitDepth)
   return static_cast<std::uint32_t>(row[bit / 8] >> shift) & ((1u << bitDepth) - 1);
 }
 
-class PixelWriter {
+// Turns a line of samples into RGBA pixels as a browser shows them.
+class PixelConverter {
  public:
-  PixelWriter(const PngFormat& format, int width, std::vector<std::uint8_t>& rgba)
-      : format_(format), channels_(channelsOf(format.colourType)), width_(width), rgba_(rgba) {}
+  explicit PixelConverter(const PngFormat& format)
+      : format_(format), channels_(channelsOf(format.colourType)) {}
 
-  void put(const std::uint8_t* row, int column, int x, int y) const {
+  void convert(const std::uint8_t* line, int columns, std::uint8_t* to) const {
+    for (int column = 0; column < columns; ++column, to += 4) put(line, column, to);
+  }
+
+ private:
+  void put(const std::uint8_t* line, int column, std::uint8_t* to) const {
     std::uint32_t samples[4];
     for (int c = 0; c < channels_; ++c) {
       samples[c] =
-          sampleAt(row, static_cast<std::size_t>(column) * channels_ + c, format_.bitDepth);
+          sampleAt(line, static_cast<std::size_t>(column) * channels_ + c, format_.bitDepth);
     }
-    std::uint8_t* to = rgba_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
     if (format_.colourType == paletteType) {
       static constexpr std::array<std::uint8_t, 4> black{0, 0, 0, 255};
       const auto& entry = samples[0] < format_.palette.size() ? format_.palette[samples[0]] : black;
@@ -122,7 +127,6 @@ class PixelWriter {
     }
   }
 
- private:
   std::uint8_t eight(std::uint32_t sample) const {
     if (format_.bitDepth == 16) return static_cast<std::uint8_t>(sample >> 8);
     return static_cast<std::uint8_t>(sample * 255 / ((1u << format_.bitDepth) - 1));
@@ -130,35 +134,54 @@ class PixelWriter {
 
   const PngFormat& format_;
   int channels_;
-  int width_;
-  std::vector<std::uint8_t>& rgba_;
 };
 
-// Inflates the parts into `raw`, which is filled exactly; the problem when
-// the stream is broken or ends early.
-Check inflateParts(std::span<const std::span<const std::uint8_t>> parts,
-                   std::vector<std::uint8_t>& raw, const std::string& what) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return Problem{"zlib cannot start"};
-  stream.next_out = raw.data();
-  stream.avail_out = static_cast<uInt>(raw.size());
-  int status = Z_OK;
-  for (const auto& part : parts) {
-    stream.next_in = const_cast<Bytef*>(part.data());
-    stream.avail_in = static_cast<uInt>(part.size());
-    while (stream.avail_in > 0 && stream.avail_out > 0 && status == Z_OK) {
-      status = inflate(&stream, Z_NO_FLUSH);
-    }
-    if (status != Z_OK || stream.avail_out == 0) break;
+// The zlib stream that runs through the parts, inflated a line at a time.
+class PartsInflater {
+ public:
+  explicit PartsInflater(std::span<const std::span<const std::uint8_t>> parts) : parts_(parts) {
+    started_ = inflateInit(&stream_) == Z_OK;
   }
-  const bool filled = stream.avail_out == 0;
-  inflateEnd(&stream);
-  if (filled) return std::nullopt;
-  if (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR) {
+  ~PartsInflater() {
+    if (started_) inflateEnd(&stream_);
+  }
+  PartsInflater(const PartsInflater&) = delete;
+  PartsInflater& operator=(const PartsInflater&) = delete;
+
+  // Fills `out` whole; the problem when the stream ends first or is broken.
+  Check fill(std::span<std::uint8_t> out, const std::string& what) {
+    if (!started_) return Problem{"zlib cannot start"};
+    stream_.next_out = out.data();
+    stream_.avail_out = static_cast<uInt>(out.size());
+    while (stream_.avail_out > 0) {
+      if (ended_) return endedEarly(what);
+      if (stream_.avail_in == 0) {
+        if (next_ == parts_.size()) return endedEarly(what);
+        stream_.next_in = const_cast<Bytef*>(parts_[next_].data());
+        stream_.avail_in = static_cast<uInt>(parts_[next_].size());
+        ++next_;
+        continue;
+      }
+      const int status = inflate(&stream_, Z_NO_FLUSH);
+      ended_ = status == Z_STREAM_END;
+      if (status != Z_OK && !ended_) {
+        return Problem{"the PNG's image data of " + what + " is corrupt"};
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static Problem endedEarly(const std::string& what) {
     return Problem{"the PNG's image data of " + what + " ends before its last line"};
   }
-  return Problem{"the PNG's image data of " + what + " is corrupt"};
-}
+
+  std::span<const std::span<const std::uint8_t>> parts_;
+  std::size_t next_ = 0;
+  z_stream stream_{};
+  bool started_ = false;
+  bool ended_ = false;
+};
 
 }  // namespace
 
@@ -179,40 +202,35 @@ bool validPngFormat(int bitDepth, int colourType) {
 
 Check decodePngImage(const PngFormat& format, int width, int height,
                      std::span<const std::span<const std::uint8_t>> parts, const std::string& what,
-                     std::vector<std::uint8_t>& rgba) {
+                     const PngLines& lines) {
   const int bitsPerPixel = channelsOf(format.colourType) * format.bitDepth;
   const std::size_t step = std::max(1, bitsPerPixel / 8);
   const std::span<const Pass> passes =
       format.interlaced ? std::span<const Pass>(adam7) : std::span<const Pass>(wholeImage);
-  std::size_t rawSize = 0;
-  for (const Pass& pass : passes) {
-    const int columns = passSize(width, pass.x0, pass.dx);
-    const int rows = passSize(height, pass.y0, pass.dy);
-    if (columns > 0)
-      rawSize += static_cast<std::size_t>(rows) * (1 + rowBytes(columns, bitsPerPixel));
-  }
-  std::vector<std::uint8_t> raw(rawSize);
-  if (Check problem = inflateParts(parts, raw, what)) return problem;
-  rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
-  const PixelWriter writer(format, width, rgba);
-  std::size_t at = 0;
+  const PixelConverter converter(format);
+  PartsInflater inflater(parts);
+  // The filter byte and the line, the line above, and the line's pixels.
+  std::vector<std::uint8_t> line(1 + rowBytes(width, bitsPerPixel));
+  std::vector<std::uint8_t> above(line.size());
+  std::vector<std::uint8_t> rgba(lines ? static_cast<std::size_t>(width) * 4 : 0);
   for (const Pass& pass : passes) {
     const int columns = passSize(width, pass.x0, pass.dx);
     const int rows = passSize(height, pass.y0, pass.dy);
     if (columns == 0) continue;
     const std::size_t bytes = rowBytes(columns, bitsPerPixel);
-    const std::vector<std::uint8_t> zeros(bytes, 0);
-    const std::uint8_t* previous = zeros.data();
-    for (int r = 0; r < rows; ++r, at += 1 + bytes) {
-      std::uint8_t* row = raw.data() + at + 1;
-      if (!unfilter(raw[at], row, previous, bytes, step)) {
+    std::fill_n(above.begin(), bytes + 1, 0);
+    for (int r = 0; r < rows; ++r) {
+      if (Check problem = inflater.fill({line.data(), bytes + 1}, what)) return problem;
+      if (!unfilter(line[0], line.data() + 1, above.data() + 1, bytes, step)) {
         return Problem{"the PNG's image data of " + what + " has a line of unknown filter " +
-                       std::to_string(raw[at])};
+                       std::to_string(line[0])};
       }
-      previous = row;
-      for (int c = 0; c < columns; ++c) {
-        writer.put(row, c, pass.x0 + c * pass.dx, pass.y0 + r * pass.dy);
+      if (lines) {
+        converter.convert(line.data() + 1, columns, rgba.data());
+        lines(pass.y0 + r * pass.dy, pass.x0, pass.dx,
+              {rgba.data(), static_cast<std::size_t>(columns) * 4});
       }
+      std::swap(line, above);
     }
   }
   return std::nullopt;

@@ -5,6 +5,7 @@
 // applied).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -24,11 +25,17 @@ struct PngFormat {
 // Whether IHDR's bit depth and colour type go together.
 bool validPngFormat(int bitDepth, int colourType);
 
+// Where the image's lines go as they are decoded: `rgba` holds the pixels
+// of line `y` at columns x0, x0 + dx, x0 + 2dx, ... (an interlaced image comes
+// in passes, each pixel once).
+using PngLines = std::function<void(int y, int x0, int dx, std::span<const std::uint8_t> rgba)>;
+
 // Decodes the image of `width` × `height` whose zlib stream is the
-// concatenation of `parts` into `rgba` (width × height × 4); `what` names it
-// in a problem ("frame 3").
+// concatenation of `parts`, line by line, never holding more than two lines;
+// with no `lines` only to learn whether it decodes. `what` names it in a
+// problem ("frame 3").
 Check decodePngImage(const PngFormat& format, int width, int height,
                      std::span<const std::span<const std::uint8_t>> parts, const std::string& what,
-                     std::vector<std::uint8_t>& rgba);
+                     const PngLines& lines);
 
 }  // namespace tamrivo::tool

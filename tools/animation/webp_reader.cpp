@@ -1,12 +1,14 @@
 #include "tools/animation/webp_reader.h"
 
+#include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tools/convert/gif_reader.h"
+#include "tools/animation/placed_frames.h"
 
 namespace tamrivo::tool {
 
@@ -50,7 +52,7 @@ class ChunkWalk {
     const std::uint64_t size = le32(webp_.data() + at_ + 4);
     const std::size_t start = at_ + chunkHeaderBytes;
     if (size > end_ - start) {
-      return Problem{"the WebP's " + std::string(chunk.name) + " chunk at offset " +
+      return Problem{"the WebP's " + chunkName(chunk.name) + " chunk at offset " +
                      std::to_string(at_) + " says " + std::to_string(size) + " bytes, but only " +
                      std::to_string(end_ - start) + " follow"};
     }
@@ -112,6 +114,10 @@ Outcome<WebpLayout> walkWebp(std::span<const std::uint8_t> webp) {
     if (chunk.name == "VP8X" && chunk.data.size() >= canvasChunkBytes) {
       layout.animated = (chunk.data[0] & 0x02) != 0;
       layout.canvas.emplace(le24(chunk.data.data() + 4) + 1, le24(chunk.data.data() + 7) + 1);
+      if (Check problem =
+              canvasSizeProblem("the WebP", layout.canvas->first, layout.canvas->second)) {
+        return *problem;
+      }
     } else if (chunk.name == "ANMF") {
       if (Check problem = frameProblem(chunk, layout)) return *problem;
       ++layout.frames;
@@ -126,101 +132,131 @@ Outcome<WebpLayout> walkWebp(std::span<const std::uint8_t> webp) {
 struct DemuxDeleter {
   void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
-struct DecoderDeleter {
-  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
-};
+using Demuxer = std::unique_ptr<WebPDemuxer, DemuxDeleter>;
 
-class WebpReader : public CanvasReader {
+// libwebp's blend of a pixel over another in straight alpha, as its own
+// animation decoder and the browsers that use it blend: a frame's pixels
+// come out as they did when libwebp drew the whole canvas. Over a
+// transparent pixel the source is taken as it is, as libwebp does for a
+// frame that starts the picture afresh.
+void blendPixel(const std::uint8_t* from, std::uint8_t* to) {
+  const std::uint32_t fromAlpha = from[3];
+  if (fromAlpha == 255 || to[3] == 0) {
+    std::copy_n(from, 4, to);
+    return;
+  }
+  if (fromAlpha == 0) return;
+  const std::uint32_t toAlpha = (to[3] * (256 - fromAlpha)) >> 8;
+  const std::uint32_t alpha = fromAlpha + toAlpha;
+  const std::uint32_t scale = (1u << 24) / alpha;
+  for (int c = 0; c < 3; ++c) {
+    to[c] = static_cast<std::uint8_t>(((from[c] * fromAlpha + to[c] * toAlpha) * scale) >> 24);
+  }
+  to[3] = static_cast<std::uint8_t>(alpha);
+}
+
+class WebpReader : public PlacedFrameReader {
  public:
-  WebpReader(WebPAnimDecoder* decoder, const WebPAnimInfo& info) : decoder_(decoder), info_(info) {
-    const WebPDemuxer* demuxer = WebPAnimDecoderGetDemuxer(decoder);
-    WebPIterator frame;
-    if (WebPDemuxGetFrame(demuxer, 1, &frame)) {
-      do {
-        durations_.push_back(frame.duration);
-      } while (WebPDemuxNextFrame(&frame));
-      WebPDemuxReleaseIterator(&frame);
-    }
-  }
-
-  int width() const override { return static_cast<int>(info_.canvas_width); }
-  int height() const override { return static_cast<int>(info_.canvas_height); }
-  const std::vector<std::int64_t>& durations() const override { return durations_; }
-  // WebP counts the plays; Chromium repeats one fewer time.
-  std::optional<int> loopCount() const override {
-    if (info_.frame_count < 2 || info_.loop_count == 1) return std::nullopt;
-    return info_.loop_count == 0 ? 0 : static_cast<int>(info_.loop_count) - 1;
-  }
-  bool next(CanvasFrame& frame) override {
-    if (problem_ || !WebPAnimDecoderHasMoreFrames(decoder_.get())) return false;
-    std::uint8_t* canvas = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder_.get(), &canvas, &timestamp)) {
-      problem_ = Problem{"the WebP's frame " + std::to_string(decoded_ + 1) +
-                         " cannot be decoded: its image data is broken"};
-      return false;
-    }
-    ++decoded_;
-    frame.rgba = {canvas, static_cast<std::size_t>(width()) * height() * 4};
-    frame.milliseconds = timestamp - lastTimestamp_;
-    lastTimestamp_ = timestamp;
-    return true;
-  }
-  const Check& problem() const override { return problem_; }
-  void restart() override {
-    WebPAnimDecoderReset(decoder_.get());
-    problem_.reset();
-    decoded_ = 0;
-    lastTimestamp_ = 0;
-  }
+  WebpReader(FrameLayout layout, std::vector<std::span<const std::uint8_t>> frames, Reading reading)
+      : PlacedFrameReader(std::move(layout), reading), frames_(std::move(frames)) {}
 
  private:
-  std::unique_ptr<WebPAnimDecoder, DecoderDeleter> decoder_;
-  WebPAnimInfo info_;
-  std::vector<std::int64_t> durations_;
-  Check problem_;
-  int decoded_ = 0;
-  std::int64_t lastTimestamp_ = 0;
+  // A frame drawn in place of the canvas is decoded straight onto it; one
+  // that blends, beside it first. Checking decodes into a single pixel, which
+  // still takes the whole bitstream.
+  Check decodeFrame(std::size_t index, RgbaCanvas* canvas) override {
+    const PlacedFrame& frame = layout().frames[index];
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return Problem{"libwebp is not the version built for"};
+    WebPRGBABuffer& out = config.output.u.RGBA;
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.rect.width()) * 4;
+    std::uint8_t pixel[4];
+    if (canvas == nullptr) {
+      config.options.use_scaling = 1;
+      config.options.scaled_width = 1;
+      config.options.scaled_height = 1;
+      out = {pixel, 4, sizeof pixel};
+    } else if (!frame.blend) {
+      out.rgba = canvas->at(frame.rect.left, frame.rect.top);
+      out.stride = static_cast<int>(canvas->stride());
+      out.size = canvas->stride() * static_cast<std::size_t>(frame.rect.height() - 1) + rowBytes;
+    } else {
+      blended_.resize(rowBytes * static_cast<std::size_t>(frame.rect.height()));
+      out = {blended_.data(), static_cast<int>(rowBytes), blended_.size()};
+    }
+    const std::span<const std::uint8_t> data = frames_[index];
+    if (WebPDecode(data.data(), data.size(), &config) != VP8_STATUS_OK) {
+      return Problem{"the WebP's frame " + std::to_string(index + 1) +
+                     " cannot be decoded: its image data is broken"};
+    }
+    if (canvas != nullptr && frame.blend) blend(frame, *canvas);
+    return std::nullopt;
+  }
+
+  void blend(const PlacedFrame& frame, RgbaCanvas& canvas) const {
+    const std::uint8_t* from = blended_.data();
+    for (int y = frame.rect.top; y < frame.rect.bottom; ++y) {
+      std::uint8_t* to = canvas.at(frame.rect.left, y);
+      for (int x = 0; x < frame.rect.width(); ++x, from += 4, to += 4) blendPixel(from, to);
+    }
+  }
+
+  std::vector<std::span<const std::uint8_t>> frames_;  // each one's bitstream
+  std::vector<std::uint8_t> blended_;                  // a blending frame's own pixels
 };
 
 WebPData dataOf(std::span<const std::uint8_t> webp) { return {webp.data(), webp.size()}; }
 
+// The frames as the demuxer places them, and each one's bitstream.
+FrameLayout layoutOf(const WebPDemuxer* demuxer,
+                     std::vector<std::span<const std::uint8_t>>& bitstreams) {
+  FrameLayout layout;
+  layout.width = static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH));
+  layout.height = static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT));
+  WebPIterator frame;
+  if (WebPDemuxGetFrame(demuxer, 1, &frame)) {
+    do {
+      PlacedFrame placed;
+      placed.rect = {frame.x_offset, frame.y_offset, frame.x_offset + frame.width,
+                     frame.y_offset + frame.height};
+      placed.milliseconds = frame.duration;
+      placed.disposal =
+          frame.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND ? Disposal::clear : Disposal::keep;
+      placed.blend = frame.blend_method == WEBP_MUX_BLEND;
+      layout.frames.push_back(placed);
+      bitstreams.emplace_back(frame.fragment.bytes, frame.fragment.size);
+    } while (WebPDemuxNextFrame(&frame));
+    WebPDemuxReleaseIterator(&frame);
+  }
+  // WebP counts the plays; Chromium repeats one fewer time.
+  const std::uint32_t plays = WebPDemuxGetI(demuxer, WEBP_FF_LOOP_COUNT);
+  if (layout.frames.size() > 1 && plays != 1) {
+    layout.loopCount = plays == 0 ? 0 : static_cast<int>(plays) - 1;
+  }
+  return layout;
+}
+
 }  // namespace
 
-Check webpProblem(std::span<const std::uint8_t> webp) {
-  const Outcome<WebpLayout> layout = walkWebp(webp);
-  if (!layout) return layout.problem();
+Outcome<std::unique_ptr<CanvasReader>> openWebp(std::span<const std::uint8_t> webp,
+                                                Reading reading) {
+  const Outcome<WebpLayout> walked = walkWebp(webp);
+  if (!walked) return walked.problem();
   const WebPData data = dataOf(webp);
-  const std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer(WebPDemux(&data));
+  const Demuxer demuxer(WebPDemux(&data));
   if (!demuxer) {
     return Problem{
         "the WebP's chunks do not make a WebP that a browser shows (a chunk missing, "
         "repeated or out of place)"};
   }
-  const std::int64_t width = WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH);
-  const std::int64_t height = WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT);
-  if (width * height > largestPicture) {
-    return Problem{"the WebP's canvas of " + sizeText(width, height) + " is larger than " +
-                   std::to_string(largestPicture) + " pixels, more than a player can show"};
-  }
-  return std::nullopt;
-}
-
-Outcome<std::unique_ptr<CanvasReader>> openWebp(std::span<const std::uint8_t> webp) {
-  if (Check problem = webpProblem(webp)) return *problem;
-  WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) return Problem{"libwebp is not the version built for"};
-  options.color_mode = MODE_RGBA;
-  options.use_threads = 0;
-  const WebPData data = dataOf(webp);
-  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-  if (decoder == nullptr) return Problem{"the WebP cannot be read: no memory for its canvas"};
-  WebPAnimInfo info;
-  if (!WebPAnimDecoderGetInfo(decoder, &info)) {
-    WebPAnimDecoderDelete(decoder);
-    return Problem{"the WebP cannot be read"};
-  }
-  return std::unique_ptr<CanvasReader>(std::make_unique<WebpReader>(decoder, info));
+  std::vector<std::span<const std::uint8_t>> bitstreams;
+  FrameLayout layout = layoutOf(demuxer.get(), bitstreams);
+  if (Check problem = canvasSizeProblem("the WebP", layout.width, layout.height)) return *problem;
+  if (Check problem = decodeBudgetProblem("the WebP", layout)) return *problem;
+  return std::unique_ptr<CanvasReader>(
+      std::make_unique<WebpReader>(std::move(layout), std::move(bitstreams), reading));
 }
 
 }  // namespace tamrivo::tool

@@ -1,21 +1,20 @@
 #pragma once
-// An animated or still WebP as a browser shows it, through libwebp's demuxer
-// and animation decoder, which blend and dispose each frame on the canvas.
+// An animated or still WebP as a browser shows it: libwebp's demuxer places
+// the frames and its decoder decodes each one, blended and disposed on the
+// canvas here within the frame's own rectangle.
 #include <cstdint>
 #include <memory>
 #include <span>
 
-#include "tools/convert/canvas_pictures.h"
+#include "tools/animation/placed_frames.h"
 #include "tools/player_file/problem.h"
 
 namespace tamrivo::tool {
 
-// Whether the WebP's chunks are whole and in place, and its frames on its
-// canvas, which must fit the tool's largest picture: checked before a pixel
-// is decoded.
-Check webpProblem(std::span<const std::uint8_t> webp);
-
-// Reads `webp`, which must outlive it; webpProblem() first.
-Outcome<std::unique_ptr<CanvasReader>> openWebp(std::span<const std::uint8_t> webp);
+// Reads `webp`, which must outlive it. Its chunks are checked to be whole
+// and in place, its frames on its canvas, and the canvas and the frames
+// against what pack decodes, before a pixel is decoded.
+Outcome<std::unique_ptr<CanvasReader>> openWebp(std::span<const std::uint8_t> webp,
+                                                Reading reading = Reading::pictures);
 
 }  // namespace tamrivo::tool

@@ -53,9 +53,10 @@ int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
 
 // A WebP or PNG: what a browser shows of it, and what pack does with it.
 int reportCanvases(std::span<const std::uint8_t> file, const Console& console) {
-  const Outcome<std::unique_ptr<CanvasReader>> reader = openCanvases(file);
-  if (!reader) return refuse(console, reader.problem());
-  for (const std::string& line : describeCanvases(**reader)) console.out << line << '\n';
+  const Outcome<CanvasVerdict> verdict = judgeCanvases(file);
+  if (!verdict) return refuse(console, verdict.problem());
+  for (const std::string& line : verdict->lines) console.out << line << '\n';
+  for (const std::string& warning : verdict->warnings) console.warning(warning);
   return exitSuccess;
 }
 
@@ -120,6 +121,7 @@ void reportSound(const fs::path& file, const Console& console) {
 int runInfo(const fs::path& file, const Console& console) {
   const Outcome<ByteSource> source = openPlayer(file);
   if (!source) return refuse(console, source.problem());
+  if (source->size() == 0) return refuse(console, {"the file is empty"});
   // A player is looked into where it lies; only a GIF is read whole.
   const std::optional<AnimationKind> kind = animationKindOf(source->read(0, animationKindBytes));
   if (kind && *kind != AnimationKind::gif) {

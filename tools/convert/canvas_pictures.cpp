@@ -23,33 +23,51 @@ std::int64_t browserMilliseconds(std::int64_t milliseconds) {
   return milliseconds < shortestBrowserFrame ? browserDefaultFrame : milliseconds;
 }
 
+int FrameTiming::next(std::int64_t milliseconds) {
+  ++frames_;
+  const std::int64_t start = endMilliseconds_;
+  endMilliseconds_ += browserMilliseconds(milliseconds);
+  std::int64_t delay = hundredths(endMilliseconds_) - hundredths(start);
+  delay = std::max<std::int64_t>(delay, minDelay_);
+  if (delay > longestDelay) {
+    warnings_.push_back("frame " + std::to_string(frames_) + " lasts " +
+                        std::to_string(delay / 100) +
+                        " s; the player shows it for 655.35 s, the longest a GIF can write");
+    delay = longestDelay;
+  }
+  return static_cast<int>(delay);
+}
+
 CanvasPictures::CanvasPictures(CanvasReader& reader, Colour background, int minDelay)
     : reader_(reader),
       background_(background),
-      minDelay_(minDelay),
-      picture_(static_cast<std::size_t>(reader.width()) * reader.height(), background) {}
+      picture_(static_cast<std::size_t>(reader.width()) * reader.height(), background),
+      timing_(minDelay) {}
 
 bool CanvasPictures::next() {
   CanvasFrame frame;
   if (!reader_.next(frame)) return false;
   ++frameNumber_;
-  show(frame.rgba);
-  time(frame.milliseconds);
+  show(frame);
+  delay_ = timing_.next(frame.milliseconds);
   return true;
 }
 
-void CanvasPictures::show(std::span<const std::uint8_t> rgba) {
+// Only where the reader says the canvas may have changed: a frame's work
+// follows its own size, not the canvas's.
+void CanvasPictures::show(const CanvasFrame& frame) {
   const int width = reader_.width();
   const std::uint32_t red = redOf(background_);
   const std::uint32_t green = greenOf(background_);
   const std::uint32_t blue = blueOf(background_);
+  const ScreenRect& area = frame.changed;
   changed_ = {};
-  for (int y = 0; y < reader_.height(); ++y) {
+  for (int y = area.top; y < area.bottom; ++y) {
     int left = width;
     int right = 0;
     const std::size_t row = static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t* pixel = rgba.data() + (row + x) * 4;
+    for (int x = area.left; x < area.right; ++x) {
+      const std::uint8_t* pixel = frame.rgba.data() + (row + x) * 4;
       const std::uint32_t alpha = pixel[3];
       const Colour colour = rgb(blend(pixel[0], alpha, red), blend(pixel[1], alpha, green),
                                 blend(pixel[2], alpha, blue));
@@ -60,20 +78,6 @@ void CanvasPictures::show(std::span<const std::uint8_t> rgba) {
     }
     if (left < right) changed_ = unite(changed_, {left, y, right, y + 1});
   }
-}
-
-void CanvasPictures::time(std::int64_t milliseconds) {
-  const std::int64_t start = endMilliseconds_;
-  endMilliseconds_ += browserMilliseconds(milliseconds);
-  std::int64_t delay = hundredths(endMilliseconds_) - hundredths(start);
-  delay = std::max<std::int64_t>(delay, minDelay_);
-  if (delay > longestDelay) {
-    warnings_.push_back("frame " + std::to_string(frameNumber_) + " lasts " +
-                        std::to_string(delay / 100) +
-                        " s; the player shows it for 655.35 s, the longest a GIF can write");
-    delay = longestDelay;
-  }
-  delay_ = static_cast<int>(delay);
 }
 
 }  // namespace tamrivo::tool

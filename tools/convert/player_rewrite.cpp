@@ -182,6 +182,7 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
       }
     }
     if (showsOtherwise(image.delay) && shortDelays.count++ == 0) shortDelays.first = number;
+    fit.milliseconds += std::int64_t{browserDelay(image.delay)} * 10;
     previousDisposal = image.disposal;
     if (progress) progress("reading", number, total);
   }
@@ -194,6 +195,8 @@ PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& option
     return fit;
   }
   fit.writtenForPlayer = frames.playerForm();
+  fit.width = screen.width;
+  fit.height = screen.height;
   if (fit.frames > 1 && shortDelays.count > 0 && !fit.writtenForPlayer) {
     fit.differences.push_back(
         std::to_string(shortDelays.count) + " frames with a delay of 0 or 1 (the first is " +
@@ -386,7 +389,40 @@ ColourList paletteOf(const ColourCensus& census) {
                         : choosePalette(census.weightedColours(), paletteSize);
 }
 
+// What a reading of `frames` frames of another animation found.
+PlayerFit canvasFit(const CanvasReader& reader, int frames, const FrameTiming& timing) {
+  PlayerFit fit;
+  fit.frames = frames;
+  fit.width = reader.width();
+  fit.height = reader.height();
+  fit.milliseconds = timing.endMilliseconds();
+  if (reader.problem()) {
+    fit.problem = reader.problem();
+    return fit;
+  }
+  if (frames == 0) {
+    fit.problem = Problem{"the animation has no frames"};
+    return fit;
+  }
+  fit.loopCount = reader.loopCount();
+  fit.differences.push_back("the player shows GIFs only");
+  fit.warnings = reader.warnings();
+  const auto add = [&fit](const std::vector<std::string>& more) {
+    fit.warnings.insert(fit.warnings.end(), more.begin(), more.end());
+  };
+  add(timing.warnings());
+  add(loopWarnings(fit.loopCount, frames, "the animation"));
+  return fit;
+}
+
 }  // namespace
+
+std::string loopWords(std::optional<int> loopCount, int frames) {
+  if (frames < 2) return "one picture";
+  if (!loopCount) return "plays once";
+  if (*loopCount == 0) return "loops forever";
+  return "plays " + std::to_string(*loopCount + 1) + " times";
+}
 
 PlayerFit assessForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
                           const ProgressReport& progress) {
@@ -410,31 +446,20 @@ PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteO
 PlayerRewrite rewriteCanvases(CanvasReader& reader, const RewriteOptions& options, int minDelay,
                               const ProgressReport& progress) {
   PlayerRewrite rewrite;
-  PlayerFit& fit = rewrite.fit;
   ColourCensus census;
-  CanvasPictures counted(reader, options.background, minDelay);
-  const ScreenRect whole{0, 0, reader.width(), reader.height()};
-  while (counted.next()) {
-    const int number = counted.frameNumber();
-    countColours(census, counted.picture(), reader.width(),
-                 number == 1 ? whole : counted.changed());
-    if (progress) progress("reading", number, static_cast<int>(reader.durations().size()));
+  {
+    CanvasPictures counted(reader, options.background, minDelay);
+    const ScreenRect whole{0, 0, reader.width(), reader.height()};
+    while (counted.next()) {
+      const int number = counted.frameNumber();
+      countColours(census, counted.picture(), reader.width(),
+                   number == 1 ? whole : counted.changed());
+      if (progress) progress("reading", number, static_cast<int>(reader.durations().size()));
+    }
+    rewrite.fit = canvasFit(reader, counted.frameNumber(), counted.timing());
   }
-  fit.frames = counted.frameNumber();
-  if (reader.problem()) {
-    fit.problem = reader.problem();
-    return rewrite;
-  }
-  if (fit.frames == 0) {
-    fit.problem = Problem{"the animation has no frames"};
-    return rewrite;
-  }
-  fit.loopCount = reader.loopCount();
-  fit.differences.push_back("the player shows GIFs only");
-  fit.warnings = counted.warnings();
-  for (std::string& warning : loopWarnings(fit.loopCount, fit.frames, "the animation")) {
-    fit.warnings.push_back(std::move(warning));
-  }
+  const PlayerFit& fit = rewrite.fit;
+  if (fit.problem) return rewrite;
   rewrite.exactColours = census.exact();
   const ColourList palette = paletteOf(census);
   rewrite.colours = static_cast<int>(palette.size());
@@ -443,8 +468,15 @@ PlayerRewrite rewriteCanvases(CanvasReader& reader, const RewriteOptions& option
   rewrite.gif =
       writePictures(written, reader.width(), reader.height(), fit, palette, options,
                     options.dither && !census.exact(), 0, progress, rewrite.imagesWritten);
-  if (reader.problem()) fit.problem = reader.problem();
+  if (reader.problem()) rewrite.fit.problem = reader.problem();
   return rewrite;
+}
+
+PlayerFit assessCanvases(CanvasReader& reader, int minDelay) {
+  FrameTiming timing(minDelay);
+  int frames = 0;
+  for (CanvasFrame frame; reader.next(frame); ++frames) timing.next(frame.milliseconds);
+  return canvasFit(reader, frames, timing);
 }
 
 }  // namespace tamrivo::tool

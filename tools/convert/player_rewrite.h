@@ -38,7 +38,14 @@ struct PlayerFit {
   std::vector<std::string> warnings;     // what the player cannot do, however the GIF is written
   int frames = 0;
   std::optional<int> loopCount;  // the NETSCAPE loop count, kept by a rewrite
+  int width = 0;                 // the canvas a browser shows
+  int height = 0;
+  std::int64_t milliseconds = 0;  // one pass as a browser shows it
 };
+
+// How a browser plays an animation of `frames` with `loopCount` (in the
+// GIF's sense): "loops forever", "plays once", "plays 3 times", "one picture".
+std::string loopWords(std::optional<int> loopCount, int frames);
 
 struct PlayerRewrite {
   PlayerFit fit;
@@ -60,5 +67,10 @@ PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteO
 // are raised to it.
 PlayerRewrite rewriteCanvases(CanvasReader& reader, const RewriteOptions& options, int minDelay,
                               const ProgressReport& progress = {});
+
+// What rewriteCanvases finds of the animation, its problem and warnings
+// included, from every frame decoded but none drawn: `reader` may only check
+// its frames.
+PlayerFit assessCanvases(CanvasReader& reader, int minDelay);
 
 }  // namespace tamrivo::tool

@@ -134,6 +134,8 @@ Check judgeGif(Bytes& gif, PackedGif& packed, const PackSettings& settings, cons
     gif = std::move(*raised);
   }
   if (settings.keepGif) return std::nullopt;
+  // The same budget as any animation's, before a pixel is decoded.
+  if (Check problem = frameBudgetProblem(gif)) return problem;
   PlayerRewrite rewrite =
       rewriteForPlayer(gif, {settings.background, settings.dither}, work.progress());
   if (rewrite.fit.problem) {
@@ -169,6 +171,7 @@ Check makeGif(Bytes& file, PackedGif& packed, const PackSettings& settings, cons
 // parser.
 Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Work& work) {
   PackedGif packed;
+  if (gif.empty()) return Problem{"the file is empty"};
   const std::optional<AnimationKind> kind = animationKindOf(gif);
   const bool madeHere = kind && *kind != AnimationKind::gif;
   if (Check problem =
@@ -276,19 +279,51 @@ Outcome<std::string> checkedTune(const fs::path& midi) {
   return soundLines(sounds, "tune: MIDI, " + grouped(sounds.midi->size()) + " bytes");
 }
 
+namespace {
+
+// How the player's images stand for the frames.
+std::string imageWords(int images, int frames) {
+  const std::string counts = counted(static_cast<std::uint64_t>(images), "image") + " for " +
+                             counted(static_cast<std::uint64_t>(frames), "frame");
+  if (images > frames) return counts + ": parts of frames that change";
+  if (images < frames)
+    return counts + ": frames that change nothing add their time to the one before";
+  return "an image a frame";
+}
+
+// 3.2 s, to a tenth.
+std::string seconds(std::int64_t milliseconds) {
+  const std::int64_t tenths = (milliseconds + 50) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+// The canvas, the frames, the loops and the length of a pass.
+std::string animationWords(const PlayerFit& fit) {
+  return "canvas " + std::to_string(fit.width) + "x" + std::to_string(fit.height) + ", " +
+         counted(static_cast<std::uint64_t>(fit.frames), "frame") + ", " +
+         loopWords(fit.loopCount, fit.frames) + ", " + seconds(fit.milliseconds) +
+         " a pass as a browser shows it";
+}
+
+}  // namespace
+
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
   if (rewrite.gif.empty() && rewrite.fit.writtenForPlayer) {
-    return "GIF: kept as it is: pack wrote it for the player";
+    return "GIF: kept as it is: pack wrote it for the player; " + animationWords(rewrite.fit);
   }
-  if (rewrite.gif.empty()) return "GIF: kept as it is: the player shows it as a browser does";
+  if (rewrite.gif.empty()) {
+    return "GIF: kept as it is: the player shows it as a browser does; " +
+           animationWords(rewrite.fit);
+  }
   return "GIF: rewritten for the player: " + rewriteDetails(rewrite, sizeBefore);
 }
 
 std::string rewriteDetails(const PlayerRewrite& rewrite, std::size_t sizeBefore) {
-  return std::to_string(rewrite.fit.frames) + " frames in " +
-         std::to_string(rewrite.imagesWritten) + " images, " + std::to_string(rewrite.colours) +
-         " colours " + (rewrite.exactColours ? "(exact)" : "(quantised)") + ", " +
-         grouped(sizeBefore) + " bytes before, " + grouped(rewrite.gif.size()) + " after";
+  return animationWords(rewrite.fit) + "; " +
+         imageWords(rewrite.imagesWritten, rewrite.fit.frames) + "; " +
+         std::to_string(rewrite.colours) + " colours " +
+         (rewrite.exactColours ? "(exact)" : "(quantised)") + ", " + grouped(sizeBefore) +
+         " bytes before, " + grouped(rewrite.gif.size()) + " after";
 }
 
 Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& hooks) {

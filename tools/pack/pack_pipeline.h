@@ -75,9 +75,12 @@ Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hook
 Outcome<std::string> checkedSound(const std::filesystem::path& wave);
 Outcome<std::string> checkedTune(const std::filesystem::path& midi);
 
-// "GIF: kept as it is: ..." or "GIF: rewritten for the player: ...".
+// "GIF: kept as it is: ..." or "GIF: rewritten for the player: ...", with
+// the canvas, frames, loops and length of a pass.
 std::string rewriteReport(const PlayerRewrite& rewrite, std::size_t sizeBefore);
-// "N frames in M images, C colours (exact), B bytes before, A after".
+// "canvas WxH, N frames, loops forever, T s a pass as a browser shows it;
+// M images for N frames: parts of frames that change; C colours (exact), B
+// bytes before, A after".
 std::string rewriteDetails(const PlayerRewrite& rewrite, std::size_t sizeBefore);
 
 // Checks, rewrites (unless told to keep the GIF) and writes the player; the

@@ -15,4 +15,9 @@ inline std::string grouped(std::uint64_t number) {
   return text;
 }
 
+// "1 frame", "1,024 frames".
+inline std::string counted(std::uint64_t count, const std::string& noun) {
+  return grouped(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace tamrivo::tool
