@@ -301,6 +301,7 @@ void onCancel(MakerWindow& window) {
   window.gif = GifStanding::cancelled;
   SetWindowTextW(item(window, IDC_PREVIEW), L"The preview was cancelled.");
   InvalidateRect(item(window, IDC_PREVIEW), nullptr, FALSE);
+  showText(window, IDC_STATUS, "Cancelled: the preview is not prepared.");
   updateControls(window);
 }
 
