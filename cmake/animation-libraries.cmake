@@ -3,7 +3,11 @@
 # links with -static). Natively Debian's -dev packages. For Windows, Debian's
 # MinGW zlib (libz-mingw-w64-dev) and libwebp built here from Debian's source
 # package of the pinned version with this build's MinGW toolchain, once per
-# build tree: a second configure finds it built.
+# build tree: a second configure finds it built. The source package's files
+# must have the SHA-256 that cmake/libwebp-source.sha256 keeps before they
+# are unpacked and built. The installed libraries keep a link to the source
+# they came from ("source" beside "lib"), where the release finds their
+# notices.
 find_path(ZLIB_HEADERS zlib.h REQUIRED)
 find_library(ZLIB_ARCHIVE NAMES libz.a REQUIRED)
 add_library(tamrivo_animation_libraries INTERFACE)
@@ -36,13 +40,35 @@ function(tamrivo_run what)
   endif()
 endfunction()
 
+include("${PROJECT_SOURCE_DIR}/cmake/check-sha256.cmake")
+set(libwebp_hashes "${PROJECT_SOURCE_DIR}/cmake/libwebp-source.sha256")
+file(READ "${libwebp_hashes}" libwebp_hash_lines)
+string(FIND "${libwebp_hash_lines}" "  libwebp_${TAMRIVO_LIBWEBP_VERSION}.dsc\n" libwebp_dsc_line)
+if(libwebp_dsc_line EQUAL -1)
+  message(FATAL_ERROR "${libwebp_hashes} keeps no SHA-256 for libwebp ${TAMRIVO_LIBWEBP_VERSION}: "
+                      "write there those of that version's source package (its .dsc and the "
+                      "files the .dsc lists), once you have checked them")
+endif()
+
 if(NOT EXISTS "${libwebp_install}/lib/libwebpdemux.a")
   message(STATUS "Building libwebp ${TAMRIVO_LIBWEBP_VERSION} for ${CMAKE_SYSTEM_PROCESSOR} "
                  "Windows from Debian's source package")
   file(MAKE_DIRECTORY "${libwebp_root}")
-  if(NOT EXISTS "${libwebp_source}/CMakeLists.txt")
+  if(NOT EXISTS "${libwebp_root}/libwebp_${TAMRIVO_LIBWEBP_VERSION}.dsc")
     # Needs a deb-src entry for Debian's main suite (scripts/setup.sh adds it).
-    tamrivo_run(source apt-get source "libwebp=${TAMRIVO_LIBWEBP_VERSION}")
+    tamrivo_run(source apt-get source --download-only "libwebp=${TAMRIVO_LIBWEBP_VERSION}")
+  endif()
+  tamrivo_sha256_problems(problems "${libwebp_hashes}" "${libwebp_root}")
+  if(problems)
+    message(FATAL_ERROR "libwebp for Windows: the source package in ${libwebp_root} is not the "
+                        "one whose SHA-256 ${libwebp_hashes} keeps, so it is not built:"
+                        "${problems}\n"
+                        "A download cut short or damaged: remove ${libwebp_root} to fetch it "
+                        "again. A package that Debian has changed: check it, then write its "
+                        "SHA-256 in ${libwebp_hashes}.")
+  endif()
+  if(NOT EXISTS "${libwebp_source}/CMakeLists.txt")
+    tamrivo_run(unpack dpkg-source -x "libwebp_${TAMRIVO_LIBWEBP_VERSION}.dsc")
   endif()
   tamrivo_run(configure "${CMAKE_COMMAND}" -S "${libwebp_source}" -B "${libwebp_root}/build"
     -G Ninja "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}" -DCMAKE_BUILD_TYPE=Release
@@ -53,6 +79,7 @@ if(NOT EXISTS "${libwebp_install}/lib/libwebpdemux.a")
     -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_USE_THREAD=OFF)
   tamrivo_run(build "${CMAKE_COMMAND}" --build "${libwebp_root}/build" --target install)
 endif()
+file(CREATE_LINK "${libwebp_source}" "${libwebp_install}/source" SYMBOLIC)
 
 target_include_directories(tamrivo_animation_libraries SYSTEM INTERFACE
                            "${libwebp_install}/include" "${ZLIB_HEADERS}")

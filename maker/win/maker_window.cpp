@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "build_info.h"
 #include "maker/choices.h"
 #include "maker/job_tickets.h"
 #include "maker/jobs.h"
@@ -384,9 +385,12 @@ void showAbout(const MakerWindow& window) {
   about.hwndOwner = window.dialog;
   about.hInstance = GetModuleHandleW(nullptr);
   about.lpszText =
-      L"Tamrivo Maker " TAMRIVO_VERSION
-      L"\r\n\r\nMakes animation players: a GIF, with a sound and a tune if you like, in one "
-      L"program that plays on any Windows.";
+      L"Tamrivo Maker " TAMRIVO_VERSION "\ncommit " TAMRIVO_COMMIT
+      L"\n\nMakes animation players: a GIF, with a sound and a tune if you like, in one "
+      L"program that plays on any Windows.\n\nBuilt in, with the player it carries:\n"
+      TAMRIVO_COMMON_LIBRARIES
+      L"\nLicences: Tamrivo's own (MIT) in LICENSE.txt, those of the libraries in the licences "
+      L"folder, listed in THIRD-PARTY.txt, all beside this program.";
   about.lpszCaption = L"About Tamrivo Maker";
   about.dwStyle = MB_OK | MB_USERICON;
   about.lpszIcon = L"AppIcon";

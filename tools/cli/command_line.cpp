@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "build_info.h"
 #include "platform/wide_text.h"
 #include "tools/cli/console.h"
 #include "tools/cli/demo_command.h"
@@ -208,6 +209,15 @@ void addCommands(CLI::App& app, const std::vector<std::string>& arguments, const
   for (const Command& command : commands) command.add(app, command.name, console, exitCode);
 }
 
+// The release, its commit and the libraries built in with their Debian
+// versions, as the release's THIRD-PARTY.txt lists them.
+constexpr char versionText[] =
+    "tamrivo " TAMRIVO_VERSION "\ncommit " TAMRIVO_COMMIT
+    "\nBuilt in, with the player it carries:\n" TAMRIVO_COMMAND_LINE_LIBRARIES
+        TAMRIVO_COMMON_LIBRARIES
+    "Licences: Tamrivo's own (MIT) in LICENSE.txt, those of the libraries in licences/, listed "
+    "in THIRD-PARTY.txt, all beside this program in its release.";
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
@@ -215,7 +225,7 @@ int runCommandLine(int argc, char** argv) {
   const Console console{std::cout, std::cerr};
   CLI::App app{"Makes Tamrivo animation players and shows what they hold."};
   app.require_subcommand(1);
-  app.set_version_flag("--version", TAMRIVO_VERSION);
+  app.set_version_flag("--version", versionText);
   int exitCode = exitSuccess;
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   addCommands(app, arguments, console, exitCode);
