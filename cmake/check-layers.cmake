@@ -2,18 +2,24 @@
 # folder may include its own files and those of the folders listed for it,
 # so that includes run one way only and the portable core, the tool, the
 # benches and the fuzzers never reach the player's Windows side or the
-# stand-in.
+# stand-in. The test-only code that the platform header and the POSIX file
+# services take natively (the stand-in, the failure knobs) lives in tests/.
 #   cmake -DROOT=<source dir> -P check-layers.cmake
 
-set(core_reach "platform/files.h" "platform/posix/")
-set(allowed_platform "platform/")
+set(core_reach "platform/files.h")
+# Natively the Windows API is the stand-in's, and the test build of the POSIX
+# file services consults the failure knobs.
+set(allowed_platform "platform/" "standin/windows_standin.h" "knobs/failure_knobs.h")
 set(allowed_picture picture/ ${core_reach})
 set(allowed_payload payload/ ${core_reach})
 set(allowed_gif gif/ payload/ picture/ ${core_reach})
+set(allowed_player_core player_core/ gif/ picture/ ${core_reach})
 set(allowed_sound sound/ payload/ platform/)
-set(allowed_window window/ sound/ gif/ payload/ picture/ platform/)
-set(allowed_shell shell/ window/ sound/ gif/ payload/ picture/ platform/)
+set(allowed_window window/ sound/ player_core/ gif/ payload/ picture/ platform/)
+set(allowed_shell shell/ window/ sound/ player_core/ gif/ payload/ picture/ platform/)
 set(core_users gif/ payload/ picture/ ${core_reach})
+set(allowed_tests/standin standin/ platform/wide_text.h)
+set(allowed_tests/knobs knobs/)
 # The tool's rooms, bottom up.
 set(allowed_tools/player_file ${core_users} tools/player_file/)
 set(allowed_tools/sound ${allowed_tools/player_file} tools/sound/)
@@ -24,17 +30,19 @@ set(allowed_tools/pack ${allowed_tools/animation} tools/sound/ tools/pack/)
 set(allowed_tools/demo ${allowed_tools/gif} tools/demo/)
 # The command line takes its wide Windows arguments through the core's UTF-8 conversion.
 set(allowed_tools/cli ${core_users} platform/wide_text.h tools/)
-# The maker: the tool's library, and the player's own reading, picture,
-# stepping and drawing for its preview.
-set(allowed_maker ${core_users} tools/ maker/ window/ platform/ shell/animation_loading.h)
+# The maker: the tool's library, and for its preview the player's core, its
+# picture loading, its frame timer and its drawing.
+set(allowed_maker ${core_users} tools/ maker/ player_core/ window/ platform/
+    shell/animation_loading.h)
 set(allowed_bench ${core_users} tools/ support/ reference/)
-set(allowed_fuzz ${core_users} tools/ support/ reference/)
+set(allowed_fuzz ${core_users} tools/ support/ reference/ knobs/)
 
 set(failures "")
 set(tool_rooms tools/player_file tools/sound tools/gif tools/convert tools/animation tools/pack tools/demo tools/cli)
-foreach(folder platform picture payload gif sound window shell ${tool_rooms} maker bench fuzz)
+foreach(folder platform picture payload gif player_core sound window shell ${tool_rooms} maker bench
+        fuzz tests/standin tests/knobs)
   set(base "${ROOT}/src/${folder}")
-  if(folder MATCHES "^(tools/.*|maker|bench|fuzz)$")
+  if(folder MATCHES "^(tools/.*|tests/.*|maker|bench|fuzz)$")
     set(base "${ROOT}/${folder}")
   endif()
   file(GLOB_RECURSE sources "${base}/*.h" "${base}/*.cpp")
@@ -44,7 +52,8 @@ foreach(folder platform picture payload gif sound window shell ${tool_rooms} mak
       string(REGEX REPLACE "^#include [<\"]([^>\"]+)[>\"].*" "\\1" included "${line}")
       set(known FALSE)
       set(fits FALSE)
-      foreach(layer shell window sound gif payload picture platform tools maker support reference)
+      foreach(layer shell window sound player_core gif payload picture platform tools maker support
+              reference standin knobs)
         if(included MATCHES "^${layer}/")
           set(known TRUE)
         endif()

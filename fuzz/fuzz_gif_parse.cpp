@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "gif/gif_parser.h"
-#include "platform/posix/testing_hooks.h"
+#include "knobs/failure_knobs.h"
 
 namespace {
 // A 32-bit player cannot have blocks of gigabytes; its parse then keeps the

@@ -7,34 +7,42 @@
 
 namespace tamrivo::maker {
 
-bool showPreview(Preview& preview, std::span<const std::uint8_t> gif, HWND window) {
+namespace {
+
+// The canvas is scaled and centred in the view: a frame drawn repaints all of it.
+void takeStep(Preview& preview, HWND view) {
+  const FrameAdvance step = advanceOnTimer(preview.timer, preview.core);
+  if (step.drew) InvalidateRect(view, nullptr, FALSE);
+  armNextWait(preview.timer, step.waitMilliseconds, view);
+}
+
+}  // namespace
+
+bool showPreview(Preview& preview, std::span<const std::uint8_t> gif, HWND view) {
   clearPreview(preview);
   if (gif.empty() || gif.size() > 0x7FFFFFFF) return false;
-  if (loadPicture(preview.picture, gif) == 0 || preview.picture.canvas.pixels == nullptr) {
+  if (loadPicture(preview.core, preview.animationPalette, gif) == 0 ||
+      preview.core.canvas.pixels == nullptr) {
     clearPreview(preview);
     return false;
   }
   preview.showing = true;
-  stepFrame(preview.stepper, preview.picture.animation, preview.picture.canvas, preview.noSounds,
-            window);
+  takeStep(preview, view);
   return true;
 }
 
-void stepPreview(Preview& preview, HWND window, WPARAM timerId) {
-  if (!preview.showing || timerId != preview.stepper.frameTimerId) return;
-  stepFrame(preview.stepper, preview.picture.animation, preview.picture.canvas, preview.noSounds,
-            window);
+void stepPreview(Preview& preview, HWND view, WPARAM timerId) {
+  if (!preview.showing || timerId != preview.timer.frameTimerId) return;
+  takeStep(preview, view);
 }
 
 void clearPreview(Preview& preview) {
-  cancelFrameTimer(preview.stepper);
-  preview.stepper.currentFrameIndex = -1;
-  releaseFrames(preview.picture.animation);
-  preview.picture.animation = {};
-  if (preview.picture.animationPalette != nullptr) DeleteObject(preview.picture.animationPalette);
-  preview.picture.animationPalette = nullptr;
-  releaseBitmap(preview.picture.canvas);
-  preview.picture.canvas = {};
+  cancelFrameTimer(preview.timer);
+  releaseFrames(preview.core.animation);
+  releaseBitmap(preview.core.canvas);
+  preview.core = {};
+  if (preview.animationPalette != nullptr) DeleteObject(preview.animationPalette);
+  preview.animationPalette = nullptr;
   preview.showing = false;
 }
 

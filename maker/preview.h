@@ -1,29 +1,31 @@
 #pragma once
-// The preview plays a GIF as the made player will: read by the player's
-// parser, composited onto the player's canvas and stepped by the player's
-// frame stepper and timer, in the preview's own window.
+// The preview plays a GIF as the made player will: a front end of the
+// player's core (its parser, canvas, compositing and clock) with a frame
+// timer of its own, in the preview's own window. It plays no sound.
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "platform/win32.h"
-#include "window/player.h"
+#include "player_core/player_core.h"
+#include "window/frame_stepper.h"
 
 namespace tamrivo::maker {
 
 struct Preview {
-  LoadedPicture picture;
-  FrameStepper stepper;
-  SoundTempPaths noSounds;  // the preview plays no sound
+  PlayerCore core;
+  HPALETTE animationPalette = nullptr;
+  FrameTimer timer;
   bool showing = false;
 };
 
 // Replaces what the preview shows with `gif`, from its first frame, stepping
-// in `window`. False, showing nothing, when the player would show nothing.
-bool showPreview(Preview& preview, std::span<const std::uint8_t> gif, HWND window);
-// The step that the frame timer `timerId` asks for; a timer of a GIF shown
-// before is ignored.
-void stepPreview(Preview& preview, HWND window, WPARAM timerId);
+// in `view`. False, showing nothing, when the player would show nothing.
+bool showPreview(Preview& preview, std::span<const std::uint8_t> gif, HWND view);
+// The step that the frame timer `timerId` asks for, long frames waited for
+// whole as the player waits for them; a timer of a GIF shown before is
+// ignored.
+void stepPreview(Preview& preview, HWND view, WPARAM timerId);
 void clearPreview(Preview& preview);
 
 // Where the picture goes in an area of the given size, centred: at the

@@ -149,7 +149,7 @@ void updateControls(MakerWindow& window) {
 // The group around the preview says at which scale it shows the animation.
 void showScale(const MakerWindow& window) {
   std::string title = "As the player will show it";
-  const IndexedBitmap& canvas = window.preview.picture.canvas;
+  const IndexedBitmap& canvas = window.preview.core.canvas;
   if (window.preview.showing) {
     RECT area;
     GetClientRect(item(window, IDC_PREVIEW), &area);

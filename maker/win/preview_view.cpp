@@ -1,6 +1,7 @@
 #include "maker/win/preview_view.h"
 
 #include "picture/indexed_bitmap.h"
+#include "window/draw_bitmap.h"
 
 namespace tamrivo::maker {
 
@@ -13,13 +14,10 @@ Preview* previewOf(HWND view) {
 // The canvas through the animation's palette, at `place`; a shrunk one
 // shows every shrink-th pixel whole, as COLORONCOLOR drops the others.
 void drawCanvas(HDC dc, const Preview& preview, const Placement& place) {
-  const IndexedBitmap& canvas = preview.picture.canvas;
-  const HPALETTE previous = SelectPalette(dc, preview.picture.animationPalette, FALSE);
+  const HPALETTE previous = SelectPalette(dc, preview.animationPalette, FALSE);
   RealizePalette(dc);
   SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, canvas.width, canvas.height,
-                canvas.pixels, reinterpret_cast<const BITMAPINFO*>(bitmapInfo(canvas)),
-                DIB_PAL_COLORS, SRCCOPY);
+  drawBitmap(preview.core.canvas, dc, place.x, place.y, place.width, place.height);
   SelectPalette(dc, previous, FALSE);
   ExcludeClipRect(dc, place.x, place.y, place.x + place.width, place.y + place.height);
 }
@@ -44,7 +42,7 @@ void paintPreview(HWND view, const Preview* preview) {
   GetClientRect(view, &area);
   const bool showing = preview != nullptr && preview->showing;
   if (showing) {
-    const IndexedBitmap& canvas = preview->picture.canvas;
+    const IndexedBitmap& canvas = preview->core.canvas;
     drawCanvas(dc, *preview, placePicture(canvas.width, canvas.height, area.right, area.bottom));
   }
   FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
@@ -64,12 +62,7 @@ LRESULT CALLBACK previewProc(HWND view, UINT message, WPARAM wParam, LPARAM lPar
       InvalidateRect(view, nullptr, FALSE);
       return DefWindowProcW(view, message, wParam, lParam);
     case WM_TIMER:
-      if (Preview* preview = previewOf(view)) {
-        stepPreview(*preview, view, wParam);
-        // The step invalidates the frame's rectangle on the canvas; here the
-        // canvas is scaled and centred.
-        InvalidateRect(view, nullptr, FALSE);
-      }
+      if (Preview* preview = previewOf(view)) stepPreview(*preview, view, wParam);
       return 0;
     default:
       return DefWindowProcW(view, message, wParam, lParam);

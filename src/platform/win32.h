@@ -6,5 +6,5 @@
 // mmsystem.h needs the types of windows.h first.
 #include <mmsystem.h>
 #else
-#include "platform/standin/windows_standin.h"
+#include "standin/windows_standin.h"
 #endif

@@ -5,25 +5,27 @@
 
 namespace tamrivo {
 
-int loadAnimation(Locator& locator, LoadedPicture& picture, const char* path, const char* marker) {
+int loadAnimation(Locator& locator, PlayerCore& core, HPALETTE& animationPalette, const char* path,
+                  const char* marker) {
   const std::int32_t length = findPayload(locator, path, marker);
   if (length <= 0 || !fileHoldsPayload(locator, length)) return 0;
   PayloadBuffer gif(length);
   if (readPayload(locator, gif) == 0) return 0;
-  if (loadPicture(picture, GifBytes(gif.data, static_cast<std::size_t>(length))) == 0) return 0;
+  const GifBytes bytes(gif.data, static_cast<std::size_t>(length));
+  if (loadPicture(core, animationPalette, bytes) == 0) return 0;
   closeSourceFile(locator);
   return 1;
 }
 
-int loadPicture(LoadedPicture& picture, GifBytes gif) {
-  Animation& animation = picture.animation;
+int loadPicture(PlayerCore& core, HPALETTE& animationPalette, GifBytes gif) {
+  Animation& animation = core.animation;
   parseGif(animation, gif);
   // Without a global table there is no palette to show the frames with; the
   // frames parsed so far stay for the teardown.
   if (animation.globalColors.count == 0) return 0;
 
-  picture.animationPalette = createAnimationPalette(animation.globalColors);
-  createBitmap(picture.canvas, animation.screenWidth, animation.screenHeight);
+  animationPalette = createAnimationPalette(animation.globalColors);
+  createBitmap(core.canvas, animation.screenWidth, animation.screenHeight);
   return 1;
 }
 

@@ -37,9 +37,10 @@ bool startUp(Player& player, HINSTANCE instance, int showCommand, const char* pa
   extractMidiPayload(player.locator, player.sounds, path, midiMarker);
   extractWavePayload(player.locator, player.sounds, path, waveMarker);
   timeBeginPeriod(timerResolutionMilliseconds);
-  return loadAnimation(player.locator, player.picture, path, gifMarker) != 0 &&
-         registerMainWindowClass(instance, player.appInstance) != 0 &&
-         createMainWindow(instance, showCommand, player.picture.animation) != 0;
+  if (loadAnimation(player.locator, player.core, player.animationPalette, path, gifMarker) == 0)
+    return false;
+  return registerMainWindowClass(instance, player.appInstance) != 0 &&
+         createMainWindow(instance, showCommand, player.core.animation) != 0;
 }
 
 // GetMessage gives -1 when it fails, with no message to dispatch: the loop
@@ -60,12 +61,12 @@ void tearDown(Player& player) {
   // deleted: after File > Exit no WM_DESTROY has stopped them.
   stopSounds(player.midi, player.sounds);
   closeSourceFile(player.locator);
-  cancelFrameTimer(player.stepper);
+  cancelFrameTimer(player.frameTimer);
   timeEndPeriod(timerResolutionMilliseconds);
-  releaseFrames(player.picture.animation);
-  if (player.picture.animationPalette != nullptr) {
-    DeleteObject(player.picture.animationPalette);
-    player.picture.animationPalette = nullptr;
+  releaseFrames(player.core.animation);
+  if (player.animationPalette != nullptr) {
+    DeleteObject(player.animationPalette);
+    player.animationPalette = nullptr;
   }
   removeTempFiles(player.sounds);
 }

@@ -4,9 +4,9 @@
 
 namespace tamrivo {
 
-// Draws the whole bitmap with its top-left corner at (x, y) of dc, each pixel
-// as a square of `scale` device pixels, its colours taken from the palette
-// selected into dc.
-int drawBitmap(const IndexedBitmap& bitmap, HDC dc, int x, int y, int scale = 1);
+// Draws the whole bitmap into the width × height area whose top-left corner
+// is at (x, y) of dc, its colours taken from the palette selected into dc.
+// The player draws at the bitmap's own size; the maker's preview scales it.
+int drawBitmap(const IndexedBitmap& bitmap, HDC dc, int x, int y, int width, int height);
 
 }  // namespace tamrivo

@@ -1,25 +1,10 @@
 #include "window/frame_stepper.h"
 
-#include "picture/compositing.h"
-#include "picture/frame_sequence.h"
 #include "sound/sound_playback.h"
 
 namespace tamrivo {
 
 namespace {
-
-const AnimationFrame* frameAt(const Animation& animation, std::int32_t index) {
-  if (index >= animation.frameCount) return nullptr;
-  return animation.frames[index];
-}
-
-// A wait longer than the timer service takes is armed piece by piece: one
-// refused request would stop the animation for good.
-void armNextWait(FrameStepper& stepper, UINT waitMilliseconds, HWND window) {
-  const UINT piece = nextTimerWait(waitMilliseconds);
-  armFrameTimer(stepper, piece, window);
-  stepper.remainingWaitMilliseconds = waitMilliseconds - piece;
-}
 
 // The canvas is painted at minus the scroll positions, so the changed area
 // shows on the screen shifted by them.
@@ -33,46 +18,26 @@ void invalidateOnScreen(HWND window, const Rect& changed) {
 
 }  // namespace
 
-void stepFrame(FrameStepper& stepper, const Animation& animation, IndexedBitmap& canvas,
-               const SoundTempPaths& sounds, HWND window) {
-  cancelFrameTimer(stepper);
-  const FrameStep step = nextFrame(stepper.currentFrameIndex, animation.frameCount);
-  stepper.currentFrameIndex = step.index;
-  if (step.wrapped) startWaveSound(sounds);
-
-  // A missing frame or one without pixels arms no timer: the animation rests.
-  const AnimationFrame* frame = frameAt(animation, stepper.currentFrameIndex);
-  if (frame == nullptr) return;
-  Rect changed{};
-  const IndexedBitmap* bitmap = frameRect(*frame, changed);
-  if (bitmap == nullptr) return;
-
-  compositeFrame(canvas, *bitmap, changed, 0, 0, -1);
-  invalidateOnScreen(window, changed);
-  if (animation.frameCount > 1) armNextWait(stepper, frameShowMilliseconds(frame->delay), window);
+void stepFrame(FrameTimer& timer, PlayerCore& core, const SoundTempPaths& sounds, HWND window) {
+  const FrameAdvance step = advanceOnTimer(timer, core);
+  if (step.loopStarted) startWaveSound(sounds);
+  if (step.drew) invalidateOnScreen(window, step.changed);
+  armNextWait(timer, step.waitMilliseconds, window);
 }
 
-void frameTimerExpired(FrameStepper& stepper, const Animation& animation, IndexedBitmap& canvas,
-                       const SoundTempPaths& sounds, HWND window) {
-  if (stepper.remainingWaitMilliseconds > 0) {
-    armNextWait(stepper, stepper.remainingWaitMilliseconds, window);
-  } else {
-    stepFrame(stepper, animation, canvas, sounds, window);
-  }
-}
-
-UINT armFrameTimer(FrameStepper& stepper, UINT delayMilliseconds, HWND window) {
-  cancelFrameTimer(stepper);
-  stepper.frameTimerId =
+UINT armFrameTimer(FrameTimer& timer, UINT delayMilliseconds, HWND window) {
+  cancelFrameTimer(timer);
+  timer.frameTimerId =
       timeSetEvent(delayMilliseconds, timerResolutionMilliseconds, &frameTimerCallback,
                    reinterpret_cast<DWORD_PTR>(window), TIME_ONESHOT);
-  return stepper.frameTimerId;
+  timer.timerWaitMilliseconds = delayMilliseconds;
+  return timer.frameTimerId;
 }
 
-void cancelFrameTimer(FrameStepper& stepper) {
-  if (stepper.frameTimerId != 0) timeKillEvent(stepper.frameTimerId);
-  stepper.frameTimerId = 0;
-  stepper.remainingWaitMilliseconds = 0;
+void cancelFrameTimer(FrameTimer& timer) {
+  if (timer.frameTimerId != 0) timeKillEvent(timer.frameTimerId);
+  timer.frameTimerId = 0;
+  timer.timerWaitMilliseconds = 0;
 }
 
 // Runs on the timer service's thread: it only hands the step to the window.

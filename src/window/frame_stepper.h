@@ -1,9 +1,12 @@
 #pragma once
+// The front ends' side of stepping: the one-shot frame timer that each
+// front end owns, and the player's own step.
 #include <cstdint>
 
-#include "gif/animation.h"
 #include "payload/sound_extraction.h"
+#include "picture/frame_sequence.h"
 #include "platform/win32.h"
+#include "player_core/player_core.h"
 
 namespace tamrivo {
 
@@ -11,23 +14,35 @@ namespace tamrivo {
 // timer uses: GIF delays come in steps of 10 ms.
 inline constexpr UINT timerResolutionMilliseconds = 10;
 
-struct FrameStepper {
-  std::int32_t currentFrameIndex = -1;
-  UINT frameTimerId = 0;               // 0 when no timer is pending
-  UINT remainingWaitMilliseconds = 0;  // of the shown frame, after the pending timer
+struct FrameTimer {
+  UINT frameTimerId = 0;           // 0 when no timer is pending
+  UINT timerWaitMilliseconds = 0;  // what the timer last armed waits; 0 once cancelled
 };
 
-// Shows the next frame on the canvas, invalidates what changed and arms the
-// timer for the frame after it.
-void stepFrame(FrameStepper& stepper, const Animation& animation, IndexedBitmap& canvas,
-               const SoundTempPaths& sounds, HWND window);
-// Answers the frame timer: waits on while the frame's time is not over, else
-// steps to the next frame.
-void frameTimerExpired(FrameStepper& stepper, const Animation& animation, IndexedBitmap& canvas,
-                       const SoundTempPaths& sounds, HWND window);
-UINT armFrameTimer(FrameStepper& stepper, UINT delayMilliseconds, HWND window);
-void cancelFrameTimer(FrameStepper& stepper);
+// The player's step, on WM_CREATE and on every WM_TIMER: the core moves on
+// by what the expired timer waited (nothing before the first step), the WAV
+// starts when frame 0 comes round, what changed is invalidated where it
+// shows, and the timer is armed for the next wait.
+void stepFrame(FrameTimer& timer, PlayerCore& core, const SoundTempPaths& sounds, HWND window);
+
+UINT armFrameTimer(FrameTimer& timer, UINT delayMilliseconds, HWND window);
+void cancelFrameTimer(FrameTimer& timer);
 void CALLBACK frameTimerCallback(UINT timerId, UINT message, DWORD_PTR userData,
                                  DWORD_PTR reserved1, DWORD_PTR reserved2);
+
+// Every front end's step begins so: the expired timer cancelled, and the
+// core advanced by what it waited.
+inline FrameAdvance advanceOnTimer(FrameTimer& timer, PlayerCore& core) {
+  const UINT waited = timer.timerWaitMilliseconds;
+  cancelFrameTimer(timer);
+  return advance(core, waited);
+}
+
+// And ends so: the next wait armed, none when the animation rests. One
+// refused request would stop the animation for good, so a wait longer than
+// the timer service takes is armed piece by piece.
+inline void armNextWait(FrameTimer& timer, std::uint32_t waitMilliseconds, HWND window) {
+  if (waitMilliseconds != 0) armFrameTimer(timer, nextTimerWait(waitMilliseconds), window);
+}
 
 }  // namespace tamrivo

@@ -10,14 +10,14 @@ namespace tamrivo {
 namespace {
 
 LRESULT onCreate(Player& player, HWND window) {
-  stepFrame(player.stepper, player.picture.animation, player.picture.canvas, player.sounds, window);
+  stepFrame(player.frameTimer, player.core, player.sounds, window);
   startMidi(player.midi, player.sounds, window);
   return 0;
 }
 
 LRESULT onDestroy(Player& player) {
   stopSounds(player.midi, player.sounds);
-  cancelFrameTimer(player.stepper);
+  cancelFrameTimer(player.frameTimer);
   PostQuitMessage(0);
   return 0;
 }
@@ -31,8 +31,7 @@ LRESULT onEndSession(Player& player, WPARAM sessionEnds) {
 }
 
 LRESULT onSize(const Player& player, HWND window) {
-  updateScrollRanges(window, player.picture.animation.screenWidth,
-                     player.picture.animation.screenHeight);
+  updateScrollRanges(window, player.core.animation.screenWidth, player.core.animation.screenHeight);
   return 0;
 }
 
@@ -50,8 +49,7 @@ LRESULT onCommand(const Player& player, HWND window, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT onTimer(Player& player, HWND window) {
-  frameTimerExpired(player.stepper, player.picture.animation, player.picture.canvas, player.sounds,
-                    window);
+  stepFrame(player.frameTimer, player.core, player.sounds, window);
   return 0;
 }
 
@@ -64,7 +62,7 @@ LRESULT onScroll(HWND window, int bar, WPARAM wParam) {
 // one back, in the background or not; returns what RealizePalette returned.
 UINT realizeAnimationPalette(const Player& player, HWND window, BOOL restoreInBackground) {
   const HDC dc = GetDC(window);
-  const HPALETTE previous = SelectPalette(dc, player.picture.animationPalette, FALSE);
+  const HPALETTE previous = SelectPalette(dc, player.animationPalette, FALSE);
   const UINT realized = RealizePalette(dc);
   SelectPalette(dc, previous, restoreInBackground);
   ReleaseDC(window, dc);
@@ -135,7 +133,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
       return onSize(player, window);
     case WM_PAINT:
-      paintMainWindow(window, player.picture);
+      paintMainWindow(window, player.core.canvas, player.animationPalette);
       return 0;
     case WM_COMMAND:
       return onCommand(player, window, wParam, lParam);
@@ -158,13 +156,13 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // The whole canvas at minus the scroll positions, through the animation's
 // palette; the system clips it to what needs repainting.
-void paintMainWindow(HWND window, const LoadedPicture& picture) {
+void paintMainWindow(HWND window, const IndexedBitmap& canvas, HPALETTE animationPalette) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(window, &paint);
-  const HPALETTE previous = SelectPalette(dc, picture.animationPalette, FALSE);
+  const HPALETTE previous = SelectPalette(dc, animationPalette, FALSE);
   const int horizontal = GetScrollPos(window, SB_HORZ);
   const int vertical = GetScrollPos(window, SB_VERT);
-  drawBitmap(picture.canvas, dc, -horizontal, -vertical);
+  drawBitmap(canvas, dc, -horizontal, -vertical, canvas.width, canvas.height);
   SelectPalette(dc, previous, FALSE);
   EndPaint(window, &paint);
 }

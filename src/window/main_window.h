@@ -18,7 +18,7 @@ ATOM registerMainWindowClass(HINSTANCE instance, HINSTANCE iconModule);
 int createMainWindow(HINSTANCE instance, int showCommand, const Animation& animation);
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void paintMainWindow(HWND window, const LoadedPicture& picture);
+void paintMainWindow(HWND window, const IndexedBitmap& canvas, HPALETTE animationPalette);
 
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,19 +1,12 @@
 #pragma once
-#include "gif/animation.h"
 #include "payload/locator.h"
 #include "payload/sound_extraction.h"
 #include "platform/win32.h"
+#include "player_core/player_core.h"
 #include "sound/sound_playback.h"
 #include "window/frame_stepper.h"
 
 namespace tamrivo {
-
-// What a successful load leaves: the animation, its palette and the canvas.
-struct LoadedPicture {
-  Animation animation = {};
-  HPALETTE animationPalette = nullptr;
-  IndexedBitmap canvas = {};
-};
 
 // Everything the player holds from start-up to teardown. Each piece starts
 // empty, so the teardown is safe after an early exit at any point.
@@ -21,8 +14,9 @@ struct Player {
   HINSTANCE appInstance = nullptr;
   Locator locator;
   SoundTempPaths sounds;
-  LoadedPicture picture;
-  FrameStepper stepper;
+  PlayerCore core;  // the animation, the canvas and the clock
+  HPALETTE animationPalette = nullptr;
+  FrameTimer frameTimer;
   MidiPlayback midi;
 };
 

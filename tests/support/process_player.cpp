@@ -12,8 +12,8 @@ namespace tamrivo::testing {
 FreshProcessPlayer::FreshProcessPlayer() { startProcessPlayer(); }
 
 FreshProcessPlayer::~FreshProcessPlayer() {
-  releaseFrames(processPlayer.picture.animation);
-  releaseBitmap(processPlayer.picture.canvas);
+  releaseFrames(processPlayer.core.animation);
+  releaseBitmap(processPlayer.core.canvas);
   closeSourceFile(processPlayer.locator);
 }
 

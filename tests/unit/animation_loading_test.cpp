@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/testing_hooks.h"
+#include "knobs/failure_knobs.h"
 #include "platform/win32.h"
 #include "support/gif_testing.h"
 #include "support/player_file.h"
@@ -76,24 +76,25 @@ class AnimationLoading : public ::testing::Test {
     platform::testing::failAllocationsAfter(-1);
     // The teardown's share: whatever the load left behind.
     closeSourceFile(locator);
-    releaseFrames(picture.animation);
-    releaseBitmap(picture.canvas);
+    releaseFrames(core.animation);
+    releaseBitmap(core.canvas);
   }
 
   int load(const Bytes& player) {
     const std::string path = dir.write("player.exe", player);
-    return loadAnimation(locator, picture, path.c_str(), gifMarker);
+    return loadAnimation(locator, core, animationPalette, path.c_str(), gifMarker);
   }
 
   // What CreatePalette was given for animationPalette; null when it is no palette.
   const standin::CreatedPalette* createdPalette() const {
-    const auto found = standin::createdPalettes().find(picture.animationPalette);
+    const auto found = standin::createdPalettes().find(animationPalette);
     return found == standin::createdPalettes().end() ? nullptr : &found->second;
   }
 
   testing::TempDir dir;
   Locator locator;
-  LoadedPicture picture;
+  PlayerCore core;
+  HPALETTE animationPalette = nullptr;
 };
 
 std::vector<std::uint8_t> storageRow(const IndexedBitmap& bitmap, int row) {
@@ -120,13 +121,13 @@ TEST_F(AnimationLoading, LoadsTheFramesAPaletteInTableOrderAndAScreenSizedCanvas
         << "entry " << i;
   }
 
-  EXPECT_EQ(picture.canvas.width, 3);
-  EXPECT_EQ(picture.canvas.height, 2);
-  EXPECT_NE(picture.canvas.pixels, nullptr);
+  EXPECT_EQ(core.canvas.width, 3);
+  EXPECT_EQ(core.canvas.height, 2);
+  EXPECT_NE(core.canvas.pixels, nullptr);
 
   // The frames keep their pixels once the GIF bytes are gone.
-  ASSERT_EQ(picture.animation.frameCount, 1);
-  const AnimationFrame& frame = *picture.animation.frames[0];
+  ASSERT_EQ(core.animation.frameCount, 1);
+  const AnimationFrame& frame = *core.animation.frames[0];
   EXPECT_EQ(frame.delay, 10);
   ASSERT_NE(frame.bitmap.pixels, nullptr);
   EXPECT_EQ(storageRow(frame.bitmap, 1), (std::vector<std::uint8_t>{0, 1, 2}));  // top line
@@ -136,17 +137,18 @@ TEST_F(AnimationLoading, LoadsTheFramesAPaletteInTableOrderAndAScreenSizedCanvas
 TEST_F(AnimationLoading, PaletteHasAnEntryPerGlobalColourInTableOrder) {
   for (int sizeBits : {0, 5, 7}) {
     standin::reset();
-    releaseBitmap(picture.canvas);
-    releaseFrames(picture.animation);
-    picture = LoadedPicture{};
+    releaseBitmap(core.canvas);
+    releaseFrames(core.animation);
+    core = {};
+    animationPalette = nullptr;
     const int count = 2 << sizeBits;
 
     ASSERT_EQ(load(playerWithGif(gifWithTableOnly(sizeBits))), 1) << count << " colours";
 
-    EXPECT_EQ(picture.animation.frameCount, 0);
-    EXPECT_EQ(picture.canvas.width, 5);
-    EXPECT_EQ(picture.canvas.height, 4);
-    EXPECT_NE(picture.canvas.pixels, nullptr);
+    EXPECT_EQ(core.animation.frameCount, 0);
+    EXPECT_EQ(core.canvas.width, 5);
+    EXPECT_EQ(core.canvas.height, 4);
+    EXPECT_NE(core.canvas.pixels, nullptr);
     const standin::CreatedPalette* palette = createdPalette();
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(palette->palVersion, 0x300);
@@ -164,8 +166,8 @@ TEST_F(AnimationLoading, PaletteHasAnEntryPerGlobalColourInTableOrder) {
 TEST_F(AnimationLoading, FailingCreatePaletteGoesUnnoticed) {
   standin::failCall("CreatePalette");
   EXPECT_EQ(load(playerWithGif(threeByTwoGif)), 1);
-  EXPECT_EQ(picture.animationPalette, nullptr);
-  EXPECT_NE(picture.canvas.pixels, nullptr);
+  EXPECT_EQ(animationPalette, nullptr);
+  EXPECT_NE(core.canvas.pixels, nullptr);
   EXPECT_EQ(locator.sourceFile, platform::noFile);
 }
 
@@ -185,13 +187,13 @@ TEST_P(RefusedLoads, LeaveNoPaletteAndNoCanvas) {
   const std::string path = dir.write("player.exe", c.player);
   if (c.allocationsFail) platform::testing::failAllocationsAfter(0);
 
-  EXPECT_EQ(loadAnimation(locator, picture, path.c_str(), gifMarker), 0);
+  EXPECT_EQ(loadAnimation(locator, core, animationPalette, path.c_str(), gifMarker), 0);
 
   EXPECT_EQ(standin::callsNamed("CreatePalette"), std::vector<std::string>{});
-  EXPECT_EQ(picture.animationPalette, nullptr);
-  EXPECT_EQ(picture.canvas.pixels, nullptr);
+  EXPECT_EQ(animationPalette, nullptr);
+  EXPECT_EQ(core.canvas.pixels, nullptr);
   EXPECT_NE(locator.sourceFile, platform::noFile) << "the teardown closes the file";
-  EXPECT_EQ(picture.animation.frameCount, c.framesKept);
+  EXPECT_EQ(core.animation.frameCount, c.framesKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,8 +227,8 @@ TEST_F(AnimationLoading, GifRecordClaimingMoreThanTheFileGetsNoBlock) {
 
 TEST_F(AnimationLoading, FramesOfARefusedGifStayForTheTeardown) {
   ASSERT_EQ(load(playerWithGif(gifWithoutGlobalTable)), 0);
-  ASSERT_EQ(picture.animation.frameCount, 1);
-  const IndexedBitmap& bitmap = picture.animation.frames[0]->bitmap;
+  ASSERT_EQ(core.animation.frameCount, 1);
+  const IndexedBitmap& bitmap = core.animation.frames[0]->bitmap;
   ASSERT_NE(bitmap.pixels, nullptr);
   EXPECT_EQ(storageRow(bitmap, 0), (std::vector<std::uint8_t>{1, 0}));
 }

@@ -1,76 +1,26 @@
+// The player's front end of stepping: its timer, the WAV at frame 0 and
+// what it invalidates, in the calls it makes.
 #include "window/frame_stepper.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/test_animation.h"
 
 namespace tamrivo {
 namespace {
 
 using Calls = std::vector<std::string>;
+using testing::FramePlan;
+using testing::TestAnimation;
 
 const HWND window = reinterpret_cast<HWND>(std::uintptr_t{0x5a10});
 const std::string windowText = "0x5a10";
 const std::string windowAsUserData = std::to_string(0x5a10);
-
-constexpr std::int32_t canvasWidth = 40;
-constexpr std::int32_t canvasHeight = 30;
-
-struct FramePlan {
-  Rect place;  // on the logical screen
-  std::int32_t delay;
-  bool hasPixels = true;
-};
-
-std::uint8_t fillOf(std::size_t frameIndex) {
-  return static_cast<std::uint8_t>(10 * (frameIndex + 1));
-}
-
-// An Animation over frames built in the test; frame i is filled with fillOf(i).
-class TestAnimation {
- public:
-  explicit TestAnimation(const std::vector<FramePlan>& plans) {
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-      const FramePlan& plan = plans[i];
-      auto frame = std::make_unique<AnimationFrame>();
-      frame->left = plan.place.left;
-      frame->top = plan.place.top;
-      frame->width = plan.place.right - plan.place.left;
-      frame->height = plan.place.bottom - plan.place.top;
-      frame->delay = plan.delay;
-      if (plan.hasPixels) {
-        createBitmap(frame->bitmap, frame->width, frame->height);
-        for (std::int32_t b = 0; b < frame->bitmap.stride * frame->height; ++b) {
-          frame->bitmap.pixels[b] = fillOf(i);
-        }
-      } else {
-        initBitmapHeader(frame->bitmap, frame->width, frame->height);
-      }
-      slots_.push_back(frame.get());
-      frames_.push_back(std::move(frame));
-    }
-    animation.screenWidth = canvasWidth;
-    animation.screenHeight = canvasHeight;
-    animation.frames = slots_.empty() ? nullptr : slots_.data();
-    animation.frameCount = static_cast<std::int32_t>(slots_.size());
-    animation.frameCapacity = animation.frameCount;
-  }
-  ~TestAnimation() {
-    for (auto& frame : frames_) releaseBitmap(frame->bitmap);
-  }
-  TestAnimation(const TestAnimation&) = delete;
-  TestAnimation& operator=(const TestAnimation&) = delete;
-
-  Animation animation{};
-
- private:
-  std::vector<std::unique_ptr<AnimationFrame>> frames_;
-  std::vector<AnimationFrame*> slots_;
-};
 
 std::string callbackText() {
   char text[32];
@@ -125,22 +75,24 @@ class FrameStepperTest : public ::testing::Test {
   void SetUp() override {
     standin::reset();
     std::snprintf(sounds.waveTempPath, sizeof sounds.waveTempPath, "%s", "/tmp/tamrivo.wav");
-    createBitmap(canvas, canvasWidth, canvasHeight);
+    createBitmap(core.canvas, testing::testScreenWidth, testing::testScreenHeight);
   }
-  void TearDown() override { releaseBitmap(canvas); }
+  void TearDown() override { releaseBitmap(core.canvas); }
+
+  void use(const TestAnimation& test) { core.animation = test.animation; }
 
   // The first step, as on WM_CREATE, then up to `timerSteps` timers fired,
   // each answered as the window procedure answers WM_TIMER. Stops early when
   // no timer is pending: the animation rests.
-  void run(const Animation& animation, int timerSteps) {
-    stepFrame(stepper, animation, canvas, sounds, window);
+  void run(int timerSteps) {
+    stepFrame(timer, core, sounds, window);
     for (int i = 0; i < timerSteps && standin::firePendingTimer(); ++i) {
-      frameTimerExpired(stepper, animation, canvas, sounds, window);
+      stepFrame(timer, core, sounds, window);
     }
   }
 
-  FrameStepper stepper;
-  IndexedBitmap canvas{};
+  FrameTimer timer;
+  PlayerCore core;
   SoundTempPaths sounds;
 };
 
@@ -167,16 +119,17 @@ class SteppingSequence : public FrameStepperTest,
 TEST_P(SteppingSequence, MakesTheseCallsInThisOrder) {
   const SequenceCase& c = GetParam();
   TestAnimation test(c.frames);
+  use(test);
   standin::setScrollBar(window, SB_HORZ, {0, 100, c.horizontalScroll});
   standin::setScrollBar(window, SB_VERT, {0, 100, c.verticalScroll});
   if (c.timerRefused) standin::failCall("timeSetEvent");
 
-  run(test.animation, c.timerSteps);
+  run(c.timerSteps);
 
   EXPECT_EQ(recordedSteps(), c.expected);
-  EXPECT_EQ(stepper.currentFrameIndex, c.finalIndex);
+  EXPECT_EQ(core.currentFrameIndex, c.finalIndex);
   EXPECT_EQ(standin::pendingTimerCount(), c.pendingTimers);
-  EXPECT_EQ(stepper.frameTimerId != 0, c.pendingTimers == 1);
+  EXPECT_EQ(timer.frameTimerId != 0, c.pendingTimers == 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,14 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                      0}),
     [](const auto& param) { return std::string(param.param.name); });
 
-std::uint8_t canvasPixel(const IndexedBitmap& canvas, std::int32_t x, std::int32_t y) {
-  return canvas.pixels[(canvas.height - 1 - y) * canvas.stride + x];
-}
-
 TEST_F(FrameStepperTest, TenFramesLoopWithEachFramesDelayAndTheWaveAtEveryWrap) {
   std::vector<FramePlan> plans;
   for (int i = 0; i < 10; ++i) plans.push_back({{i, i, i + 10, i + 10}, 3 * i + 2});
   TestAnimation test(plans);
+  use(test);
 
   for (int step = 0; step <= 20; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
@@ -294,90 +244,55 @@ TEST_F(FrameStepperTest, TenFramesLoopWithEachFramesDelayAndTheWaveAtEveryWrap) 
       ASSERT_TRUE(standin::firePendingTimer());
     }
     const std::size_t stepStart = standin::calls().size();
-    stepFrame(stepper, test.animation, canvas, sounds, window);
+    stepFrame(timer, core, sounds, window);
     const int index = step % 10;
-    ASSERT_EQ(stepper.currentFrameIndex, index);
+    ASSERT_EQ(core.currentFrameIndex, index);
     const Calls wave = index == 0 ? Calls{waveStarted} : Calls{};
     const Calls killed = step == 0 ? Calls{} : Calls{kill(static_cast<unsigned>(step))};
     EXPECT_EQ(recordedSteps(stepStart),
               killed + wave + drawnThenArmed(plans[index].place, 10 * (3 * index + 2)));
-    EXPECT_EQ(canvasPixel(canvas, index, index), fillOf(index));
     EXPECT_EQ(standin::pendingTimerCount(), 1);
   }
 }
 
-TEST_F(FrameStepperTest, EachStepPaintsItsFrameOverWhatEarlierFramesLeft) {
-  TestAnimation test({{f0, 5}, {f1, 5}, {f3, 5}});
-  struct Probe {
-    std::int32_t x;
-    std::int32_t y;
-    std::uint8_t afterEachStep[3];  // 0: never drawn there
-  };
-  const Probe probes[] = {
-      {2, 2, {fillOf(0), fillOf(0), fillOf(0)}},  // frame 0 only
-      {12, 7, {0, fillOf(1), fillOf(2)}},         // frames 1 and 2
-      {7, 7, {fillOf(0), fillOf(0), fillOf(2)}},  // frames 0 and 2
-      {29, 24, {0, fillOf(1), fillOf(1)}},        // frame 1's last pixel
-      {30, 25, {0, 0, 0}},                        // just outside frame 1
-  };
-  for (int step = 0; step < 3; ++step) {
-    if (step > 0) {
-      ASSERT_TRUE(standin::firePendingTimer());
-    }
-    stepFrame(stepper, test.animation, canvas, sounds, window);
-    for (const Probe& p : probes) {
-      EXPECT_EQ(canvasPixel(canvas, p.x, p.y), p.afterEachStep[step])
-          << "(" << p.x << ", " << p.y << ") after step " << step;
-    }
-  }
-}
-
-// The waits that timeSetEvent was asked for, in order.
-std::vector<unsigned long> armedWaits() {
-  const std::string call = "timeSetEvent(";
-  std::vector<unsigned long> waits;
-  for (const std::string& text : standin::calls()) {
-    if (text.rfind(call, 0) == 0) waits.push_back(std::stoul(text.substr(call.size())));
-  }
-  return waits;
-}
-
 TEST_F(FrameStepperTest, LongestDelayWaitsItsWholeTimeBeforeTheNextFrame) {
   TestAnimation test({{f0, 65535}, {f1, 5}});
-  stepFrame(stepper, test.animation, canvas, sounds, window);
-  while (stepper.currentFrameIndex == 0) {
+  use(test);
+  stepFrame(timer, core, sounds, window);
+  while (core.currentFrameIndex == 0) {
     ASSERT_TRUE(standin::firePendingTimer()) << "the animation stopped";
-    frameTimerExpired(stepper, test.animation, canvas, sounds, window);
+    stepFrame(timer, core, sounds, window);
   }
-  std::vector<unsigned long> waits = armedWaits();
+  std::vector<UINT> waits = standin::requestedTimerDelays();
   ASSERT_FALSE(waits.empty());
   EXPECT_EQ(waits.back(), 50u);  // frame 1's own wait
   waits.pop_back();
   unsigned long long waited = 0;
-  for (const unsigned long wait : waits) {
+  for (const UINT wait : waits) {
     EXPECT_LE(wait, 65535u);
     waited += wait;
   }
   EXPECT_EQ(waited, 655350u);
+  EXPECT_EQ(standin::callsNamed("InvalidateRect").size(), 2u) << "the pieces draw nothing";
 }
 
 TEST_F(FrameStepperTest, ArmingCancelsThePendingTimerAndPassesTheDelayAsItIs) {
-  EXPECT_EQ(armFrameTimer(stepper, 120, window), 1u);
-  EXPECT_EQ(stepper.frameTimerId, 1u);
-  EXPECT_EQ(armFrameTimer(stepper, 0, window), 0u);
+  EXPECT_EQ(armFrameTimer(timer, 120, window), 1u);
+  EXPECT_EQ(timer.frameTimerId, 1u);
+  EXPECT_EQ(armFrameTimer(timer, 0, window), 0u);
   EXPECT_EQ(standin::calls(), (Calls{arm(120), kill(1), arm(0)}));
-  EXPECT_EQ(stepper.frameTimerId, 0u);
+  EXPECT_EQ(timer.frameTimerId, 0u);
   EXPECT_EQ(standin::pendingTimerCount(), 0);
 }
 
 TEST_F(FrameStepperTest, CancellingWithoutATimerKillsNothing) {
-  cancelFrameTimer(stepper);
+  cancelFrameTimer(timer);
   EXPECT_EQ(standin::calls(), Calls{});
-  armFrameTimer(stepper, 30, window);
-  cancelFrameTimer(stepper);
-  cancelFrameTimer(stepper);
+  armFrameTimer(timer, 30, window);
+  cancelFrameTimer(timer);
+  cancelFrameTimer(timer);
   EXPECT_EQ(standin::calls(), (Calls{arm(30), kill(1)}));
-  EXPECT_EQ(stepper.frameTimerId, 0u);
+  EXPECT_EQ(timer.frameTimerId, 0u);
 }
 
 TEST_F(FrameStepperTest, TimerCallbackOnlyPostsTheTimerMessage) {

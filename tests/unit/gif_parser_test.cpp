@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gif/decode_budget.h"
-#include "platform/posix/testing_hooks.h"
+#include "knobs/failure_knobs.h"
 #include "support/gif_testing.h"
 
 namespace tamrivo {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/posix/testing_hooks.h"
+#include "knobs/failure_knobs.h"
 #include "platform/win32.h"
 #include "window/draw_bitmap.h"
 
@@ -99,18 +99,25 @@ TEST_F(Bitmap, ReleaseOfAnEmptyBitmapDoesNothing) {
   EXPECT_EQ(empty.pixels, nullptr);
 }
 
-TEST_F(Bitmap, DrawIsOneStretchDIBitsAtItsOwnSize) {
-  standin::reset();
+// The player draws at the bitmap's own size, the maker's preview scaled up
+// or down: the whole bitmap each time, into the area asked for.
+TEST_F(Bitmap, DrawIsOneStretchDIBitsOfTheWholeBitmapIntoTheArea) {
   createBitmap(bitmap, 5, 3);
   HDC dc = reinterpret_cast<HDC>(0x10);
-  const int result = drawBitmap(bitmap, dc, -7, -2);
-  ASSERT_EQ(standin::calls().size(), 1u);
-  std::ostringstream expected;
-  expected << "StretchDIBits(0x10, -7, -2, 5, 3, 0, 0, 5, 3, 0x" << std::hex
-           << reinterpret_cast<std::uintptr_t>(bitmap.pixels) << ", 0x"
-           << reinterpret_cast<std::uintptr_t>(bitmapInfo(bitmap)) << std::dec << ", 1, 13369376)";
-  EXPECT_EQ(standin::calls()[0], expected.str());
-  EXPECT_EQ(result, 3);
+  const struct { int x, y, width, height; } areas[] = {{-7, -2, 5, 3}, {4, 6, 15, 9}, {0, 1, 2, 1}};
+  for (const auto& area : areas) {
+    standin::reset();
+    const int result = drawBitmap(bitmap, dc, area.x, area.y, area.width, area.height);
+    ASSERT_EQ(standin::calls().size(), 1u);
+    std::ostringstream expected;
+    expected << "StretchDIBits(0x10, " << area.x << ", " << area.y << ", " << area.width << ", "
+             << area.height << ", 0, 0, 5, 3, 0x" << std::hex
+             << reinterpret_cast<std::uintptr_t>(bitmap.pixels) << ", 0x"
+             << reinterpret_cast<std::uintptr_t>(bitmapInfo(bitmap)) << std::dec
+             << ", 1, 13369376)";
+    EXPECT_EQ(standin::calls()[0], expected.str());
+    EXPECT_EQ(result, 3);
+  }
 }
 
 }  // namespace

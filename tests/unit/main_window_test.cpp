@@ -75,7 +75,9 @@ class MainWindow : public ::testing::Test {
     const std::string path = dir_.write(
         "player.exe",
         testing::playerFile({testing::payloadRecord("GIF_BEGINS_HERE", testing::twoFrameGif)}));
-    ASSERT_EQ(loadAnimation(player.locator, player.picture, path.c_str(), gifMarker), 1);
+    ASSERT_EQ(loadAnimation(player.locator, player.core, player.animationPalette, path.c_str(),
+                            gifMarker),
+              1);
     std::strcpy(player.sounds.midiTempPath, midiPath);
     std::strcpy(player.sounds.waveTempPath, wavePath);
   }
@@ -92,7 +94,7 @@ class MainWindow : public ::testing::Test {
     return Calls(standin::calls().begin() + static_cast<std::ptrdiff_t>(mark_),
                  standin::calls().end());
   }
-  HPALETTE palette() const { return processPlayer.picture.animationPalette; }
+  HPALETTE palette() const { return processPlayer.animationPalette; }
 
  private:
   testing::FreshProcessPlayer fresh_;
@@ -105,7 +107,7 @@ TEST_F(MainWindow, CreateShowsTheFirstFrameThenStartsTheTune) {
   EXPECT_TRUE(callsMatch(
       callsOfLastMessage(),
       Calls{waveStarted} + frameDrawn() + Calls{timerArmed(100), midiOpened(), midiPlayed(1)}));
-  EXPECT_EQ(processPlayer.stepper.currentFrameIndex, 0);
+  EXPECT_EQ(processPlayer.core.currentFrameIndex, 0);
 }
 
 // Every row of the table runs on a window that WM_CREATE has set going:
@@ -236,7 +238,7 @@ TEST_F(MainWindow, SizeSetsTheScrollBarsForThePictureSize) {
 TEST_F(MainWindow, PaintDrawsTheCanvasAtMinusTheScrollPositionsThroughThePalette) {
   standin::setScrollBar(window, SB_HORZ, {0, 100, 7});
   standin::setScrollBar(window, SB_VERT, {0, 100, 5});
-  const IndexedBitmap& canvas = processPlayer.picture.canvas;
+  const IndexedBitmap& canvas = processPlayer.core.canvas;
   EXPECT_EQ(deliver(WM_PAINT), 0);
   EXPECT_TRUE(callsMatch(
       callsOfLastMessage(),
@@ -274,7 +276,7 @@ TEST_F(MainWindow, PaletteChangeRealisesThePaletteEvenWhenTheChangeWasItsOwn) {
 TEST_F(MainWindow, AboutRunsTheModalBoxWhileTimerMessagesStillStepTheAnimation) {
   // A window that the stand-in knows, so that posted messages reach it.
   registerMainWindowClass(appInstance, appInstance);
-  ASSERT_EQ(createMainWindow(appInstance, 1, processPlayer.picture.animation), 1);
+  ASSERT_EQ(createMainWindow(appInstance, 1, processPlayer.core.animation), 1);
   const HWND created = standin::createdWindow();
   standin::firePendingTimer();  // its WM_TIMER waits in the queue
   int userActions = 0;
@@ -290,7 +292,7 @@ TEST_F(MainWindow, AboutRunsTheModalBoxWhileTimerMessagesStillStepTheAnimation) 
           frameDrawn(created) +
           Calls{timerArmed(200, created), "PostMessageA(0x*, 273, 1, 0)", "EndDialog(0x*, 1)"}));
   EXPECT_EQ(userActions, 1);
-  EXPECT_EQ(processPlayer.stepper.currentFrameIndex, 1);
+  EXPECT_EQ(processPlayer.core.currentFrameIndex, 1);
 }
 
 TEST_F(MainWindow, ClassHasTheProcedureIconCursorWhiteBackgroundAndMenu) {
@@ -313,8 +315,8 @@ TEST_F(MainWindow, ClassRegistrationThatFailsGivesZero) {
 
 TEST_F(MainWindow, WindowIsSizedSoItsInnerAreaIsThePictureAndShownWithTheStartUpCommand) {
   // The 356 × 245 of a larger animation, with metrics of their own.
-  processPlayer.picture.animation.screenWidth = 356;
-  processPlayer.picture.animation.screenHeight = 245;
+  processPlayer.core.animation.screenWidth = 356;
+  processPlayer.core.animation.screenHeight = 245;
   standin::setSystemMetric(SM_CXFRAME, 3);
   standin::setSystemMetric(SM_CYFRAME, 5);
   standin::setSystemMetric(SM_CYCAPTION, 18);
@@ -323,7 +325,7 @@ TEST_F(MainWindow, WindowIsSizedSoItsInnerAreaIsThePictureAndShownWithTheStartUp
   const std::size_t mark = standin::calls().size();
   constexpr int showMaximized = 3;
 
-  EXPECT_EQ(createMainWindow(appInstance, showMaximized, processPlayer.picture.animation), 1);
+  EXPECT_EQ(createMainWindow(appInstance, showMaximized, processPlayer.core.animation), 1);
   const HWND created = standin::createdWindow();
   const Calls calls(standin::calls().begin() + static_cast<std::ptrdiff_t>(mark),
                     standin::calls().end());
@@ -349,7 +351,7 @@ TEST_F(MainWindow, WindowIsSizedSoItsInnerAreaIsThePictureAndShownWithTheStartUp
 TEST_F(MainWindow, WindowThatCannotBeCreatedIsNeitherShownNorUpdated) {
   registerMainWindowClass(appInstance, appInstance);
   standin::failCall("CreateWindowExA");
-  EXPECT_EQ(createMainWindow(appInstance, 1, processPlayer.picture.animation), 0);
+  EXPECT_EQ(createMainWindow(appInstance, 1, processPlayer.core.animation), 0);
   EXPECT_TRUE(standin::callsNamed("ShowWindow").empty());
   EXPECT_TRUE(standin::callsNamed("UpdateWindow").empty());
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "maker/choices.h"
 #include "maker/job_tickets.h"
@@ -158,33 +159,55 @@ class MakerPreview : public ::testing::Test {
 
 TEST_F(MakerPreview, StepsWithThePlayersTimerAndDelays) {
   ASSERT_TRUE(showPreview(preview, testing::twoFrameGif, view));
-  EXPECT_EQ(testing::pixelsTopDown(preview.picture.canvas), (Bytes{0, 1, 2, 3, 2, 1}));
-  EXPECT_EQ(preview.stepper.currentFrameIndex, 0);
-  const UINT firstTimer = preview.stepper.frameTimerId;
+  EXPECT_EQ(testing::pixelsTopDown(preview.core.canvas), (Bytes{0, 1, 2, 3, 2, 1}));
+  EXPECT_EQ(preview.core.currentFrameIndex, 0);
+  const UINT firstTimer = preview.timer.frameTimerId;
   ASSERT_NE(firstTimer, 0u);
   ASSERT_EQ(standin::callsNamed("timeSetEvent").size(), 1u);
   EXPECT_EQ(standin::callsNamed("timeSetEvent")[0].rfind("timeSetEvent(100, ", 0), 0u)
       << "the first frame's delay of 10 hundredths";
 
   stepPreview(preview, view, firstTimer + 1);
-  EXPECT_EQ(preview.stepper.currentFrameIndex, 0) << "a timer that is not the pending one";
+  EXPECT_EQ(preview.core.currentFrameIndex, 0) << "a timer that is not the pending one";
   stepPreview(preview, view, firstTimer);
-  EXPECT_EQ(preview.stepper.currentFrameIndex, 1);
+  EXPECT_EQ(preview.core.currentFrameIndex, 1);
   ASSERT_EQ(standin::callsNamed("timeSetEvent").size(), 2u);
   EXPECT_EQ(standin::callsNamed("timeSetEvent")[1].rfind("timeSetEvent(200, ", 0), 0u);
   EXPECT_TRUE(standin::callsNamed("PlaySoundW").empty()) << "the preview plays no sound";
+  EXPECT_EQ(standin::callsNamed("InvalidateRect"),
+            std::vector<std::string>(2, "InvalidateRect(0x7e10, null, 0)"))
+      << "each frame repaints the whole view, where the canvas is scaled";
+  EXPECT_TRUE(standin::callsNamed("GetScrollPos").empty()) << "the view has no scroll bars";
+}
+
+// The timer service takes at most 65,535 ms under Wine: a 70 s frame is
+// waited for in pieces, all of it, as the player waits for it.
+TEST_F(MakerPreview, WaitsTheWholeOfAFrameLongerThanTheTimerTakes) {
+  const Bytes gif = testing::gifHeader(3, 2, 0x81) + testing::graphicControl(7000) +
+                    testing::image(0, 0, 3, 2) + testing::graphicControl(5) +
+                    testing::image(0, 0, 3, 2, 2) + testing::trailer;
+  ASSERT_TRUE(showPreview(preview, gif, view));
+  while (preview.core.currentFrameIndex == 0) {
+    const UINT pending = preview.timer.frameTimerId;
+    ASSERT_TRUE(standin::firePendingTimer()) << "the preview stopped on frame 0";
+    stepPreview(preview, view, pending);
+  }
+  EXPECT_EQ(standin::requestedTimerDelays(), (std::vector<UINT>{65535, 70000 - 65535, 50}))
+      << "frame 0's 70 s in two pieces, then frame 1's own wait";
+  EXPECT_EQ(standin::callsNamed("InvalidateRect").size(), 2u) << "the pieces draw nothing";
+  EXPECT_EQ(testing::pixelsTopDown(preview.core.canvas), (Bytes{2, 3, 0, 1, 2, 3}));
 }
 
 TEST_F(MakerPreview, AnotherGifStartsFromItsFirstFrameAndTheOldTimerStops) {
   ASSERT_TRUE(showPreview(preview, testing::twoFrameGif, view));
-  const UINT oldTimer = preview.stepper.frameTimerId;
+  const UINT oldTimer = preview.timer.frameTimerId;
   ASSERT_TRUE(showPreview(preview, testing::threeByTwoGif, view));
   EXPECT_EQ(standin::pendingTimerCount(), 0) << "one frame arms no timer, the old one is gone";
   EXPECT_EQ(standin::callsNamed("timeKillEvent"),
             (std::vector<std::string>{"timeKillEvent(" + std::to_string(oldTimer) + ")"}));
-  EXPECT_EQ(preview.stepper.currentFrameIndex, 0);
+  EXPECT_EQ(preview.core.currentFrameIndex, 0);
   stepPreview(preview, view, oldTimer);
-  EXPECT_EQ(preview.stepper.currentFrameIndex, 0) << "a message of the old timer steps nothing";
+  EXPECT_EQ(preview.core.currentFrameIndex, 0) << "a message of the old timer steps nothing";
 }
 
 TEST_F(MakerPreview, ShowsNothingOfWhatThePlayerWouldNotShow) {
@@ -194,7 +217,7 @@ TEST_F(MakerPreview, ShowsNothingOfWhatThePlayerWouldNotShow) {
     ASSERT_TRUE(showPreview(preview, testing::twoFrameGif, view));
     EXPECT_FALSE(showPreview(preview, gif, view));
     EXPECT_FALSE(preview.showing);
-    EXPECT_EQ(preview.picture.canvas.pixels, nullptr);
+    EXPECT_EQ(preview.core.canvas.pixels, nullptr);
     EXPECT_EQ(standin::pendingTimerCount(), 0);
   }
 }

@@ -156,7 +156,7 @@ class PlayerLife : public ::testing::Test {
     EXPECT_FALSE(fs::exists(midiFile()));
     EXPECT_FALSE(fs::exists(waveFile()));
     EXPECT_EQ(processPlayer.locator.sourceFile, platform::noFile);
-    EXPECT_EQ(processPlayer.picture.animation.frames, nullptr);
+    EXPECT_EQ(processPlayer.core.animation.frames, nullptr);
     for (const auto& [handle, palette] : standin::createdPalettes()) {
       EXPECT_TRUE(palette.deleted) << handleText(handle);
     }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "knobs/failure_knobs.h"
 #include "platform/files.h"
-#include "platform/posix/testing_hooks.h"
 #include "support/player_file.h"
 #include "support/sound_files.h"
 #include "support/temp_dir.h"

@@ -7,11 +7,25 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/posix/testing_hooks.h"
+#ifdef TAMRIVO_FAILURE_KNOBS
+#include "knobs/failure_knobs.h"
+#endif
 
 namespace tamrivo::platform {
 
 namespace {
+#ifdef TAMRIVO_FAILURE_KNOBS
+// The test build of these services: its knobs make memory or the disk run
+// short, and place the Windows directory.
+using testing::allocationRefused;
+using testing::diskRoomFor;
+using testing::windowsDirectoryValue;
+#else
+constexpr bool allocationRefused(std::size_t /*bytes*/) { return false; }
+constexpr std::uint32_t diskRoomFor(std::uint32_t count) { return count; }
+constexpr const char* windowsDirectoryValue() { return "/tmp"; }
+#endif
+
 std::uint32_t copyResult(const char* value, char* into, std::uint32_t capacity) {
   const std::size_t length = std::strlen(value);
   if (length + 1 > capacity) return static_cast<std::uint32_t>(length + 1);
@@ -66,7 +80,7 @@ bool readFile(FileHandle file, void* into, std::uint32_t count, std::uint32_t& d
 bool writeFile(FileHandle file, const void* from, std::uint32_t count, std::uint32_t& written) {
   written = 0;
   const auto* at = static_cast<const unsigned char*>(from);
-  const std::uint32_t fitting = testing::takeDiskSpace(count);
+  const std::uint32_t fitting = diskRoomFor(count);
   while (written < fitting) {
     const ssize_t put = ::write(static_cast<int>(file), at + written, fitting - written);
     if (put <= 0) return false;
@@ -96,12 +110,11 @@ std::uint32_t environmentVariable(const char* name, char* into, std::uint32_t ca
 }
 
 std::uint32_t windowsDirectory(char* into, std::uint32_t capacity) {
-  return copyResult(testing::windowsDirectoryValue(), into, capacity);
+  return copyResult(windowsDirectoryValue(), into, capacity);
 }
 
 void* allocateBlock(std::size_t bytes, BlockContents contents) {
-  testing::noteAllocationRequest(bytes);
-  if (testing::allocationTooLarge(bytes) || testing::allocationShouldFail()) return nullptr;
+  if (allocationRefused(bytes)) return nullptr;
   // A zero-byte request still gives a distinct block, as GlobalAlloc does.
   const std::size_t size = bytes == 0 ? 1 : bytes;
   return contents == BlockContents::cleared ? std::calloc(1, size) : std::malloc(size);

@@ -1,6 +1,6 @@
 #pragma once
 // Window rectangles, system metrics, standard scroll bars and invalidation.
-#include "platform/standin/types.h"
+#include "standin/types.h"
 
 using LPINT = int*;
 using LPRECT = RECT*;

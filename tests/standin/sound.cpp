@@ -1,9 +1,9 @@
-#include "platform/standin/sound.h"
+#include "standin/sound.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "platform/standin/recorder.h"
+#include "standin/recorder.h"
 
 namespace standin {
 namespace {

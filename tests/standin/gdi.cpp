@@ -1,6 +1,6 @@
-#include "platform/standin/gdi.h"
+#include "standin/gdi.h"
 
-#include "platform/standin/recorder.h"
+#include "standin/recorder.h"
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,

@@ -1,10 +1,10 @@
-#include "platform/standin/scrolling.h"
+#include "standin/scrolling.h"
 
 #include <algorithm>
 #include <map>
 #include <sstream>
 
-#include "platform/standin/recorder.h"
+#include "standin/recorder.h"
 
 namespace standin {
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/standin/types.h"
+#include "standin/types.h"
 
 struct PALETTEENTRY {
   BYTE peRed;

@@ -1,6 +1,8 @@
 #pragma once
 // One-shot multimedia timers, and the message post that their callbacks make.
-#include "platform/standin/types.h"
+#include <vector>
+
+#include "standin/types.h"
 
 using MMRESULT = UINT;
 using TIMECALLBACK = void CALLBACK(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1,
@@ -21,6 +23,8 @@ namespace standin {
 
 // Timers that were set and have neither fired nor been killed.
 int pendingTimerCount();
+// The delays that timeSetEvent was asked for, oldest first, refused ones too.
+const std::vector<UINT>& requestedTimerDelays();
 // Fires the oldest pending timer: it stops being pending and its callback
 // runs, as on the timer service's thread. False when none is pending.
 bool firePendingTimer();

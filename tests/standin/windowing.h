@@ -3,7 +3,7 @@
 // the window manager that the player uses.
 #include <functional>
 
-#include "platform/standin/types.h"
+#include "standin/types.h"
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);

@@ -2,7 +2,7 @@
 // Waveform sound and the MCI sequencer device.
 #include <vector>
 
-#include "platform/standin/types.h"
+#include "standin/types.h"
 
 inline constexpr DWORD SND_ASYNC = 0x0001;
 inline constexpr DWORD SND_NODEFAULT = 0x0002;

@@ -1,4 +1,4 @@
-#include "platform/standin/recorder.h"
+#include "standin/recorder.h"
 
 #include <set>
 

@@ -1,9 +1,9 @@
-#include "platform/standin/timers.h"
+#include "standin/timers.h"
 
 #include <map>
 
-#include "platform/standin/recorder.h"
-#include "platform/standin/windowing.h"
+#include "standin/recorder.h"
+#include "standin/windowing.h"
 
 namespace standin {
 namespace {
@@ -23,16 +23,20 @@ constexpr UINT longestDelay = 65535;
 constexpr UINT firstTimerId = 1;
 UINT nextTimerId = firstTimerId;
 std::map<UINT, PendingTimer> pending;  // by identifier, so the oldest comes first
+std::vector<UINT> requestedDelays;
 
 void reset() {
   nextTimerId = firstTimerId;
   pending.clear();
+  requestedDelays.clear();
 }
 const bool registered = onReset(&reset);
 
 }  // namespace
 
 int pendingTimerCount() { return static_cast<int>(pending.size()); }
+
+const std::vector<UINT>& requestedTimerDelays() { return requestedDelays; }
 
 bool firePendingTimer() {
   if (pending.empty()) return false;
@@ -47,6 +51,7 @@ bool firePendingTimer() {
 MMRESULT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK fptc, DWORD_PTR dwUser,
                       UINT fuEvent) {
   standin::record("timeSetEvent", uDelay, uResolution, fptc, dwUser, fuEvent);
+  standin::requestedDelays.push_back(uDelay);
   if (uDelay == 0 || uDelay > standin::longestDelay || standin::shouldFail("timeSetEvent"))
     return 0;
   const UINT id = standin::nextTimerId++;

@@ -1,4 +1,4 @@
-#include "platform/standin/windowing.h"
+#include "standin/windowing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "platform/standin/recorder.h"
-#include "platform/standin/scrolling.h"
+#include "standin/recorder.h"
+#include "standin/scrolling.h"
 
 namespace standin {
 namespace {

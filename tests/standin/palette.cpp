@@ -1,9 +1,9 @@
-#include "platform/standin/palette.h"
+#include "standin/palette.h"
 
 #include <cstdint>
 #include <sstream>
 
-#include "platform/standin/recorder.h"
+#include "standin/recorder.h"
 
 namespace standin {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/standin/types.h"
+#include "standin/types.h"
 
 struct BITMAPINFOHEADER {
   DWORD biSize;
