@@ -13,6 +13,13 @@ namespace tamrivo::testing {
 inline constexpr std::int32_t testScreenWidth = 40;
 inline constexpr std::int32_t testScreenHeight = 30;
 
+// Frame places on the test screen, some overlapping, for the stepping tests'
+// plans.
+inline constexpr Rect f0{0, 0, 10, 10};
+inline constexpr Rect f1{10, 5, 30, 25};
+inline constexpr Rect f2{20, 10, 40, 30};
+inline constexpr Rect f3{5, 5, 15, 15};
+
 struct FramePlan {
   Rect place;  // on the logical screen
   std::int32_t delay;

@@ -15,6 +15,10 @@ namespace tamrivo {
 namespace {
 
 using Calls = std::vector<std::string>;
+using testing::f0;
+using testing::f1;
+using testing::f2;
+using testing::f3;
 using testing::FramePlan;
 using testing::TestAnimation;
 
@@ -95,11 +99,6 @@ class FrameStepperTest : public ::testing::Test {
   PlayerCore core;
   SoundTempPaths sounds;
 };
-
-constexpr Rect f0{0, 0, 10, 10};
-constexpr Rect f1{10, 5, 30, 25};
-constexpr Rect f2{20, 10, 40, 30};
-constexpr Rect f3{5, 5, 15, 15};
 
 struct SequenceCase {
   const char* name;

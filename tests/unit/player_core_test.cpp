@@ -11,6 +11,10 @@
 namespace tamrivo {
 namespace {
 
+using testing::f0;
+using testing::f1;
+using testing::f2;
+using testing::f3;
 using testing::fillOf;
 using testing::FramePlan;
 using testing::TestAnimation;
@@ -41,11 +45,6 @@ class PlayerCoreTest : public ::testing::Test {
 
   PlayerCore core;
 };
-
-constexpr Rect f0{0, 0, 10, 10};
-constexpr Rect f1{10, 5, 30, 25};
-constexpr Rect f2{20, 10, 40, 30};
-constexpr Rect f3{5, 5, 15, 15};
 
 struct AdvanceCase {
   const char* name;

@@ -125,10 +125,7 @@ class LayoutReader {
   // Frames up to the last one with data of its own.
   std::size_t framesWithData() const {
     std::size_t frames = layout_.frameData.size();
-    while (frames > 0 && layout_.frameData[frames - 1].empty() &&
-           !(frames == 1 && defaultIsFrame_ && dataSeen_)) {
-      --frames;
-    }
+    while (frames > 0 && layout_.frameData[frames - 1].empty()) --frames;
     return frames;
   }
 
@@ -171,7 +168,7 @@ class LayoutReader {
     format.colourType = data[9];
     format.interlaced = data[12] == 1;
     if (width == 0 || height == 0 || width > longestChunk || height > longestChunk) {
-      return Problem{"the PNG's image of " + std::to_string(width) + "x" + std::to_string(height) +
+      return Problem{"the PNG's image of " + sizeText(width, height) +
                      " is not a size a PNG can have"};
     }
     if (Check problem = canvasSizeProblem("the PNG", width, height)) return problem;
@@ -256,8 +253,7 @@ class LayoutReader {
     const std::int64_t left = be32(data + 12);
     const std::int64_t top = be32(data + 16);
     const std::string name = "the APNG's " + frameName(index);
-    const std::string place = std::to_string(width) + "x" + std::to_string(height) + " at " +
-                              std::to_string(left) + "," + std::to_string(top);
+    const std::string place = placeText(width, height, left, top);
     if ((width == 0 || height == 0) && index > 0) {
       endAnimation(name + " is empty (" + place +
                    "); the animation ends before it, as in a browser");
@@ -301,6 +297,7 @@ class LayoutReader {
     if (imageDataEnded_) return Problem{"the PNG's IDAT chunks are not one run"};
     dataSeen_ = true;
     layout_.defaultImage.push_back(chunk.data);
+    if (defaultIsFrame_) layout_.frameData.front().push_back(chunk.data);
     return std::nullopt;
   }
 
@@ -330,7 +327,6 @@ class LayoutReader {
       layout_.frameData.assign(1, layout_.defaultImage);
       return std::nullopt;
     }
-    if (defaultIsFrame_) layout_.frameData.front() = layout_.defaultImage;
     const std::size_t held = placed.frames.size();
     if (!ended_ && held < layout_.animation->first) {
       placed.warnings.push_back("the APNG's acTL chunk counts " +

@@ -13,11 +13,16 @@ namespace {
 
 constexpr std::uint64_t rgbaBytes = 4;
 
+}  // namespace
+
 std::string sizeText(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-}  // namespace
+std::string placeText(std::int64_t width, std::int64_t height, std::int64_t left,
+                      std::int64_t top) {
+  return sizeText(width, height) + " at " + std::to_string(left) + "," + std::to_string(top);
+}
 
 Check canvasSizeProblem(const std::string& name, std::int64_t width, std::int64_t height) {
   if (width * height <= largestPicture) return std::nullopt;

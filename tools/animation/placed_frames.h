@@ -44,6 +44,10 @@ Check canvasSizeProblem(const std::string& name, std::int64_t width, std::int64_
 // each frame decodes to. Checked before a pixel is decoded.
 Check decodeBudgetProblem(const std::string& name, const FrameLayout& layout);
 
+// "640x480", and a frame's place: "16x16 at 8,0".
+std::string sizeText(std::int64_t width, std::int64_t height);
+std::string placeText(std::int64_t width, std::int64_t height, std::int64_t left, std::int64_t top);
+
 // A chunk's type for a message: as it is when it is printable, else quoted
 // with escapes ("\x00IDA").
 std::string chunkName(std::string_view type);

@@ -32,10 +32,6 @@ struct Chunk {
   std::span<const std::uint8_t> data;
 };
 
-std::string sizeText(std::int64_t width, std::int64_t height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
-
 // The WebP's chunks one by one, each checked to lie within the RIFF data.
 class ChunkWalk {
  public:
@@ -87,8 +83,7 @@ Check frameProblem(const Chunk& chunk, const WebpLayout& layout) {
   if (!layout.canvas || left + width > layout.canvas->first ||
       top + height > layout.canvas->second) {
     return Problem{"the WebP's frame " + std::to_string(layout.frames + 1) + " (" +
-                   sizeText(width, height) + " at " + std::to_string(left) + "," +
-                   std::to_string(top) + ") reaches outside the canvas"};
+                   placeText(width, height, left, top) + ") reaches outside the canvas"};
   }
   return std::nullopt;
 }
