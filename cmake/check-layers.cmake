@@ -6,17 +6,18 @@
 # services take natively (the stand-in, the failure knobs) lives in tests/.
 #   cmake -DROOT=<source dir> -P check-layers.cmake
 
-set(core_reach "platform/files.h")
+set(core_reach base/ "platform/files.h")
 # Natively the Windows API is the stand-in's, and the test build of the POSIX
 # file services consults the failure knobs.
+set(allowed_base base/)
 set(allowed_platform "platform/" "standin/windows_standin.h" "knobs/failure_knobs.h")
 set(allowed_picture picture/ ${core_reach})
 set(allowed_payload payload/ ${core_reach})
 set(allowed_gif gif/ payload/ picture/ ${core_reach})
 set(allowed_player_core player_core/ gif/ picture/ ${core_reach})
-set(allowed_sound sound/ payload/ platform/)
-set(allowed_window window/ sound/ player_core/ gif/ payload/ picture/ platform/)
-set(allowed_shell shell/ window/ sound/ player_core/ gif/ payload/ picture/ platform/)
+set(allowed_sound sound/ payload/ platform/ base/)
+set(allowed_window window/ sound/ player_core/ gif/ payload/ picture/ platform/ base/)
+set(allowed_shell shell/ window/ sound/ player_core/ gif/ payload/ picture/ platform/ base/)
 set(core_users gif/ payload/ picture/ ${core_reach})
 set(allowed_tests/standin standin/ platform/wide_text.h)
 set(allowed_tests/knobs knobs/)
@@ -39,7 +40,7 @@ set(allowed_fuzz ${core_users} tools/ support/ reference/ knobs/)
 
 set(failures "")
 set(tool_rooms tools/player_file tools/sound tools/gif tools/convert tools/animation tools/pack tools/demo tools/cli)
-foreach(folder platform picture payload gif player_core sound window shell ${tool_rooms} maker bench
+foreach(folder base platform picture payload gif player_core sound window shell ${tool_rooms} maker bench
         fuzz tests/standin tests/knobs)
   set(base "${ROOT}/src/${folder}")
   if(folder MATCHES "^(tools/.*|tests/.*|maker|bench|fuzz)$")
@@ -52,7 +53,7 @@ foreach(folder platform picture payload gif player_core sound window shell ${too
       string(REGEX REPLACE "^#include [<\"]([^>\"]+)[>\"].*" "\\1" included "${line}")
       set(known FALSE)
       set(fits FALSE)
-      foreach(layer shell window sound player_core gif payload picture platform tools maker support
+      foreach(layer shell window sound player_core gif payload picture platform base tools maker support
               reference standin knobs)
         if(included MATCHES "^${layer}/")
           set(known TRUE)

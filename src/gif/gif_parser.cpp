@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "gif/decode_budget.h"
+#include "base/limits.h"
 #include "gif/gif_scanner.h"
 #include "gif/lzw_decoder.h"
 #include "gif/row_sink.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "payload/head_search.h"
 
 namespace tamrivo {
@@ -95,9 +96,7 @@ std::int32_t readLength(Locator& locator) {
       delivered != sizeof bytes) {
     return -1;
   }
-  const std::uint32_t length =
-      bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-  return static_cast<std::int32_t>(length);
+  return static_cast<std::int32_t>(littleEndian32(bytes));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "payload/sound_headers.h"
 
+#include "base/byte_order.h"
+
 namespace tamrivo {
 
 namespace {
@@ -13,21 +15,16 @@ constexpr std::uint32_t pcmTag = 1;
 constexpr std::uint32_t mostChannels = 64;
 constexpr std::uint32_t midiHeaderFieldsSize = 6;
 
-std::uint32_t le16(const std::uint8_t* at) { return at[0] | std::uint32_t{at[1]} << 8; }
-std::uint32_t le32(const std::uint8_t* at) { return le16(at) | le16(at + 2) << 16; }
-std::uint32_t be16(const std::uint8_t* at) { return std::uint32_t{at[0]} << 8 | at[1]; }
-std::uint32_t be32(const std::uint8_t* at) { return be16(at) << 16 | be16(at + 2); }
-
 bool named(const std::uint8_t* at, const char* name) {
-  return le32(at) == le32(reinterpret_cast<const std::uint8_t*>(name));
+  return littleEndian32(at) == littleEndian32(reinterpret_cast<const std::uint8_t*>(name));
 }
 
 bool formatSound(const std::uint8_t* fields, std::uint32_t size) {
   if (size < formatFieldsSize) return false;
-  const std::uint32_t channels = le16(fields + 2);
-  if (channels == 0 || channels > mostChannels || le16(fields + 12) == 0) return false;
-  return le16(fields) == pcmTag ||
-         (size >= codecFieldsSize && codecFieldsSize + le16(fields + 16) <= size);
+  const std::uint32_t channels = littleEndian16(fields + 2);
+  if (channels == 0 || channels > mostChannels || littleEndian16(fields + 12) == 0) return false;
+  return littleEndian16(fields) == pcmTag ||
+         (size >= codecFieldsSize && codecFieldsSize + littleEndian16(fields + 16) <= size);
 }
 
 }  // namespace
@@ -35,13 +32,13 @@ bool formatSound(const std::uint8_t* fields, std::uint32_t size) {
 bool waveHeaderSound(const std::uint8_t* wave, std::uint32_t size) {
   if (size < riffChunksStart || !named(wave, "RIFF") || !named(wave + 8, "WAVE")) return false;
   // Windows looks for the chunks within the RIFF chunk's own length.
-  const std::uint32_t riffLength = le32(wave + 4);
+  const std::uint32_t riffLength = littleEndian32(wave + 4);
   const std::uint32_t end =
       riffLength < size - chunkHeaderSize ? chunkHeaderSize + riffLength : size;
   bool formatSeen = false;
   for (std::uint32_t at = riffChunksStart; at + chunkHeaderSize <= end;) {
     const std::uint8_t* chunk = wave + at;
-    const std::uint32_t length = le32(chunk + 4);
+    const std::uint32_t length = littleEndian32(chunk + 4);
     if (length > end - at - chunkHeaderSize) return false;
     if (!formatSeen && named(chunk, "fmt ")) {
       if (!formatSound(chunk + chunkHeaderSize, length)) return false;
@@ -56,12 +53,12 @@ bool waveHeaderSound(const std::uint8_t* wave, std::uint32_t size) {
 
 bool midiChunksSound(const std::uint8_t* midi, std::uint32_t size) {
   if (size < chunkHeaderSize + midiHeaderFieldsSize || !named(midi, "MThd")) return false;
-  const std::uint32_t headerLength = be32(midi + 4);
+  const std::uint32_t headerLength = bigEndian32(midi + 4);
   if (headerLength < midiHeaderFieldsSize || headerLength > size - chunkHeaderSize) return false;
-  std::uint32_t tracks = be16(midi + 10);
+  std::uint32_t tracks = bigEndian16(midi + 10);
   for (std::uint32_t at = chunkHeaderSize + headerLength; tracks > 0;) {
     if (size - at < chunkHeaderSize) return false;
-    const std::uint32_t length = be32(midi + at + 4);
+    const std::uint32_t length = bigEndian32(midi + at + 4);
     if (length > size - at - chunkHeaderSize) return false;
     if (named(midi + at, "MTrk")) --tracks;
     at += chunkHeaderSize + length;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/decode_budget.h"
+#include "base/limits.h"
 #include "knobs/failure_knobs.h"
 #include "support/gif_testing.h"
 

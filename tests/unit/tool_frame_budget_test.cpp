@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "gif/decode_budget.h"
+#include "base/limits.h"
 #include "support/gif_bytes.h"
 #include "support/player_file.h"
 #include "support/temp_dir.h"

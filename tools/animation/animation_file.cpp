@@ -1,8 +1,6 @@
 #include "tools/animation/animation_file.h"
 
-#include <algorithm>
-#include <string_view>
-
+#include "base/content_kind.h"
 #include "tools/animation/apng_reader.h"
 #include "tools/animation/webp_reader.h"
 #include "tools/convert/player_rewrite.h"
@@ -12,39 +10,19 @@ namespace tamrivo::tool {
 
 namespace {
 
-// The bytes that tell a kind, where they stand; '.' stands for any byte.
-struct Signature {
-  std::string_view pattern;
-  AnimationKind kind;
-};
-
-constexpr Signature signatures[] = {
-    {"GIF87a", AnimationKind::gif},
-    {"GIF89a", AnimationKind::gif},
-    {"RIFF....WEBP", AnimationKind::webp},
-    {"\x89PNG\r\n\x1A\n", AnimationKind::png},
-};
-
-bool matches(std::span<const std::uint8_t> start, std::string_view pattern) {
-  if (start.size() < pattern.size()) return false;
-  return std::equal(pattern.begin(), pattern.end(), start.begin(),
-                    [](char expected, std::uint8_t byte) {
-                      return expected == '.' || static_cast<std::uint8_t>(expected) == byte;
-                    });
-}
-
 // The VP8X chunk's animation flag, where the first chunk is VP8X.
 bool isAnimatedWebp(std::span<const std::uint8_t> webp) {
   constexpr std::size_t flagsAt = 20;
-  return webp.size() > flagsAt && matches(webp.subspan(12), "VP8X") && (webp[flagsAt] & 0x02) != 0;
+  return webp.size() > flagsAt && holdsAt(webp, 12, "VP8X") && (webp[flagsAt] & 0x02) != 0;
 }
 
 }  // namespace
 
 std::optional<AnimationKind> animationKindOf(std::span<const std::uint8_t> start) {
-  for (const Signature& signature : signatures) {
-    if (matches(start, signature.pattern)) return signature.kind;
-  }
+  const std::optional<ContentKind> kind = contentKindOf(start);
+  if (kind == ContentKind::gif) return AnimationKind::gif;
+  if (kind == ContentKind::webp) return AnimationKind::webp;
+  if (kind == ContentKind::png) return AnimationKind::png;
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/content_kind.h"
 #include "tools/animation/placed_frames.h"
 #include "tools/player_file/problem.h"
 
@@ -17,7 +18,7 @@ namespace tamrivo::tool {
 enum class AnimationKind { gif, webp, png };
 
 // How many first bytes animationKindOf needs.
-inline constexpr std::size_t animationKindBytes = 12;
+inline constexpr std::size_t animationKindBytes = contentKindBytes;
 
 // The kind that the first bytes name; none for another file.
 std::optional<AnimationKind> animationKindOf(std::span<const std::uint8_t> start);

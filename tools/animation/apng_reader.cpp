@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "tools/animation/placed_frames.h"
 #include "tools/animation/png_image.h"
 #include "tools/player_file/grouped_number.h"
@@ -22,12 +23,6 @@ constexpr int disposeBackground = 1;
 constexpr int disposePrevious = 2;
 constexpr int blendSource = 0;
 constexpr std::int64_t defaultDenominator = 100;
-
-std::uint32_t be32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
-         static_cast<std::uint32_t>(at[2]) << 8 | at[3];
-}
-int be16(const std::uint8_t* at) { return at[0] << 8 | at[1]; }
 
 struct Chunk {
   std::string_view type;
@@ -59,7 +54,7 @@ class ChunkWalk {
       return Problem{"the PNG ends early: no IEND chunk, and " + counted(left, "byte") +
                      " at offset " + std::to_string(at_) + " are no whole chunk"};
     }
-    const std::uint32_t length = be32(png_.data() + at_);
+    const std::uint32_t length = bigEndian32(png_.data() + at_);
     Chunk chunk{std::string_view(reinterpret_cast<const char*>(png_.data() + at_ + 4), 4), at_, {}};
     if (length > longestChunk || length > left - chunkFrameBytes) {
       return Problem{nameOf(chunk) + " says " + std::to_string(length) + " bytes, but only " +
@@ -72,7 +67,7 @@ class ChunkWalk {
 
   bool crcRight(const Chunk& chunk) const {
     const std::size_t length = chunk.data.size();
-    const std::uint32_t written = be32(chunk.data.data() + length);
+    const std::uint32_t written = bigEndian32(chunk.data.data() + length);
     return crc32(crc32(0, png_.data() + chunk.at + 4, 4), chunk.data.data(),
                  static_cast<uInt>(length)) == written;
   }
@@ -161,8 +156,8 @@ class LayoutReader {
     if (headerRead_ || chunk.data.size() != 13) return Problem{"the PNG's IHDR chunk is malformed"};
     headerRead_ = true;
     const std::uint8_t* data = chunk.data.data();
-    const std::uint32_t width = be32(data);
-    const std::uint32_t height = be32(data + 4);
+    const std::uint32_t width = bigEndian32(data);
+    const std::uint32_t height = bigEndian32(data + 4);
     PngFormat& format = layout_.format;
     format.bitDepth = data[8];
     format.colourType = data[9];
@@ -203,11 +198,11 @@ class LayoutReader {
         format.palette[i][3] = data[i];
       }
     } else if (format.colourType == 0 && chunk.data.size() == 2) {
-      format.transparentKey = {static_cast<std::uint16_t>(be16(data)), 0, 0};
+      format.transparentKey = {static_cast<std::uint16_t>(bigEndian16(data)), 0, 0};
     } else if (format.colourType == 2 && chunk.data.size() == 6) {
-      format.transparentKey = {static_cast<std::uint16_t>(be16(data)),
-                               static_cast<std::uint16_t>(be16(data + 2)),
-                               static_cast<std::uint16_t>(be16(data + 4))};
+      format.transparentKey = {static_cast<std::uint16_t>(bigEndian16(data)),
+                               static_cast<std::uint16_t>(bigEndian16(data + 2)),
+                               static_cast<std::uint16_t>(bigEndian16(data + 4))};
     }
     return std::nullopt;
   }
@@ -223,13 +218,13 @@ class LayoutReader {
     if (chunk.data.size() != 8 || layout_.animation) {
       return Problem{"the PNG's acTL chunk is malformed or repeated"};
     }
-    layout_.animation.emplace(be32(chunk.data.data()), be32(chunk.data.data() + 4));
+    layout_.animation.emplace(bigEndian32(chunk.data.data()), bigEndian32(chunk.data.data() + 4));
     if (layout_.animation->first == 0) return Problem{"the APNG's acTL chunk counts no frames"};
     return std::nullopt;
   }
 
   Check sequence(const Chunk& chunk) {
-    if (chunk.data.size() < 4 || be32(chunk.data.data()) != nextSequence_) {
+    if (chunk.data.size() < 4 || bigEndian32(chunk.data.data()) != nextSequence_) {
       return Problem{"the APNG's " + std::string(chunk.type) + " chunk at offset " +
                      std::to_string(chunk.at) + " is out of sequence"};
     }
@@ -248,10 +243,10 @@ class LayoutReader {
       return std::nullopt;
     }
     const std::uint8_t* data = chunk.data.data();
-    const std::int64_t width = be32(data + 4);
-    const std::int64_t height = be32(data + 8);
-    const std::int64_t left = be32(data + 12);
-    const std::int64_t top = be32(data + 16);
+    const std::int64_t width = bigEndian32(data + 4);
+    const std::int64_t height = bigEndian32(data + 8);
+    const std::int64_t left = bigEndian32(data + 12);
+    const std::int64_t top = bigEndian32(data + 16);
     const std::string name = "the APNG's " + frameName(index);
     const std::string place = placeText(width, height, left, top);
     if ((width == 0 || height == 0) && index > 0) {
@@ -273,8 +268,9 @@ class LayoutReader {
     PlacedFrame frame;
     frame.rect = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + width),
                   static_cast<int>(top + height)};
-    const std::int64_t numerator = be16(data + 20);
-    const std::int64_t denominator = be16(data + 22) == 0 ? defaultDenominator : be16(data + 22);
+    const std::int64_t numerator = bigEndian16(data + 20);
+    const std::int64_t denominator =
+        bigEndian16(data + 22) == 0 ? defaultDenominator : bigEndian16(data + 22);
     frame.milliseconds = (numerator * 1000 + denominator / 2) / denominator;
     const int dispose = data[24];
     const int blend = data[25];
@@ -421,7 +417,7 @@ bool isApng(std::span<const std::uint8_t> png) {
     const std::string_view type(reinterpret_cast<const char*>(png.data() + at + 4), 4);
     if (type == "acTL") return true;
     if (type == "IDAT") return false;
-    const std::uint64_t length = be32(png.data() + at);
+    const std::uint64_t length = bigEndian32(png.data() + at);
     if (length > png.size() - at - chunkFrameBytes) return false;
     at += chunkFrameBytes + static_cast<std::size_t>(length);
   }

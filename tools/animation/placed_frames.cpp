@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "gif/decode_budget.h"
-#include "tools/convert/gif_reader.h"
+#include "base/limits.h"
 #include "tools/player_file/grouped_number.h"
 
 namespace tamrivo::tool {

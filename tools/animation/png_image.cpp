@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/byte_order.h"
+
 namespace tamrivo::tool {
 
 namespace {
@@ -85,7 +87,7 @@ bool unfilter(int filter, std::uint8_t* row, const std::uint8_t* previous, std::
 
 // The index-th sample of a row of `bitDepth`-bit samples.
 std::uint32_t sampleAt(const std::uint8_t* row, std::size_t index, int bitDepth) {
-  if (bitDepth == 16) return static_cast<std::uint32_t>(row[index * 2] << 8 | row[index * 2 + 1]);
+  if (bitDepth == 16) return bigEndian16(row + index * 2);
   if (bitDepth == 8) return row[index];
   const std::size_t bit = index * bitDepth;
   const int shift = 8 - bitDepth - static_cast<int>(bit % 8);

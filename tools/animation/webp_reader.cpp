@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "tools/animation/placed_frames.h"
 
 namespace tamrivo::tool {
@@ -18,13 +19,6 @@ constexpr std::size_t riffHeaderBytes = 12;
 constexpr std::size_t chunkHeaderBytes = 8;
 constexpr std::size_t canvasChunkBytes = 10;  // VP8X: flags, reserved, width and height
 constexpr std::size_t frameHeadBytes = 16;    // ANMF: place, size, duration, flags
-
-std::uint32_t le24(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0] | at[1] << 8 | at[2] << 16);
-}
-std::uint32_t le32(const std::uint8_t* at) {
-  return le24(at) | static_cast<std::uint32_t>(at[3]) << 24;
-}
 
 struct Chunk {
   std::string_view name;
@@ -45,7 +39,7 @@ class ChunkWalk {
                      std::to_string(at_)};
     }
     Chunk chunk{std::string_view(reinterpret_cast<const char*>(webp_.data() + at_), 4), at_, {}};
-    const std::uint64_t size = le32(webp_.data() + at_ + 4);
+    const std::uint64_t size = littleEndian32(webp_.data() + at_ + 4);
     const std::size_t start = at_ + chunkHeaderBytes;
     if (size > end_ - start) {
       return Problem{"the WebP's " + chunkName(chunk.name) + " chunk at offset " +
@@ -76,10 +70,10 @@ Check frameProblem(const Chunk& chunk, const WebpLayout& layout) {
                    " is too short for a frame's head"};
   }
   const std::uint8_t* head = chunk.data.data();
-  const std::int64_t left = std::int64_t{le24(head)} * 2;
-  const std::int64_t top = std::int64_t{le24(head + 3)} * 2;
-  const std::int64_t width = std::int64_t{le24(head + 6)} + 1;
-  const std::int64_t height = std::int64_t{le24(head + 9)} + 1;
+  const std::int64_t left = std::int64_t{littleEndian24(head)} * 2;
+  const std::int64_t top = std::int64_t{littleEndian24(head + 3)} * 2;
+  const std::int64_t width = std::int64_t{littleEndian24(head + 6)} + 1;
+  const std::int64_t height = std::int64_t{littleEndian24(head + 9)} + 1;
   if (!layout.canvas || left + width > layout.canvas->first ||
       top + height > layout.canvas->second) {
     return Problem{"the WebP's frame " + std::to_string(layout.frames + 1) + " (" +
@@ -94,7 +88,7 @@ Outcome<WebpLayout> walkWebp(std::span<const std::uint8_t> webp) {
       std::string_view(reinterpret_cast<const char*>(webp.data()) + 8, 4) != "WEBP") {
     return Problem{"the file is no WebP: it does not start with a RIFF header of WEBP"};
   }
-  const std::uint64_t riffEnd = std::uint64_t{le32(webp.data() + 4)} + chunkHeaderBytes;
+  const std::uint64_t riffEnd = std::uint64_t{littleEndian32(webp.data() + 4)} + chunkHeaderBytes;
   if (riffEnd > webp.size()) {
     return Problem{"the WebP ends early: its RIFF header counts " + std::to_string(riffEnd) +
                    " bytes, and the file holds " + std::to_string(webp.size())};
@@ -108,7 +102,8 @@ Outcome<WebpLayout> walkWebp(std::span<const std::uint8_t> webp) {
     const Chunk& chunk = **read;
     if (chunk.name == "VP8X" && chunk.data.size() >= canvasChunkBytes) {
       layout.animated = (chunk.data[0] & 0x02) != 0;
-      layout.canvas.emplace(le24(chunk.data.data() + 4) + 1, le24(chunk.data.data() + 7) + 1);
+      layout.canvas.emplace(littleEndian24(chunk.data.data() + 4) + 1,
+                            littleEndian24(chunk.data.data() + 7) + 1);
       if (Check problem =
               canvasSizeProblem("the WebP", layout.canvas->first, layout.canvas->second)) {
         return *problem;

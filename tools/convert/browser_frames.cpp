@@ -6,14 +6,9 @@ namespace tamrivo::tool {
 
 namespace {
 
-constexpr int shortestBrowserDelay = 2;
-constexpr int browserDefaultDelay = 10;
-
 std::string frameName(int number) { return "frame " + std::to_string(number); }
 
 }  // namespace
-
-int browserDelay(int delay) { return delay < shortestBrowserDelay ? browserDefaultDelay : delay; }
 
 BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour background)
     : reader_(gif), background_(background), problem_(reader_.problem()) {

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/browser_timing.h"
 #include "tools/convert/browser_canvas.h"
 #include "tools/convert/gif_reader.h"
 
 namespace tamrivo::tool {
-
-// Browsers show frames with a delay of 0 or 1 hundredths for 10 hundredths.
-int browserDelay(int delay);
 
 class BrowserFrames {
  public:

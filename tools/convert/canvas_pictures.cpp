@@ -6,8 +6,6 @@ namespace tamrivo::tool {
 
 namespace {
 
-constexpr std::int64_t shortestBrowserFrame = 11;
-constexpr std::int64_t browserDefaultFrame = 100;
 constexpr int longestDelay = 65535;  // what a GIF can write
 
 // The colour a page shows through a pixel of `alpha` over `background`.
@@ -18,10 +16,6 @@ std::uint32_t blend(std::uint32_t channel, std::uint32_t alpha, std::uint32_t ba
 std::int64_t hundredths(std::int64_t milliseconds) { return (milliseconds + 5) / 10; }
 
 }  // namespace
-
-std::int64_t browserMilliseconds(std::int64_t milliseconds) {
-  return milliseconds < shortestBrowserFrame ? browserDefaultFrame : milliseconds;
-}
 
 int FrameTiming::next(std::int64_t milliseconds) {
   ++frames_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/browser_timing.h"
 #include "tools/convert/browser_canvas.h"
 #include "tools/convert/colour.h"
 #include "tools/player_file/problem.h"
@@ -47,9 +48,6 @@ class CanvasReader {
   // Back to before the first frame.
   virtual void restart() = 0;
 };
-
-// Browsers show frames of 10 ms or less for 100 ms.
-std::int64_t browserMilliseconds(std::int64_t milliseconds);
 
 // The frames' times as the player's GIF writes them: in hundredths, each
 // frame ending within 5 ms of where a browser ends it, and no shorter than

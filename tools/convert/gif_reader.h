@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/limits.h"
 #include "tools/convert/colour.h"
 #include "tools/player_file/byte_order.h"
 #include "tools/player_file/problem.h"
@@ -19,10 +20,6 @@ struct GifBlockScan;
 }  // namespace tamrivo
 
 namespace tamrivo::tool {
-
-// Screens and images beyond this many pixels are not decoded: a 32-bit
-// player could not hold them, and hostile files must not exhaust memory.
-inline constexpr std::int64_t largestPicture = std::int64_t{1} << 26;
 
 struct GifScreen {
   int width = 0;

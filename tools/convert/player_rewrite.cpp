@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gif/decode_budget.h"
+#include "base/limits.h"
 #include "picture/compositing.h"
 #include "picture/frame_sequence.h"
 #include "tools/convert/browser_frames.h"

@@ -1,6 +1,6 @@
 #include "tools/gif/frame_budget.h"
 
-#include "gif/decode_budget.h"
+#include "base/limits.h"
 #include "picture/indexed_bitmap.h"
 #include "tools/gif/gif_blocks.h"
 #include "tools/player_file/byte_order.h"

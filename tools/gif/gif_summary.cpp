@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/browser_timing.h"
 #include "gif/parsed_gif.h"
 #include "tools/gif/gif_blocks.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 // The player waits at least this long for a frame whose delay is 0.
 constexpr std::int64_t shortestWaitMilliseconds = 10;
-// Browsers show frames of delay 0 or 1 for 10 hundredths.
-constexpr std::int32_t browserShortestDelay = 2;
 constexpr std::uint8_t restoringDisposalFirst = 2;  // 2: background, 3: previous picture
 
 std::uint64_t bitmapBytes(std::int32_t width, std::int32_t height) {
@@ -64,7 +63,7 @@ void tallyFrames(const Animation& animation, Differences& differences) {
         frame.top + frame.height > animation.screenHeight) {
       differences.outside.add(i + 1);
     }
-    if (animation.frameCount > 1 && frame.delay < browserShortestDelay) {
+    if (animation.frameCount > 1 && browserDelay(frame.delay) != frame.delay) {
       differences.shortDelay.add(i + 1);
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/content_kind.h"
 #include "tools/animation/animation_file.h"
 #include "tools/player_file/tool_files.h"
 #include "tools/sound/sound_input.h"
@@ -12,25 +13,6 @@ namespace tamrivo::tool {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The bytes that tell a kind, where they stand; '.' stands for any byte.
-struct Signature {
-  std::string_view pattern;
-  InputKind kind;
-};
-
-constexpr Signature signatures[] = {
-    {"RIFF....WAVE", InputKind::sound},
-    {"MThd", InputKind::tune},
-};
-
-bool matches(const Bytes& start, std::string_view pattern) {
-  if (start.size() < pattern.size()) return false;
-  return std::equal(pattern.begin(), pattern.end(), start.begin(),
-                    [](char expected, std::uint8_t byte) {
-                      return expected == '.' || static_cast<std::uint8_t>(expected) == byte;
-                    });
-}
 
 // Files that people take for animations or sounds, named so that a refusal
 // says what the file is.
@@ -55,7 +37,7 @@ bool looksLikeText(const Bytes& start) {
 std::string whatItIs(const Bytes& start) {
   if (start.empty()) return "an empty file";
   for (const Likeness& likeness : likenesses) {
-    if (matches(start, likeness.pattern)) return likeness.words;
+    if (holdsAt(start, 0, likeness.pattern)) return likeness.words;
   }
   if (looksLikeText(start)) return "a text file";
   return "of no kind the maker knows";
@@ -71,10 +53,9 @@ Outcome<InputKind> inputKindOf(const fs::path& file) {
   if (!source) return source.problem();
   const Bytes start = source->read(0, std::max(soundKindBytes, animationKindBytes));
   if (animationKindOf(start)) return InputKind::animation;
-  for (const Signature& signature : signatures) {
-    if (matches(start, signature.pattern)) return signature.kind;
-  }
-  if (startsAsMp3(start)) return InputKind::sound;
+  const std::optional<ContentKind> kind = contentKindOf(start);
+  if (kind == ContentKind::wave || startsAsMp3(start)) return InputKind::sound;
+  if (kind == ContentKind::midi) return InputKind::tune;
   const std::string name = file.filename().string();
   if (const std::optional<std::string> sound = unplayableSoundName(start)) {
     return Problem{name + ": the sound is " + *sound +

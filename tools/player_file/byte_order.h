@@ -1,9 +1,9 @@
 #pragma once
-// Numbers in byte streams: GIF, WAV and records are little-endian, MIDI is
-// big-endian.
+// Numbers written into the files the tool makes, and read out of spans.
 #include <cstdint>
 #include <span>
 
+#include "base/byte_order.h"
 #include "tools/player_file/tool_files.h"
 
 namespace tamrivo::tool {
@@ -20,13 +20,27 @@ inline void putBigEndian(Bytes& out, std::uint32_t value, int bytes) {
   }
 }
 
-inline std::uint16_t littleEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+// The tool reads numbers out of spans, at an offset.
+inline std::uint32_t littleEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return tamrivo::littleEndian16(bytes.data() + at);
 }
 
 inline std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return littleEndian16(bytes, at) | static_cast<std::uint32_t>(littleEndian16(bytes, at + 2))
-                                         << 16;
+  return tamrivo::littleEndian32(bytes.data() + at);
 }
+
+inline std::uint32_t bigEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return tamrivo::bigEndian16(bytes.data() + at);
+}
+
+inline std::uint32_t bigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return tamrivo::bigEndian32(bytes.data() + at);
+}
+
+using tamrivo::bigEndian16;
+using tamrivo::bigEndian32;
+using tamrivo::littleEndian16;
+using tamrivo::littleEndian24;
+using tamrivo::littleEndian32;
 
 }  // namespace tamrivo::tool

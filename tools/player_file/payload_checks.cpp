@@ -3,26 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/content_kind.h"
 #include "tools/player_file/byte_order.h"
 #include "tools/player_file/stub_image.h"
 
 namespace tamrivo::tool {
 
 namespace {
-
-bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
-  return bytes.size() >= at + text.size() &&
-         std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
-         bytes[at + 3];
-}
 
 std::string hex(std::uint32_t value) {
   constexpr char digits[] = "0123456789abcdef";
@@ -103,7 +90,7 @@ Check stubProblem(std::span<const std::uint8_t> stub) {
 Check midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_t fileSize) {
   const Problem pastTheEnd{"the MIDI tune's header chunk runs past the end of the file"};
   if (header.size() < chunkHeaderSize) return pastTheEnd;
-  const std::uint32_t size = be32(header, 4);
+  const std::uint32_t size = bigEndian32(header, 4);
   if (size < midiHeaderFieldsSize) {
     return Problem{"the MIDI tune's header chunk is " + std::to_string(size) +
                    " bytes, less than 6"};
@@ -112,8 +99,8 @@ Check midiHeaderProblem(std::span<const std::uint8_t> header, std::uint64_t file
       header.size() < chunkHeaderSize + midiHeaderFieldsSize) {
     return pastTheEnd;
   }
-  const std::uint16_t format = be16(header, 8);
-  const std::uint16_t tracks = be16(header, 10);
+  const std::uint16_t format = bigEndian16(header, 8);
+  const std::uint16_t tracks = bigEndian16(header, 10);
   if (format > 2) {
     return Problem{"the MIDI tune is of format " + std::to_string(format) +
                    "; there are 0, 1 and 2"};
@@ -132,7 +119,8 @@ Check midiTracksProblem(const ByteSource& midi, std::uint64_t at, std::uint16_t 
   int found = 0;
   while (found < tracks && at + chunkHeaderSize <= midi.size()) {
     const Bytes chunk = midi.read(at, chunkHeaderSize);
-    const std::uint64_t size = chunk.size() == chunkHeaderSize ? be32(chunk, 4) : midi.size();
+    const std::uint64_t size =
+        chunk.size() == chunkHeaderSize ? bigEndian32(chunk, 4) : midi.size();
     if (at + chunkHeaderSize + size > midi.size()) {
       return Problem{"the MIDI tune's chunk at offset " + std::to_string(at) +
                      " runs past the end of the file"};
@@ -151,7 +139,7 @@ Check midiProblem(const ByteSource& midi) {
     return Problem{"not a MIDI tune: it does not start with \"MThd\""};
   }
   if (Check problem = midiHeaderProblem(header, midi.size())) return problem;
-  return midiTracksProblem(midi, chunkHeaderSize + be32(header, 4), be16(header, 10));
+  return midiTracksProblem(midi, chunkHeaderSize + bigEndian32(header, 4), bigEndian16(header, 10));
 }
 
 }  // namespace tamrivo::tool

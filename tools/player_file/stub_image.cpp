@@ -4,17 +4,11 @@
 #include <string_view>
 
 #include "tools/player_file/built_in_stub.h"
+#include "tools/player_file/byte_order.h"
 
 namespace tamrivo::tool {
 
 namespace {
-
-std::uint32_t littleEndian(std::span<const std::uint8_t> bytes, std::size_t at, int length) {
-  std::uint32_t value = 0;
-  for (int i = length - 1; i >= 0; --i)
-    value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-  return value;
-}
 
 // Where the fields are: the PE header's from its "PE\0\0", the optional
 // header's from its start, the section table's from each entry's start.
@@ -43,34 +37,33 @@ Outcome<StubImage> readStubImage(std::span<const std::uint8_t> headers) {
   if (!fits(peOffsetField, 4) || headers[0] != 'M' || headers[1] != 'Z') {
     return Problem{"it does not start with an MZ header"};
   }
-  const std::uint64_t pe = littleEndian(headers, peOffsetField, 4);
+  const std::uint64_t pe = littleEndian32(headers, peOffsetField);
   if (!fits(pe, optionalHeaderStart + 2) ||
       !std::equal(headers.begin() + static_cast<std::ptrdiff_t>(pe),
                   headers.begin() + static_cast<std::ptrdiff_t>(pe + 4), "PE\0\0")) {
     return Problem{"no PE header at offset " + std::to_string(pe)};
   }
   StubImage stub;
-  stub.machine = static_cast<std::uint16_t>(littleEndian(headers, pe + machineField, 2));
+  stub.machine = static_cast<std::uint16_t>(littleEndian16(headers, pe + machineField));
   const std::uint64_t optional = pe + optionalHeaderStart;
-  const std::uint64_t optionalSize = littleEndian(headers, pe + optionalHeaderSizeField, 2);
-  const bool plus = littleEndian(headers, optional, 2) == pe32PlusMagic;
+  const std::uint64_t optionalSize = littleEndian16(headers, pe + optionalHeaderSizeField);
+  const bool plus = littleEndian16(headers, optional) == pe32PlusMagic;
   const std::uint64_t security = optional +
                                  (plus ? pe32PlusDirectoriesStart : pe32DirectoriesStart) +
                                  securityDirectory * directoryEntrySize;
   if (security + directoryEntrySize <= optional + optionalSize &&
       fits(security, directoryEntrySize)) {
-    stub.certificates = {littleEndian(headers, security, 4),
-                         littleEndian(headers, security + 4, 4)};
+    stub.certificates = {littleEndian32(headers, security), littleEndian32(headers, security + 4)};
   }
   if (!fits(optional + headersSizeField, 4)) return Problem{"its PE optional header is cut short"};
-  stub.imageBytes = littleEndian(headers, optional + headersSizeField, 4);
+  stub.imageBytes = littleEndian32(headers, optional + headersSizeField);
   const std::uint64_t sections = optional + optionalSize;
-  const std::uint32_t sectionCount = littleEndian(headers, pe + sectionCountField, 2);
+  const std::uint32_t sectionCount = littleEndian16(headers, pe + sectionCountField);
   for (std::uint32_t i = 0; i < sectionCount; ++i) {
     const std::uint64_t entry = sections + i * sectionEntrySize;
     if (!fits(entry, sectionEntrySize)) return Problem{"its section table is cut short"};
-    const std::uint64_t rawSize = littleEndian(headers, entry + rawSizeField, 4);
-    const std::uint64_t rawOffset = littleEndian(headers, entry + rawOffsetField, 4);
+    const std::uint64_t rawSize = littleEndian32(headers, entry + rawSizeField);
+    const std::uint64_t rawOffset = littleEndian32(headers, entry + rawOffsetField);
     if (rawSize != 0) stub.imageBytes = std::max(stub.imageBytes, rawOffset + rawSize);
   }
   return stub;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/content_kind.h"
 #include "tools/player_file/grouped_number.h"
 #include "tools/sound/mp3_wave.h"
 #include "tools/sound/mpeg_audio.h"
@@ -11,11 +12,6 @@
 namespace tamrivo::tool {
 
 namespace {
-
-bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
-  return bytes.size() >= at + text.size() &&
-         std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
 
 // A kind of sound the player cannot play: its name, and the file name
 // extension that ffmpeg knows it by.
@@ -83,7 +79,7 @@ std::optional<std::string> unplayableSoundName(std::span<const std::uint8_t> sta
 }
 
 bool startsAsMp3(std::span<const std::uint8_t> start) {
-  return holdsAt(start, 0, "ID3") || readMpegHeader(start).has_value();
+  return contentKindOf(start) == ContentKind::mp3 || readMpegHeader(start).has_value();
 }
 
 namespace {
@@ -124,7 +120,7 @@ Outcome<PlayerSound> mp3AsItIs(const ByteSource& input, std::span<const std::uin
 
 Outcome<PlayerSound> soundForPlayer(const ByteSource& input) {
   const Bytes start = input.read(0, soundKindBytes);
-  if (holdsAt(start, 0, "RIFF") && holdsAt(start, 8, "WAVE")) return waveAsItIs(input);
+  if (contentKindOf(start) == ContentKind::wave) return waveAsItIs(input);
   if (Check other = otherSoundKind(start)) return *other;
   return mp3AsItIs(input, start);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/content_kind.h"
 #include "tools/player_file/byte_order.h"
 #include "tools/player_file/grouped_number.h"
 
@@ -17,11 +18,6 @@ constexpr std::size_t extraSizeField = 16;  // cbSize, then the extra bytes
 // Enough for any codec's extra bytes (MS ADPCM's coefficients are 32).
 constexpr std::size_t formatBytesRead = 256;
 constexpr std::uint32_t mostChannels = 64;
-
-bool holdsAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
-  return bytes.size() >= at + text.size() &&
-         std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
 
 std::string tagName(std::uint16_t tag);
 

@@ -1,5 +1,5 @@
 #pragma once
-// What a GIF may decode to, the same in every build: within what a 32-bit
+// What an animation may decode to, the same in every build: within what a 32-bit
 // process can really hold beside everything else, so that a small file
 // declaring huge or countless frames cannot make the player allocate
 // gigabytes or decode for minutes.
@@ -10,6 +10,10 @@ namespace tamrivo {
 // Pixel bytes of all frames together, as the frames' bitmaps allocate them.
 inline constexpr std::uint64_t maxFramePixelBytes = std::uint64_t{1} << 30;
 inline constexpr std::int32_t maxFrameCount = 65536;
+
+// Screens, canvases and images beyond this many pixels are not decoded: a
+// 32-bit player could not hold them, and hostile files must not exhaust memory.
+inline constexpr std::int64_t largestPicture = std::int64_t{1} << 26;
 
 // Whether one more frame whose bitmap takes `pixelBytes` stays within the
 // budget after `framesSoFar` frames of `pixelBytesSoFar`.
