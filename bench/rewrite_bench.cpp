@@ -21,7 +21,7 @@
 #include "support/picture_oracles.h"
 #include "support/temp_dir.h"
 #include "timing.h"
-#include "tools/convert/player_rewrite.h"
+#include "tools/rewrite/player_rewrite.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "tools/convert/player_rewrite.h"
 #include "tools/gif/gif_encoder.h"
+#include "tools/rewrite/player_rewrite.h"
 
 namespace tamrivo::bench {
 

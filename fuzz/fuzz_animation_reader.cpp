@@ -11,7 +11,7 @@
 
 #include "tools/animation/apng_reader.h"
 #include "tools/animation/webp_reader.h"
-#include "tools/convert/player_rewrite.h"
+#include "tools/rewrite/player_rewrite.h"
 
 namespace {
 

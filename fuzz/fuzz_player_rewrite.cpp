@@ -7,8 +7,8 @@
 #include <span>
 
 #include "support/picture_oracles.h"
-#include "tools/convert/browser_frames.h"
-#include "tools/convert/player_rewrite.h"
+#include "tools/rewrite/browser_frames.h"
+#include "tools/rewrite/player_rewrite.h"
 
 namespace {
 

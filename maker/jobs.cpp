@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/foundation/grouped_number.h"
 #include "tools/gif/gif_summary.h"
-#include "tools/player_file/grouped_number.h"
 
 namespace tamrivo::maker {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "maker/choices.h"
-#include "tools/player_file/byte_source.h"
+#include "tools/foundation/byte_source.h"
 
 namespace tamrivo::maker {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

@@ -3,8 +3,8 @@
 #include "base/content_kind.h"
 #include "tools/animation/apng_reader.h"
 #include "tools/animation/webp_reader.h"
-#include "tools/convert/player_rewrite.h"
-#include "tools/player_file/grouped_number.h"
+#include "tools/foundation/grouped_number.h"
+#include "tools/rewrite/player_rewrite.h"
 
 namespace tamrivo::tool {
 

@@ -11,7 +11,7 @@
 
 #include "base/content_kind.h"
 #include "tools/animation/placed_frames.h"
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

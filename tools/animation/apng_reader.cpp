@@ -10,7 +10,7 @@
 #include "base/byte_order.h"
 #include "tools/animation/placed_frames.h"
 #include "tools/animation/png_image.h"
-#include "tools/player_file/grouped_number.h"
+#include "tools/foundation/grouped_number.h"
 
 namespace tamrivo::tool {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/limits.h"
-#include "tools/player_file/grouped_number.h"
+#include "tools/foundation/grouped_number.h"
 
 namespace tamrivo::tool {
 

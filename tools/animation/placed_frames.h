@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/convert/canvas_pictures.h"
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
+#include "tools/rewrite/canvas_pictures.h"
 
 namespace tamrivo::tool {
 

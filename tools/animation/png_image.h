@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "tools/animation/placed_frames.h"
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

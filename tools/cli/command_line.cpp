@@ -15,7 +15,7 @@
 #include "tools/cli/extract_command.h"
 #include "tools/cli/info_command.h"
 #include "tools/cli/pack_command.h"
-#include "tools/convert/colour.h"
+#include "tools/rewrite/colour.h"
 
 #ifdef _WIN32
 #include <windows.h>

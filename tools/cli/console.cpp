@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "tools/player_file/failure.h"
+#include "tools/foundation/failure.h"
 
 namespace tamrivo::tool {
 

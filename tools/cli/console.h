@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

@@ -12,11 +12,11 @@
 #include "gif/gif_format.h"
 #include "gif/gif_parser.h"
 #include "tools/animation/animation_file.h"
+#include "tools/foundation/tool_files.h"
 #include "tools/gif/frame_budget.h"
 #include "tools/gif/gif_blocks.h"
 #include "tools/gif/gif_summary.h"
 #include "tools/player_file/player_lookup.h"
-#include "tools/player_file/tool_files.h"
 
 namespace tamrivo::tool {
 

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "tools/animation/animation_file.h"
-#include "tools/convert/player_rewrite.h"
 #include "tools/gif/frame_budget.h"
 #include "tools/gif/gif_blocks.h"
 #include "tools/gif/gif_summary.h"
 #include "tools/player_file/payload_checks.h"
 #include "tools/player_file/player_lookup.h"
 #include "tools/player_file/stub_image.h"
+#include "tools/rewrite/player_rewrite.h"
 #include "tools/sound/wave_file.h"
 
 namespace tamrivo::tool {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "tools/player_file/byte_order.h"
+#include "tools/foundation/byte_order.h"
 
 namespace tamrivo::tool {
 

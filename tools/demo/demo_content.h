@@ -1,8 +1,8 @@
 #pragma once
 // The built-in demo, drawn and synthesised here: a bouncing ball, the sound
 // of its bounce and a little tune.
+#include "tools/foundation/tool_files.h"
 #include "tools/gif/gif_encoder.h"
-#include "tools/player_file/tool_files.h"
 
 namespace tamrivo::tool {
 

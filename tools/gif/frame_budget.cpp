@@ -2,9 +2,9 @@
 
 #include "base/limits.h"
 #include "picture/indexed_bitmap.h"
+#include "tools/foundation/byte_order.h"
+#include "tools/foundation/grouped_number.h"
 #include "tools/gif/gif_blocks.h"
-#include "tools/player_file/byte_order.h"
-#include "tools/player_file/grouped_number.h"
 
 namespace tamrivo::tool {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

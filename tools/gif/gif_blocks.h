@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gif/gif_scanner.h"
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

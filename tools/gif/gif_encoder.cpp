@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gif/gif_format.h"
-#include "tools/player_file/byte_order.h"
+#include "tools/foundation/byte_order.h"
 
 namespace tamrivo::tool {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/player_file/tool_files.h"
+#include "tools/foundation/tool_files.h"
 
 namespace tamrivo::tool {
 

@@ -7,7 +7,7 @@
 
 #include "gif/animation.h"
 #include "gif/gif_parser.h"
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

@@ -1,7 +1,7 @@
 #include "tools/gif/min_delay.h"
 
+#include "tools/foundation/byte_order.h"
 #include "tools/gif/gif_blocks.h"
-#include "tools/player_file/byte_order.h"
 
 namespace tamrivo::tool {
 

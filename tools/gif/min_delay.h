@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tools/player_file/tool_files.h"
+#include "tools/foundation/tool_files.h"
 
 namespace tamrivo::tool {
 

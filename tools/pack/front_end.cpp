@@ -5,7 +5,7 @@
 
 #include "base/content_kind.h"
 #include "tools/animation/animation_file.h"
-#include "tools/player_file/tool_files.h"
+#include "tools/foundation/tool_files.h"
 #include "tools/sound/sound_input.h"
 
 namespace tamrivo::tool {

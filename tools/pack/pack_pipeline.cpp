@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "tools/animation/animation_file.h"
+#include "tools/foundation/failure.h"
+#include "tools/foundation/grouped_number.h"
 #include "tools/gif/frame_budget.h"
 #include "tools/gif/gif_summary.h"
 #include "tools/gif/min_delay.h"
 #include "tools/player_file/built_in_stub.h"
-#include "tools/player_file/failure.h"
-#include "tools/player_file/grouped_number.h"
 #include "tools/player_file/payload_checks.h"
 #include "tools/player_file/record_placement.h"
 #include "tools/sound/sound_input.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/convert/colour.h"
-#include "tools/convert/player_rewrite.h"
-#include "tools/player_file/byte_source.h"
-#include "tools/player_file/problem.h"
+#include "tools/foundation/byte_source.h"
+#include "tools/foundation/problem.h"
+#include "tools/rewrite/colour.h"
+#include "tools/rewrite/player_rewrite.h"
 
 namespace tamrivo::tool {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/content_kind.h"
-#include "tools/player_file/byte_order.h"
+#include "tools/foundation/byte_order.h"
 #include "tools/player_file/stub_image.h"
 
 namespace tamrivo::tool {

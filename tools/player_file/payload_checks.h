@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "tools/player_file/byte_source.h"
+#include "tools/foundation/byte_source.h"
+#include "tools/foundation/problem.h"
 #include "tools/player_file/player_lookup.h"
-#include "tools/player_file/problem.h"
 
 namespace tamrivo::tool {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "payload/locator.h"
-#include "tools/player_file/tool_files.h"
+#include "tools/foundation/tool_files.h"
 
 namespace tamrivo::tool {
 

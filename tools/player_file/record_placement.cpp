@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/player_file/byte_order.h"
+#include "tools/foundation/byte_order.h"
 
 namespace tamrivo::tool {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/foundation/tool_files.h"
 #include "tools/player_file/player_lookup.h"
-#include "tools/player_file/tool_files.h"
 
 namespace tamrivo::tool {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tools/foundation/byte_order.h"
 #include "tools/player_file/built_in_stub.h"
-#include "tools/player_file/byte_order.h"
 
 namespace tamrivo::tool {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "tools/player_file/problem.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/player_file/byte_order.h"
+#include "tools/foundation/byte_order.h"
 #include "tools/sound/wave_file.h"
 
 namespace tamrivo::tool {

@@ -5,7 +5,7 @@
 // WAV is about as large as the MP3.
 #include <cstdint>
 
-#include "tools/player_file/byte_source.h"
+#include "tools/foundation/byte_source.h"
 #include "tools/sound/mpeg_audio.h"
 
 namespace tamrivo::tool {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "tools/player_file/byte_order.h"
-#include "tools/player_file/grouped_number.h"
+#include "tools/foundation/byte_order.h"
+#include "tools/foundation/grouped_number.h"
 
 namespace tamrivo::tool {
 

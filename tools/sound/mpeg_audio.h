@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/player_file/byte_source.h"
-#include "tools/player_file/problem.h"
+#include "tools/foundation/byte_source.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

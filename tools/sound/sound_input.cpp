@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/content_kind.h"
-#include "tools/player_file/grouped_number.h"
+#include "tools/foundation/grouped_number.h"
 #include "tools/sound/mp3_wave.h"
 #include "tools/sound/mpeg_audio.h"
 #include "tools/sound/wave_file.h"

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "base/content_kind.h"
-#include "tools/player_file/byte_order.h"
-#include "tools/player_file/grouped_number.h"
+#include "tools/foundation/byte_order.h"
+#include "tools/foundation/grouped_number.h"
 
 namespace tamrivo::tool {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "tools/player_file/byte_source.h"
-#include "tools/player_file/problem.h"
+#include "tools/foundation/byte_source.h"
+#include "tools/foundation/problem.h"
 
 namespace tamrivo::tool {
 

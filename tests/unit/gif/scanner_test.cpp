@@ -1,0 +1,179 @@
+// The GIF scanner's framing: the blocks of a stream in order, where each one
+// ends, and where and why the walk stops.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gif/gif_scanner.h"
+#include "support/gif_bytes.h"
+
+namespace tamrivo {
+namespace {
+
+using testing::Bytes;
+using testing::operator+;
+
+// One block as the walk meets it: type, offset, end, complete.
+struct Seen {
+  GifBlockType type;
+  std::size_t offset, end;
+  bool complete;
+  bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& seen, std::ostream* out) {
+  *out << "{type " << static_cast<int>(seen.type) << ", " << seen.offset << ".." << seen.end
+       << (seen.complete ? "" : ", cut") << "}";
+}
+
+// Every block from the first, up to and with the one that ends the walk.
+std::vector<Seen> walk(const Bytes& gif) {
+  std::vector<Seen> seen;
+  for (std::size_t at = firstBlockOffset(gif);;) {
+    const GifBlockScan block = scanBlock(gif, at);
+    seen.push_back({block.type, block.offset, block.end, block.complete});
+    if (block.type != GifBlockType::image && block.type != GifBlockType::extension) break;
+    if (!block.complete) break;
+    at = block.end;
+  }
+  return seen;
+}
+
+const Bytes header = testing::gifHeader(4, 2, 0x80);  // 13 bytes and 2 colours: blocks at 19
+const Bytes control = testing::graphicControl(10);    // 8 bytes
+const Bytes picture = testing::image(0, 0, 4, 2);     // descriptor, code size, sub-blocks
+
+TEST(GifScanner, WalksEveryBlockAndSaysWhereAndWhyItStops) {
+  const std::size_t first = header.size();
+  const std::size_t afterControl = first + control.size();
+  const std::size_t afterImage = afterControl + picture.size();
+  const Bytes whole = header + control + picture + testing::trailer;
+  const struct {
+    const char* name;
+    Bytes gif;
+    std::vector<Seen> seen;
+  } cases[] = {
+      {"ToTheTrailer",
+       whole,
+       {{GifBlockType::extension, first, afterControl, true},
+        {GifBlockType::image, afterControl, afterImage, true},
+        {GifBlockType::trailer, afterImage, afterImage + 1, true}}},
+      {"NoTrailer",
+       header + control + picture,
+       {{GifBlockType::extension, first, afterControl, true},
+        {GifBlockType::image, afterControl, afterImage, true},
+        {GifBlockType::ended, afterImage, afterImage, false}}},
+      {"UnknownByte",
+       header + Bytes{0x00} + picture,
+       {{GifBlockType::unknown, first, first, false}}},
+      // The image's last sub-block runs past the end: cut, ending where the stream does.
+      {"CutInsideImageData",
+       testing::prefix(header + picture, first + picture.size() - 2),
+       {{GifBlockType::image, first, first + picture.size() - 2, false}}},
+      // A sub-block length of 200 with 2 bytes after it.
+      {"CutSubBlockOfAnExtension",
+       header + Bytes{0x21, 0xFE, 200, 'a', 'b'},
+       {{GifBlockType::extension, first, first + 5, false}}},
+      // An image with a local table of 4 colours: 12 bytes between descriptor and code size.
+      {"LocalTableSteppedOver",
+       header + Bytes{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x81} + Bytes(12, 7) +
+           Bytes{2, 2, 0x4C, 0x01, 0} + testing::trailer,
+       {{GifBlockType::image, first, first + 10 + 12 + 5, true},
+        {GifBlockType::trailer, first + 27, first + 28, true}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(walk(c.gif), c.seen) << c.name;
+}
+
+TEST(GifScanner, GivesAnImagesFieldsAndItsDataSubBlocks) {
+  // Descriptor: separator, left, top, width 4, height 2, packed 0x40 (interlaced).
+  const Bytes image = {0x2C, 0,    0,    0, 0, 4, 0, 2, 0, 0x40,
+                       2,                 // minimum code size
+                       2,    0x8C, 0x2D,  // a sub-block of 2 bytes
+                       1,    0x99,        // a sub-block of 1 byte
+                       0};                // terminator
+  const Bytes gif = header + image;
+  const std::size_t at = header.size();
+  const GifBlockScan block = scanBlock(gif, at);
+  EXPECT_EQ(block.packed, 0x40);
+  EXPECT_EQ(block.codeSizeOffset, at + 10);
+  EXPECT_EQ(block.data.offset, at + 11);
+  std::vector<std::size_t> sizes;
+  for (GifSubBlock sub = subBlockAt(gif, block.data.offset); sub.whole && sub.size > 0;
+       sub = subBlockAt(gif, sub.next())) {
+    sizes.push_back(sub.size);
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 1}));
+  EXPECT_EQ(subBlockAt(gif, at + 11).bytes(gif)[1], 0x2D);
+  EXPECT_TRUE(block.data.complete);
+  EXPECT_EQ(block.end, gif.size());
+}
+
+TEST(GifScanner, SizesColourTablesByTheirPackedField) {
+  const struct {
+    std::uint8_t packed;
+    std::size_t bytes;
+  } cases[] = {{0x00, 0}, {0x07, 0}, {0x80, 6}, {0x81, 12}, {0x87, 768}, {0xF7, 768}, {0xC2, 24}};
+  for (const auto& c : cases) EXPECT_EQ(colourTableBytes(c.packed), c.bytes) << int(c.packed);
+  // A screen whose table the stream cuts: the blocks would start past its end.
+  EXPECT_EQ(firstBlockOffset(testing::prefix(testing::gifHeader(4, 2, 0x87), 20)), 13u + 768u);
+}
+
+// One decoding of the graphic control extension, with the player's rule and
+// a browser's side by side: they part on the block size, the terminator and
+// a block that the stream cuts.
+TEST(GifScanner, ReadsAGraphicControlByThePlayersRuleAndABrowsers) {
+  const struct {
+    const char* what;
+    Bytes block;
+    bool whole, playerReads, browserReads;
+    std::int32_t delay, transparentIndex;
+    std::uint8_t disposal;
+  } cases[] = {
+      {"well formed", {0x21, 0xF9, 4, 0x09, 0x2C, 0x01, 7, 0}, true, true, true, 300, 7, 2},
+      {"no transparency", {0x21, 0xF9, 4, 0x0C, 10, 0, 7, 0}, true, true, true, 10, -1, 3},
+      {"a longer first sub-block",
+       {0x21, 0xF9, 5, 0, 10, 0, 0, 0, 0},
+       true,
+       false,
+       true,
+       10,
+       -1,
+       0},
+      {"a shorter first sub-block", {0x21, 0xF9, 3, 0, 10, 0, 0, 0}, true, false, false, 10, -1, 0},
+      {"no terminator after it", {0x21, 0xF9, 4, 0, 10, 0, 0, 1}, true, false, true, 10, -1, 0},
+      // The player reads a missing byte as 0 and takes it; a browser waits for the rest.
+      {"cut after the delay", {0x21, 0xF9, 4, 0x01, 10, 0}, false, true, false, 10, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GraphicControl read = graphicControlAt(c.block, 0);
+    EXPECT_EQ(read.whole, c.whole);
+    EXPECT_EQ(read.playerReads, c.playerReads);
+    EXPECT_EQ(read.browserReads, c.browserReads);
+    EXPECT_EQ(read.delay, c.delay);
+    EXPECT_EQ(read.transparentIndex, c.transparentIndex);
+    EXPECT_EQ(read.disposal, c.disposal);
+  }
+}
+
+// The cursor over data sub-blocks, as the LZW decoder and the code check
+// take them: one after another, the bytes of a cut one still held.
+TEST(GifScanner, CursorGivesSubBlocksInTurnAndWhatACutOneHolds) {
+  const Bytes data = {2, 5, 6, 4, 7, 8};  // a sub-block of 2, then one of 4 that is cut
+  GifSubBlockCursor cursor{data, 0};
+  const GifSubBlock first = cursor.next();
+  EXPECT_TRUE(first.whole);
+  EXPECT_EQ(Bytes(first.bytes(data).begin(), first.bytes(data).end()), (Bytes{5, 6}));
+  EXPECT_EQ(cursor.at, 3u);
+  const GifSubBlock cut = cursor.next();
+  EXPECT_FALSE(cut.whole);
+  EXPECT_TRUE(cut.bytes(data).empty());
+  EXPECT_EQ(Bytes(cut.heldBytes(data).begin(), cut.heldBytes(data).end()), (Bytes{7, 8}));
+  EXPECT_EQ(cursor.at, data.size());
+  EXPECT_FALSE(cursor.next().whole);
+  EXPECT_EQ(cursor.nextByte(), -1);
+}
+
+}  // namespace
+}  // namespace tamrivo

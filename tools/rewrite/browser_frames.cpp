@@ -1,0 +1,104 @@
+#include "tools/rewrite/browser_frames.h"
+
+#include <algorithm>
+
+namespace tamrivo::tool {
+
+namespace {
+
+std::string frameName(int number) { return "frame " + std::to_string(number); }
+
+}  // namespace
+
+BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour background)
+    : reader_(gif), background_(background), problem_(reader_.problem()) {
+  if (problem_) return;
+  screen_ = reader_.screen();
+  // Browsers widen the canvas to hold the whole first image: a logical
+  // screen of 0x0, or one smaller than the first image, still shows it.
+  firstPending_ = reader_.next(image_);
+  if (firstPending_ && image_.state != ImageDataState::tooLarge) {
+    screen_.width = std::max(screen_.width, image_.left + image_.width);
+    screen_.height = std::max(screen_.height, image_.top + image_.height);
+  }
+  const GifScreen& screen = screen_;
+  if (screen.width == 0 || screen.height == 0) {
+    problem_ = Problem{"the GIF's logical screen is empty (" + std::to_string(screen.width) + "x" +
+                       std::to_string(screen.height) + ")"};
+    return;
+  }
+  if (static_cast<std::int64_t>(screen.width) * screen.height > largestPicture) {
+    problem_ = Problem{"the GIF's logical screen of " + std::to_string(screen.width) + "x" +
+                       std::to_string(screen.height) + " is larger than " +
+                       std::to_string(largestPicture) + " pixels, more than a player can show"};
+    return;
+  }
+  canvas_.emplace(screen.width, screen.height);
+  picture_.assign(static_cast<std::size_t>(screen.width) * screen.height, background);
+}
+
+bool BrowserFrames::next() {
+  if (problem_ || stopped_) return false;
+  const bool read = firstPending_ || reader_.next(image_);
+  firstPending_ = false;
+  if (!read) {
+    if (reader_.end() == StreamEnd::unknownBlock) {
+      streamWarnings_.push_back("the GIF holds data that is no GIF block after " +
+                                frameName(frameNumber_) +
+                                "; a browser stops there, and so does the player's GIF");
+    }
+    stopped_ = true;
+    return false;
+  }
+  // Chromium shows no image whose data is not whole: the animation ends
+  // before it.
+  if (image_.state != ImageDataState::complete) {
+    noteBrokenImage();
+    stopped_ = true;
+    return false;
+  }
+  ++frameNumber_;
+  const ColourList* table = image_.localTable
+                                ? &*image_.localTable
+                                : (screen_.globalTable ? &*screen_.globalTable : nullptr);
+  canvas_->draw(image_, table);
+  showBackground(canvas_->changed());
+  return true;
+}
+
+void BrowserFrames::showBackground(const ScreenRect& rect) {
+  const std::span<const Colour> canvas = canvas_->pixels();
+  const auto width = static_cast<std::size_t>(canvas_->width());
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    for (std::size_t at = y * width + rect.left, end = y * width + rect.right; at < end; ++at) {
+      picture_[at] = canvas[at] == transparentPixel ? background_ : canvas[at];
+    }
+  }
+}
+
+void BrowserFrames::noteBrokenImage() {
+  brokenImage_ = true;
+  const std::string frame = frameName(frameNumber_ + 1);
+  const std::string ending = "; the animation ends before it, as in a browser";
+  switch (image_.state) {
+    case ImageDataState::complete:
+      return;
+    case ImageDataState::endedEarly:
+      streamWarnings_.push_back(frame + "'s image data ends before its last pixel" + ending);
+      return;
+    case ImageDataState::corrupt:
+      streamWarnings_.push_back(frame + "'s image data is corrupt" + ending);
+      return;
+    case ImageDataState::tooLarge:
+      streamWarnings_.push_back(frame + "'s image of " + std::to_string(image_.width) + "x" +
+                                std::to_string(image_.height) + " is larger than " +
+                                std::to_string(largestPicture) +
+                                " pixels, more than a player can show" + ending);
+      return;
+    case ImageDataState::cut:
+      streamWarnings_.push_back("the GIF ends early, inside " + frame + "'s image data" + ending);
+      return;
+  }
+}
+
+}  // namespace tamrivo::tool

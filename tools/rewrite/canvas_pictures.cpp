@@ -1,0 +1,77 @@
+#include "tools/rewrite/canvas_pictures.h"
+
+#include <algorithm>
+
+namespace tamrivo::tool {
+
+namespace {
+
+constexpr int longestDelay = 65535;  // what a GIF can write
+
+// The colour a page shows through a pixel of `alpha` over `background`.
+std::uint32_t blend(std::uint32_t channel, std::uint32_t alpha, std::uint32_t background) {
+  return (channel * alpha + background * (255 - alpha) + 127) / 255;
+}
+
+std::int64_t hundredths(std::int64_t milliseconds) { return (milliseconds + 5) / 10; }
+
+}  // namespace
+
+int FrameTiming::next(std::int64_t milliseconds) {
+  ++frames_;
+  const std::int64_t start = endMilliseconds_;
+  endMilliseconds_ += browserMilliseconds(milliseconds);
+  std::int64_t delay = hundredths(endMilliseconds_) - hundredths(start);
+  delay = std::max<std::int64_t>(delay, minDelay_);
+  if (delay > longestDelay) {
+    warnings_.push_back("frame " + std::to_string(frames_) + " lasts " +
+                        std::to_string(delay / 100) +
+                        " s; the player shows it for 655.35 s, the longest a GIF can write");
+    delay = longestDelay;
+  }
+  return static_cast<int>(delay);
+}
+
+CanvasPictures::CanvasPictures(CanvasReader& reader, Colour background, int minDelay)
+    : reader_(reader),
+      background_(background),
+      picture_(static_cast<std::size_t>(reader.width()) * reader.height(), background),
+      timing_(minDelay) {}
+
+bool CanvasPictures::next() {
+  CanvasFrame frame;
+  if (!reader_.next(frame)) return false;
+  ++frameNumber_;
+  show(frame);
+  delay_ = timing_.next(frame.milliseconds);
+  return true;
+}
+
+// Only where the reader says the canvas may have changed: a frame's work
+// follows its own size, not the canvas's.
+void CanvasPictures::show(const CanvasFrame& frame) {
+  const int width = reader_.width();
+  const std::uint32_t red = redOf(background_);
+  const std::uint32_t green = greenOf(background_);
+  const std::uint32_t blue = blueOf(background_);
+  const ScreenRect& area = frame.changed;
+  changed_ = {};
+  for (int y = area.top; y < area.bottom; ++y) {
+    int left = width;
+    int right = 0;
+    const std::size_t row = static_cast<std::size_t>(y) * width;
+    for (int x = area.left; x < area.right; ++x) {
+      const std::uint8_t* pixel = frame.rgba.data() + (row + x) * 4;
+      const std::uint32_t alpha = pixel[3];
+      const Colour colour = rgb(blend(pixel[0], alpha, red), blend(pixel[1], alpha, green),
+                                blend(pixel[2], alpha, blue));
+      if (picture_[row + x] == colour) continue;
+      picture_[row + x] = colour;
+      left = std::min(left, x);
+      right = x + 1;
+    }
+    if (left < right) changed_ = unite(changed_, {left, y, right, y + 1});
+  }
+}
+
+}  // namespace tamrivo::tool

@@ -1,0 +1,198 @@
+#include "tools/rewrite/gif_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "gif/gif_scanner.h"
+#include "gif/lzw_decoder.h"
+#include "gif/row_sink.h"
+#include "picture/indexed_bitmap.h"
+#include "tools/gif/gif_blocks.h"
+#include "tools/rewrite/code_stream_check.h"
+
+namespace tamrivo::tool {
+
+namespace {
+
+bool isLoopExtension(std::span<const std::uint8_t> identifier) {
+  const std::string_view name(reinterpret_cast<const char*>(identifier.data()), identifier.size());
+  return name == "NETSCAPE2.0" || name == "ANIMEXTS1.0";
+}
+
+// The image's lines in the order its data delivers them.
+std::vector<int> lineOrder(int height, bool interlaced) {
+  std::vector<int> order;
+  order.reserve(static_cast<std::size_t>(height));
+  for (int row = 0; row < height; row = interlaced ? nextInterlacedRow(row, height) : row + 1) {
+    order.push_back(row);
+  }
+  return order;
+}
+
+}  // namespace
+
+GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
+  if (gif.empty()) {
+    problem_ = Problem{"the GIF is empty"};
+    return;
+  }
+  if (!startsAsGif(gif)) {
+    problem_ = Problem{"not a GIF: it does not start with GIF87a or GIF89a"};
+    return;
+  }
+  if (gif.size() < screenDescriptorEnd) {
+    problem_ = Problem{"the GIF ends inside its logical screen descriptor"};
+    return;
+  }
+  screen_.width = word(signatureLength);
+  screen_.height = word(signatureLength + 2);
+  const std::uint8_t packed = gif[screenPackedAt];
+  at_ = firstBlockOffset(gif);
+  if (at_ > gif.size()) {
+    problem_ = Problem{"the GIF ends inside its global colour table"};
+    return;
+  }
+  if (packed & colorTableFlag) {
+    screen_.globalTable = colourTable(screenDescriptorEnd, packed & colorTableSizeBits);
+  }
+  decoder_ = std::make_unique<LzwDecoder>();
+}
+
+GifReader::~GifReader() = default;
+
+ColourList GifReader::colourTable(std::size_t at, int sizeBits) const {
+  ColourList table(std::size_t{2} << sizeBits);
+  for (Colour& colour : table) {
+    colour = rgb(gif_[at], gif_[at + 1], gif_[at + 2]);
+    at += 3;
+  }
+  return table;
+}
+
+void GifReader::readExtension(const GifBlockScan& block) {
+  const std::size_t at = block.offset + 2;  // the first sub-block
+  const auto has = [&](std::size_t bytes) { return at + bytes <= gif_.size(); };
+  if (block.label == graphicControlLabel) {
+    const GraphicControl control = graphicControlAt(gif_, block.offset);
+    if (control.browserReads) {
+      pendingDisposal_ = control.disposal;
+      pendingDelay_ = control.delay;
+      pendingTransparent_ = control.transparentIndex;
+    }
+    if (!control.browserReads || !control.playerReads) irregular_ = true;
+  } else if (block.label == applicationLabel && has(16) && gif_[at] == 11 &&
+             isLoopExtension(gif_.subspan(at + 1, 11)) && gif_[at + 12] >= 3 &&
+             gif_[at + 13] == 1) {
+    loopCount_ = word(at + 14);
+  } else if (block.label == applicationLabel && has(12) && gif_[at] == playerFormMark.size() &&
+             std::equal(playerFormMark.begin(), playerFormMark.end(), gif_.begin() + at + 1)) {
+    playerForm_ = true;
+  }
+}
+
+bool GifReader::next(GifImage& image) {
+  while (!finished_ && !problem_) {
+    const GifBlockScan block = scanBlock(gif_, at_);
+    switch (block.type) {
+      case GifBlockType::image:
+        return readImage(block, image);
+      case GifBlockType::extension:
+        readExtension(block);
+        finished_ = !block.complete;
+        break;
+      case GifBlockType::trailer:
+        end_ = StreamEnd::trailer;
+        finished_ = true;
+        break;
+      case GifBlockType::unknown:
+        end_ = StreamEnd::unknownBlock;
+        finished_ = true;
+        break;
+      case GifBlockType::ended:
+        finished_ = true;
+        break;
+    }
+    at_ = block.end;
+  }
+  finished_ = true;
+  return false;
+}
+
+bool GifReader::readImage(const GifBlockScan& block, GifImage& image) {
+  // The descriptor and one byte more, and the local colour table, must be
+  // there; the minimum code size may be missing (the image is then cut).
+  if (block.offset + imageDescriptorSize >= gif_.size() || block.codeSizeOffset > gif_.size()) {
+    finished_ = true;
+    return false;
+  }
+  image.left = word(block.offset + 1);
+  image.top = word(block.offset + 3);
+  image.width = word(block.offset + 5);
+  image.height = word(block.offset + 7);
+  image.localTable.reset();
+  if (block.packed & colorTableFlag) {
+    image.localTable = colourTable(block.tableOffset, block.packed & colorTableSizeBits);
+  }
+  image.transparentIndex = pendingTransparent_;
+  image.disposal = pendingDisposal_;
+  image.delay = pendingDelay_;
+  pendingTransparent_ = -1;
+  pendingDisposal_ = 0;
+  pendingDelay_ = 0;
+  if (image.width == 0 || image.height == 0) irregular_ = true;
+  decode(image, block);
+  at_ = block.end;
+  return true;
+}
+
+void GifReader::decode(GifImage& image, const GifBlockScan& block) {
+  const bool interlaced = block.packed & interlaceFlag;
+  const auto data = gif_.subspan(block.codeSizeOffset, block.end - block.codeSizeOffset);
+  const auto area = static_cast<std::int64_t>(image.width) * image.height;
+  if (area > largestPicture) {
+    image.pixels.clear();
+    image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
+    image.state = ImageDataState::tooLarge;
+    return;
+  }
+  const CodeStreamExtent extent = checkCodeStream(data, area);
+
+  image.pixels.assign(static_cast<std::size_t>(area), 0);
+  image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
+  // Data that the file cuts off is cut, even with every pixel in it: Chromium
+  // shows an image only once its block terminator has come.
+  if (!block.complete) {
+    image.state = ImageDataState::cut;
+  } else if (extent.pixels >= area) {
+    image.state = ImageDataState::complete;
+  } else if (extent.end == CodeStreamEnd::invalidCode) {
+    image.state = ImageDataState::corrupt;
+  } else {
+    image.state = ImageDataState::endedEarly;
+  }
+  if (area == 0) return;
+  const std::int64_t lines = std::min<std::int64_t>(extent.pixels / image.width, image.height);
+  if (lines == 0) return;
+
+  IndexedBitmap bitmap{};
+  createBitmap(bitmap, image.width, image.height);
+  if (bitmap.pixels == nullptr) {
+    image.state = ImageDataState::corrupt;
+    return;
+  }
+  GifSubBlockCursor source{data, 0};
+  DecodeState state{&source, &bitmap, 0, interlaced ? 1u : 0u};
+  decodeImageData(*decoder_, state, image.width);
+  const std::vector<int> order = lineOrder(image.height, interlaced);
+  for (std::int64_t i = 0; i < lines; ++i) {
+    const int row = order[static_cast<std::size_t>(i)];
+    image.rowDecoded[static_cast<std::size_t>(row)] = 1;
+    std::memcpy(image.pixels.data() + static_cast<std::size_t>(row) * image.width,
+                rowAddress(bitmap, 0, image.height - 1 - row),
+                static_cast<std::size_t>(image.width));
+  }
+  releaseBitmap(bitmap);
+}
+
+}  // namespace tamrivo::tool
