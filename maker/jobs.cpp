@@ -42,6 +42,15 @@ Choices withLongNames(Choices choices) {
   return choices;
 }
 
+// Whether `prepared` is the GIF that `choices` ask for: every choice that
+// changes the GIF is the same.
+bool preparedFor(const PreparedGif& prepared, const Choices& choices) {
+  const Choices& was = prepared.choices;
+  return was.gif == choices.gif && was.background == choices.background &&
+         was.dither == choices.dither && was.keepGif == choices.keepGif &&
+         was.minDelay == choices.minDelay;
+}
+
 std::basic_string<fs::path::value_type> nativeText(std::string_view ascii) {
   return {ascii.begin(), ascii.end()};
 }
@@ -71,7 +80,8 @@ PreviewOutcome preparePreview(const Choices& choices, const std::atomic<bool>& c
     }
     outcome.summary = lineOf(packed->report.empty() ? keptReport(packed->gif) : packed->report) +
                       warningLines(packed->warnings);
-    outcome.gif = std::move(packed->gif);
+    outcome.prepared =
+        std::make_shared<const PreparedGif>(PreparedGif{choices, std::move(*packed)});
   } catch (const std::bad_alloc&) {
     outcome.problem = "not enough memory for the preview";
   }
@@ -79,7 +89,7 @@ PreviewOutcome preparePreview(const Choices& choices, const std::atomic<bool>& c
 }
 
 MakeOutcome makePlayer(const Choices& choices, const fs::path& out, const std::atomic<bool>& cancel,
-                       const Permille& progress) {
+                       const Permille& progress, const PreparedGif* prepared) {
   MakeOutcome outcome;
   std::vector<std::string> warnings;
   tool::PackHooks hooks;
@@ -93,7 +103,10 @@ MakeOutcome makePlayer(const Choices& choices, const fs::path& out, const std::a
   Choices settings = withLongNames(choices);
   settings.out = withLongNamePrefix(out);
   try {
-    tool::Outcome<tool::PackedPlayer> player = tool::packPlayer(settings, hooks);
+    tool::Outcome<tool::PackedPlayer> player =
+        prepared != nullptr && preparedFor(*prepared, choices)
+            ? tool::packPreparedPlayer(settings, prepared->packed, hooks)
+            : tool::packPlayer(settings, hooks);
     if (!player) {
       outcome.cancelled = cancel.load();
       if (!outcome.cancelled) outcome.problem = player.problem().text;

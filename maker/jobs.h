@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "maker/choices.h"
 #include "tools/foundation/byte_source.h"
+#include "tools/pack/pack_pipeline.h"
 
 namespace tamrivo::maker {
 
@@ -24,8 +26,16 @@ struct InputCheck {
 };
 InputCheck checkInput(const Choices& choices, tool::InputKind kind);
 
+// The GIF as pack would write it for the choices it was prepared with.
+struct PreparedGif {
+  Choices choices;
+  tool::PackedGif packed;
+};
+
 struct PreviewOutcome {
-  tool::Bytes gif;      // what the player would play; empty on a problem
+  // What the player would play, shared with the make that follows; null on
+  // a problem.
+  std::shared_ptr<const PreparedGif> prepared;
   std::string summary;  // pack's report and warnings, a line each
   std::string problem;  // as the tool's error: line says it
 };
@@ -42,8 +52,12 @@ struct MakeOutcome {
 // Progress as thousandths of the whole make.
 using Permille = std::function<void(int)>;
 
+// The player of `choices` at `out`. With a GIF prepared for the same GIF
+// choices (file, background, dither, keep), only the write is left to do;
+// with none, or one prepared for other choices, the GIF is prepared anew.
 MakeOutcome makePlayer(const Choices& choices, const std::filesystem::path& out,
-                       const std::atomic<bool>& cancel, const Permille& progress = {});
+                       const std::atomic<bool>& cancel, const Permille& progress = {},
+                       const PreparedGif* prepared = nullptr);
 
 // The pipeline's stages as one bar: reading the GIF takes its first half,
 // writing it for the player the second.

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "build_info.h"
@@ -48,6 +49,7 @@ struct MakerWindow {
   Choices choices;
   GifStanding gif = GifStanding::none;
   std::string gifSummary;                            // the preview's report of the GIF
+  std::shared_ptr<const PreparedGif> prepared;       // the GIF the preview shows, for Make
   std::array<InputCheck, inputKinds.size()> checks;  // of the sound and the tune
   std::vector<std::string> rejected;                 // files of the last batch that went nowhere
   JobTickets previews;
@@ -166,6 +168,7 @@ void restartPreview(MakerWindow& window) {
   const HWND view = item(window, IDC_PREVIEW);
   InvalidateRect(view, nullptr, FALSE);
   window.gifSummary.clear();
+  window.prepared.reset();
   if (window.choices.gif.empty()) {
     window.previews.stop();
     window.gif = GifStanding::none;
@@ -279,13 +282,15 @@ void onMake(MakerWindow& window) {
   const Choices choices = window.choices;
   const HWND dialog = window.dialog;
   window.makeThread = startBackgroundJob<MakeOutcome>(
-      dialog, WM_PLAYER_MADE, ticket.number, [choices, ticket, dialog, out = *out] {
+      dialog, WM_PLAYER_MADE, ticket.number,
+      [choices, prepared = window.prepared, ticket, dialog, out = *out] {
         int shown = -1;
-        return makePlayer(choices, out, *ticket.cancelled, [&](int permille) {
+        const Permille progress = [&](int permille) {
           if (permille == shown) return;
           shown = permille;
           PostMessageW(dialog, WM_MAKE_PROGRESS, static_cast<WPARAM>(ticket.number), permille);
-        });
+        };
+        return makePlayer(choices, out, *ticket.cancelled, progress, prepared.get());
       });
 }
 
@@ -337,7 +342,8 @@ void onPreviewReady(MakerWindow& window, WPARAM number, LPARAM lParam) {
   } else {
     window.gif = GifStanding::fine;
     window.gifSummary = outcome->summary;
-    showPreview(window.preview, outcome->gif, view);
+    window.prepared = outcome->prepared;
+    showPreview(window.preview, window.prepared->packed.gif, view);
   }
   InvalidateRect(view, nullptr, FALSE);
   showScale(window);

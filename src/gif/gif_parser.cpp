@@ -71,16 +71,22 @@ void readDescriptor(AnimationFrame& frame, GifBytes gif, const GifBlockScan& ima
   frame.interlaced = image.packed & interlaceFlag;
 }
 
-// Decodes the image's pixels into `frame`, each image with a fresh decode
-// state; false when its data gives fewer lines than the frame has (the row
-// sink lets go of the source after the last line).
-bool decodeImage(AnimationFrame& frame, GifBytes gif, const GifBlockScan& image,
-                 LzwDecoder& decoder) {
+// Decodes the image's pixels into `frame`, or hands them to `receiver` when
+// there is one, each image with a fresh decode state; false when its data
+// gives fewer lines than the frame has (the row sink lets go of the source
+// after the last line).
+bool decodeImage(AnimationFrame& frame, std::int32_t frameIndex, GifBytes gif,
+                 const GifBlockScan& image, LzwDecoder& decoder, LineReceiver* receiver) {
   const bool hasLines = frame.width > 0 && frame.height > 0;
   if (image.codeSizeOffset >= gif.size()) return !hasLines;
-  createBitmap(frame.bitmap, frame.width, frame.height);
+  if (receiver != nullptr) {
+    initBitmapHeader(frame.bitmap, frame.width, frame.height);
+    receiver->startImage(*receiver, frameIndex, frame.width, frame.height);
+  } else {
+    createBitmap(frame.bitmap, frame.width, frame.height);
+  }
   GifSubBlockCursor source{gif, image.codeSizeOffset};
-  DecodeState state{&source, &frame.bitmap, 0, frame.interlaced};
+  DecodeState state{&source, &frame.bitmap, 0, frame.interlaced, receiver};
   decodeImageData(decoder, state, frame.width);
   return !hasLines || state.decodeSource == nullptr;
 }
@@ -109,7 +115,8 @@ bool reserveFrameSlot(Animation& animation) {
 // broken; false with `result.end` set, as for a failed allocation, when the
 // memory for it cannot be had or the frame would exceed the decode budget.
 bool appendImage(Animation& animation, GifBytes gif, const GifBlockScan& image, LzwDecoder& decoder,
-                 std::int32_t delay, std::uint64_t& pixelBytesSoFar, GifParseResult& result) {
+                 LineReceiver* receiver, std::int32_t delay, std::uint64_t& pixelBytesSoFar,
+                 GifParseResult& result) {
   AnimationFrame place{};  // its bitmap starts empty
   readDescriptor(place, gif, image);
   if (!fitsDecodeBudget(static_cast<std::uint64_t>(animation.frameCount), pixelBytesSoFar,
@@ -124,7 +131,8 @@ bool appendImage(Animation& animation, GifBytes gif, const GifBlockScan& image, 
     return false;
   }
   auto* frame = new (block) AnimationFrame(place);
-  if (!decodeImage(*frame, gif, image, decoder) && result.firstBrokenImage < 0) {
+  if (!decodeImage(*frame, animation.frameCount, gif, image, decoder, receiver) &&
+      result.firstBrokenImage < 0) {
     result.firstBrokenImage = animation.frameCount;
   }
   frame->delay = delay;
@@ -134,7 +142,8 @@ bool appendImage(Animation& animation, GifBytes gif, const GifBlockScan& image, 
 }
 
 // The block loop after the screen: how it ends, and where.
-void readBlocks(Animation& animation, GifBytes gif, LzwDecoder& decoder, GifParseResult& result) {
+void readBlocks(Animation& animation, GifBytes gif, LzwDecoder& decoder, LineReceiver* receiver,
+                GifParseResult& result) {
   std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
   std::uint64_t pixelBytes = 0;
   for (std::size_t at = firstBlockOffset(gif);;) {
@@ -153,7 +162,8 @@ void readBlocks(Animation& animation, GifBytes gif, LzwDecoder& decoder, GifPars
         }
         break;
       case GifBlockType::image:
-        if (!appendImage(animation, gif, block, decoder, pendingDelay, pixelBytes, result)) {
+        if (!appendImage(animation, gif, block, decoder, receiver, pendingDelay, pixelBytes,
+                         result)) {
           result.offset = static_cast<std::int32_t>(std::min(block.codeSizeOffset, gif.size()));
           return;
         }
@@ -178,7 +188,7 @@ void readBlocks(Animation& animation, GifBytes gif, LzwDecoder& decoder, GifPars
 
 }  // namespace
 
-GifParseResult parseGif(Animation& animation, GifBytes gif) {
+GifParseResult parseGif(Animation& animation, GifBytes gif, LineReceiver* receiver) {
   GifParseResult result;
   animation.frameCount = 0;
   animation.frameCapacity = initialFrameCapacity;
@@ -190,7 +200,7 @@ GifParseResult parseGif(Animation& animation, GifBytes gif) {
     result.offset = static_cast<std::int32_t>(gif.size());
   } else if (void* block = platform::allocateBlock(sizeof(LzwDecoder))) {
     // Too large for a thread's stack. Default-initialised: its tables need no clearing.
-    readBlocks(animation, gif, *new (block) LzwDecoder, result);
+    readBlocks(animation, gif, *new (block) LzwDecoder, receiver, result);
     platform::releaseBlock(block);
   } else {
     result.end = GifEnd::outOfMemory;

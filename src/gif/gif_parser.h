@@ -1,6 +1,7 @@
 #pragma once
 #include "gif/animation.h"
 #include "gif/gif_scanner.h"
+#include "gif/row_sink.h"
 #include "payload/payload_buffer.h"
 
 namespace tamrivo {
@@ -25,8 +26,10 @@ struct GifParseResult {
 
 // Fills `animation` from the GIF stream `gif`, read where it lies, decoding
 // every frame. The player judges the result by the global colour table's
-// count and by frameCount; the tools report the result too.
-GifParseResult parseGif(Animation& animation, GifBytes gif);
+// count and by frameCount; the tools report the result too. With a
+// receiver, the frames' lines go to it as they are decoded and the frames
+// keep no pixels.
+GifParseResult parseGif(Animation& animation, GifBytes gif, LineReceiver* receiver = nullptr);
 
 // The same for the stream in `buffer` from its pos onward, which moves to
 // where the parse ended (the result's offset counts from the buffer's start).

@@ -17,8 +17,10 @@ void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {
   IndexedBitmap* target = state.decodeTarget;
   if (target == nullptr || state.decodeRow >= target->height) return;
   const std::int32_t stored = std::min(count, target->width);
-  // A frame whose pixel block could not be had still counts its rows.
-  if (stored != 0 && target->pixels != nullptr) {
+  if (state.lineReceiver != nullptr) {
+    state.lineReceiver->takeLine(*state.lineReceiver, state.decodeRow, line, stored);
+  } else if (stored != 0 && target->pixels != nullptr) {
+    // A frame whose pixel block could not be had still counts its rows.
     std::memcpy(rowAddress(*target, 0, target->height - 1 - state.decodeRow), line,
                 static_cast<std::size_t>(stored));
   }

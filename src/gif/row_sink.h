@@ -9,13 +9,27 @@
 
 namespace tamrivo {
 
+// Where lines go instead of into the frames' bitmaps: a reader that writes
+// each line out as it comes never holds a whole frame, which may be a
+// gigabyte. Plain function pointers, so that the player carries no vtable.
+struct LineReceiver {
+  // The image of frame `frameIndex`, `width` × `height`: its lines follow.
+  void (*startImage)(LineReceiver& self, std::int32_t frameIndex, std::int32_t width,
+                     std::int32_t height);
+  // `count` pixels, at most the image's width, as image row `row` (from the
+  // top); rows come in the image's own order, interlaced or not.
+  void (*takeLine)(LineReceiver& self, std::int32_t row, const std::uint8_t* line,
+                   std::int32_t count);
+};
+
 // What the decoder's two ends share for the one image being decoded. The
 // parser fills it right before it asks for the image's data.
 struct DecodeState {
-  GifSubBlockCursor* decodeSource;  // null once the last row has been written
-  IndexedBitmap* decodeTarget;      // null: lines are ignored
-  std::int32_t decodeRow;           // image row, from the top, of the next line
-  std::uint32_t decodeInterlaced;   // nonzero: rows arrive in the four-pass order
+  GifSubBlockCursor* decodeSource;       // null once the last row has been written
+  IndexedBitmap* decodeTarget;           // null: lines are ignored
+  std::int32_t decodeRow;                // image row, from the top, of the next line
+  std::uint32_t decodeInterlaced;        // nonzero: rows arrive in the four-pass order
+  LineReceiver* lineReceiver = nullptr;  // null: lines go to the target's pixels
 };
 
 // The source's next byte, 0 to 255, or -1 when it is detached or exhausted
@@ -26,8 +40,9 @@ int nextDataByte(DecodeState& state);
 // the stream ends first.
 GifSubBlock nextDataSubBlock(DecodeState& state);
 
-// Stores up to the target's width of `count` pixels as image row decodeRow,
-// moves on to the next row and detaches the source after the last one.
+// Stores up to the target's width of `count` pixels as image row decodeRow
+// (or hands them to the line receiver), moves on to the next row and detaches the source after the
+// last one.
 void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count);
 
 // The image row after `row` in an image of `height` rows; a value at or past

@@ -72,35 +72,72 @@ std::string frameFileName(std::int32_t index) {
   return name.str();
 }
 
-// Binary PGM, the top line first; pixel values are the palette indices. The
-// rows are written from the bitmap where they lie: a picture of a gigabyte
-// is never copied whole.
-std::vector<ByteSource> pgmOf(const IndexedBitmap& bitmap) {
-  const std::string header =
-      "P5\n" + std::to_string(bitmap.width) + ' ' + std::to_string(bitmap.height) + "\n255\n";
-  std::vector<ByteSource> pieces = {ByteSource::holding(Bytes(header.begin(), header.end()))};
-  const auto width = static_cast<std::size_t>(bitmap.width);
-  for (std::int32_t y = 0; y < bitmap.height; ++y) {
-    pieces.emplace_back(std::span(rowAddress(bitmap, 0, bitmap.height - 1 - y), width));
+// Writes each frame's picture as the frame's lines are decoded, so that no
+// frame is ever held whole: binary PGM, the top line first, pixel values the
+// palette indices. Interlaced lines go straight to their places in the file,
+// and lines an image's data never gives stay zeros. Each picture is written
+// whole or not at all; after one that cannot be, no other is tried.
+class PgmFrameWriter : public LineReceiver {
+ public:
+  explicit PgmFrameWriter(fs::path folder)
+      : LineReceiver{startImageOf, takeLineOf}, folder_(std::move(folder)) {
+    std::error_code ignored;  // a folder that cannot be made shows in the first write
+    fs::create_directories(folder_, ignored);
   }
-  return pieces;
-}
 
-// Each picture is written whole or not at all; a problem when one cannot be.
-Check writeFrames(const Animation& animation, const fs::path& folder) {
-  std::error_code ignored;  // a folder that cannot be made shows in the first write
-  fs::create_directories(folder, ignored);
-  for (std::int32_t i = 0; i < animation.frameCount; ++i) {
-    Rect place{};
-    const IndexedBitmap* bitmap = frameRect(*animation.frames[i], place);
-    if (bitmap == nullptr) continue;
-    PendingFile picture(folder / frameFileName(i));
-    Check problem = picture.write(pgmOf(*bitmap));
-    if (!problem) problem = picture.commit(false);
-    if (problem) return problem;
+  // Ends the last picture; the first problem of all, if any.
+  Check finish() {
+    if (!problem_) problem_ = commitPicture();
+    return problem_;
   }
-  return std::nullopt;
-}
+
+ private:
+  static void startImageOf(LineReceiver& self, std::int32_t frameIndex, std::int32_t width,
+                           std::int32_t height) {
+    static_cast<PgmFrameWriter&>(self).startPicture(frameIndex, width, height);
+  }
+  static void takeLineOf(LineReceiver& self, std::int32_t row, const std::uint8_t* line,
+                         std::int32_t count) {
+    static_cast<PgmFrameWriter&>(self).writeLine(row, line, count);
+  }
+
+  void startPicture(std::int32_t frameIndex, std::int32_t width, std::int32_t height) {
+    if (!problem_) problem_ = commitPicture();
+    if (problem_) return;
+    const std::string header =
+        "P5\n" + std::to_string(width) + ' ' + std::to_string(height) + "\n255\n";
+    headerSize_ = header.size();
+    width_ = width;
+    pictureSize_ =
+        headerSize_ + static_cast<std::uint64_t>(width) * static_cast<std::uint32_t>(height);
+    picture_.emplace(folder_ / frameFileName(frameIndex));
+    problem_ = picture_->open();
+    if (!problem_)
+      problem_ = picture_->writeAt(
+          0, std::span(reinterpret_cast<const std::uint8_t*>(header.data()), header.size()));
+  }
+
+  void writeLine(std::int32_t row, const std::uint8_t* line, std::int32_t count) {
+    if (problem_ || !picture_) return;
+    problem_ = picture_->writeAt(headerSize_ + static_cast<std::uint64_t>(row) * width_,
+                                 std::span(line, static_cast<std::size_t>(count)));
+  }
+
+  Check commitPicture() {
+    if (!picture_) return std::nullopt;
+    Check problem = picture_->close(pictureSize_);
+    if (!problem) problem = picture_->commit(false);
+    picture_.reset();
+    return problem;
+  }
+
+  fs::path folder_;
+  std::optional<PendingFile> picture_;  // the frame being written
+  std::uint64_t headerSize_ = 0;
+  std::uint64_t pictureSize_ = 0;
+  std::int32_t width_ = 0;
+  Check problem_;
+};
 
 }  // namespace
 
@@ -112,14 +149,18 @@ int runDump(const DumpOptions& options, const Console& console) {
           frameBudgetProblem(std::span(gif.data, static_cast<std::size_t>(gif.size)))) {
     return refuse(console, *problem);
   }
+  std::optional<PgmFrameWriter> pictures;
+  if (!options.framesDir.empty()) pictures.emplace(options.framesDir);
   Animation animation{};
-  const GifParseResult parsed = parseGif(animation, gif);
+  const GifParseResult parsed =
+      parseGif(animation, GifBytes(gif.data, static_cast<std::size_t>(gif.size)),
+               pictures ? &*pictures : nullptr);
   printSummary(animation, console.out);
   if (const Check reading = readingProblem(parsed)) console.warning(reading->text);
-  const Check written =
-      options.framesDir.empty() ? std::nullopt : writeFrames(animation, options.framesDir);
   releaseFrames(animation);
-  if (written) return refuse(console, *written);
+  if (pictures) {
+    if (const Check written = pictures->finish()) return refuse(console, *written);
+  }
   return exitSuccess;
 }
 

@@ -184,6 +184,7 @@ PendingFile::PendingFile(fs::path target)
     : target_(std::move(target)), temporary_(temporaryNameBeside(target_)) {}
 
 PendingFile::~PendingFile() {
+  out_.close();  // an open file cannot be removed on Windows
   std::error_code ignored;
   fs::remove(temporary_, ignored);
   removesOnSignal = 0;
@@ -195,25 +196,49 @@ Check PendingFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 Check PendingFile::write(std::span<const ByteSource> pieces) {
+  if (Check problem = open()) return problem;
+  std::uint64_t size = 0;
+  for (const ByteSource& piece : pieces) {
+    if (Check problem = piece.copyTo(out_)) return problem;
+    size += piece.size();
+  }
+  return close(size);  // past zeros skipped at the end
+}
+
+Check PendingFile::open() {
   written_ = false;
   if (Check problem = outputProblem(target_)) return problem;
   removeOnSignal(temporary_);
   clearReason();
-  std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  out_.close();
+  out_.clear();
+  out_.open(temporary_, std::ios::binary | std::ios::trunc);
+  position_ = 0;
+  if (!out_) {
     return Problem{"cannot write " + target_.string() + ": " +
                    systemReason("no file can be made in its folder")};
   }
   clearReason();
-  std::uint64_t size = 0;
-  for (const ByteSource& piece : pieces) {
-    if (Check problem = piece.copyTo(out)) return problem;
-    size += piece.size();
+  return std::nullopt;
+}
+
+Check PendingFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  // Seeking flushes: lines that follow one another go out without it.
+  if (offset != position_) out_.seekp(static_cast<std::streamoff>(offset));
+  out_.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  position_ = offset + bytes.size();
+  if (!out_) {
+    return Problem{"cannot write " + target_.string() + ": " + systemReason("writing it failed")};
   }
-  out.close();
+  return std::nullopt;
+}
+
+Check PendingFile::close(std::uint64_t size) {
+  out_.close();
   std::error_code error;
-  if (out) fs::resize_file(temporary_, size, error);  // past zeros skipped at the end
-  if (!out || error) {
+  if (out_) fs::resize_file(temporary_, size, error);
+  if (!out_ || error) {
     return Problem{"cannot write " + target_.string() + ": " +
                    (error ? error.message() : systemReason("writing it failed"))};
   }

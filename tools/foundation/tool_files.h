@@ -2,6 +2,7 @@
 // Whole-file reads and writes that never leave a half-written output.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ class PendingFile {
   Check write(std::span<const std::uint8_t> bytes);
   // The same with contents given as pieces, one after another.
   Check write(std::span<const ByteSource> pieces);
+  // The same in steps, for contents made piece by piece in any order:
+  // opens the temporary file empty, ...
+  Check open();
+  // ... writes `bytes` at `offset` (a gap before them reads as zeros), ...
+  Check writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  // ... and closes it `size` bytes long, zeros after what was written.
+  Check close(std::uint64_t size);
   const std::filesystem::path& temporaryPath() const { return temporary_; }
   // Renames the written file onto the target, executable when asked.
   Check commit(bool executable);
@@ -65,6 +73,8 @@ class PendingFile {
  private:
   std::filesystem::path target_;
   std::filesystem::path temporary_;
+  std::ofstream out_;
+  std::uint64_t position_ = 0;  // where out_ writes next
   bool written_ = false;
 };
 

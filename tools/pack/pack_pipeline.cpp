@@ -326,6 +326,25 @@ std::string rewriteDetails(const PlayerRewrite& rewrite, std::size_t sizeBefore)
          " bytes before, " + grouped(rewrite.gif.size()) + " after";
 }
 
+namespace {
+
+// The player of `settings` at `out`: the sounds and the stub read, then the
+// GIF that `packGif` gives, then the write.
+Outcome<PackedPlayer> packWith(const PackSettings& settings, const fs::path& out,
+                               const std::function<Outcome<PackedGif>()>& packGif,
+                               const Work& work) {
+  Sounds sounds;
+  Stub stub;
+  if (Check problem = openSound(settings.wave, sounds)) return *problem;
+  if (Check problem = openNamed(settings.midi, sounds.midi)) return *problem;
+  if (Check problem = stub.read(settings.stub)) return *problem;
+  const Outcome<PackedGif> gif = packGif();
+  if (!gif) return gif.problem();
+  return writePlayer(*gif, sounds, stub.bytes(), out, work);
+}
+
+}  // namespace
+
 Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& hooks) {
   const Work work(hooks);
   return work.run<PackedPlayer>([&]() -> Outcome<PackedPlayer> {
@@ -333,14 +352,19 @@ Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& 
     if (!out) return out.problem();
     Outcome<Bytes> gifFile = readWholeFile(settings.gif);
     if (!gifFile) return gifFile.problem();
-    Sounds sounds;
-    Stub stub;
-    if (Check problem = openSound(settings.wave, sounds)) return *problem;
-    if (Check problem = openNamed(settings.midi, sounds.midi)) return *problem;
-    if (Check problem = stub.read(settings.stub)) return *problem;
-    const Outcome<PackedGif> gif = packedGifOf(std::move(*gifFile), settings, work);
-    if (!gif) return gif.problem();
-    return writePlayer(*gif, sounds, stub.bytes(), *out, work);
+    return packWith(
+        settings, *out, [&] { return packedGifOf(std::move(*gifFile), settings, work); }, work);
+  });
+}
+
+Outcome<PackedPlayer> packPreparedPlayer(const PackSettings& settings, const PackedGif& gif,
+                                         const PackHooks& hooks) {
+  const Work work(hooks);
+  return work.run<PackedPlayer>([&]() -> Outcome<PackedPlayer> {
+    const Outcome<fs::path> out = checkedOutput(settings);
+    if (!out) return out.problem();
+    return packWith(
+        settings, *out, [&]() -> Outcome<PackedGif> { return gif; }, work);
   });
 }
 

@@ -89,6 +89,12 @@ std::string rewriteDetails(const PlayerRewrite& rewrite, std::size_t sizeBefore)
 // step or hook throws comes back as a problem, with no file left.
 Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& hooks = {});
 
+// The same with `gif`, what packedGif gave for the same settings, in place
+// of the GIF prepared again: a front end that has shown that GIF makes its
+// player in the time of the write alone.
+Outcome<PackedPlayer> packPreparedPlayer(const PackSettings& settings, const PackedGif& gif,
+                                         const PackHooks& hooks = {});
+
 // What goes into a player made from contents in memory.
 struct PlayerContents {
   Bytes gif;   // kept as it is

@@ -331,12 +331,55 @@ TEST_F(MakerJobs, ThePreviewIsTheGifThatThePlayerGets) {
     choices.keepGif = keepGif;
     const PreviewOutcome preview = preparePreview(choices, cancel);
     ASSERT_TRUE(preview.problem.empty()) << preview.problem;
+    ASSERT_NE(preview.prepared, nullptr);
     const fs::path made = dir.path() / (keepGif ? "kept.exe" : "rewritten.exe");
     ASSERT_TRUE(makePlayer(choices, made, cancel).problem.empty());
     const auto played = tool::readFoundPayload(made, tool::gifKind);
     ASSERT_TRUE(played) << played.problem().text;
-    EXPECT_EQ(preview.gif, *played) << "keep " << keepGif;
-    EXPECT_EQ(preview.gif == transparentDisposalGif(), keepGif);
+    const Bytes& shown = preview.prepared->packed.gif;
+    EXPECT_EQ(shown, *played) << "keep " << keepGif;
+    EXPECT_EQ(shown == transparentDisposalGif(), keepGif);
+  }
+}
+
+// Make after a preview writes the GIF the preview prepared, not one
+// prepared again: the GIF file is gone by then, and the player is still
+// pack's. A GIF prepared for other choices is never used.
+TEST_F(MakerJobs, AMakeAfterThePreviewWritesThePreparedGifAsPackWould) {
+  const PreviewOutcome preview = preparePreview(choices, cancel);
+  ASSERT_NE(preview.prepared, nullptr) << preview.problem;
+  const fs::path packed = dir.path() / "packed.exe";
+  const std::string said =
+      testing::toolOutput({"pack", choices.gif.string(), "--wav", choices.wave.string(),
+                           "--background", "#102030", "-o", packed.string()});
+  ASSERT_TRUE(fs::exists(packed)) << said;
+  const Bytes gif = testing::readAll(choices.gif);
+  fs::remove(choices.gif);
+  const fs::path made = dir.path() / "made.exe";
+  const MakeOutcome outcome = makePlayer(choices, made, cancel, {}, preview.prepared.get());
+  ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
+  EXPECT_EQ(testing::readAll(made), testing::readAll(packed));
+  EXPECT_NE(outcome.summary.find(preview.prepared->packed.report), std::string::npos)
+      << outcome.summary;
+
+  dir.write("in.gif", gif);
+  const struct {
+    const char* what;
+    void (*change)(Choices&);
+  } changes[] = {
+      {"background", [](Choices& c) { c.background = tool::rgb(0xF0, 0xE0, 0xD0); }},
+      {"keep", [](Choices& c) { c.keepGif = true; }},
+  };
+  for (const auto& c : changes) {
+    Choices changed = choices;
+    c.change(changed);
+    const fs::path fresh = dir.path() / "fresh.exe";
+    const fs::path stale = dir.path() / "stale.exe";
+    ASSERT_TRUE(makePlayer(changed, fresh, cancel).problem.empty()) << c.what;
+    ASSERT_TRUE(makePlayer(changed, stale, cancel, {}, preview.prepared.get()).problem.empty())
+        << c.what;
+    EXPECT_NE(testing::readAll(fresh), testing::readAll(made)) << c.what << " changes the GIF";
+    EXPECT_EQ(testing::readAll(stale), testing::readAll(fresh)) << c.what;
   }
 }
 
@@ -432,7 +475,7 @@ TEST_F(MakerJobs, RefusalsComeInTheToolsWords) {
   choices.gif = dir.path() / "missing.gif";
   const PreviewOutcome missing = preparePreview(choices, cancel);
   EXPECT_NE(missing.problem.find("missing.gif"), std::string::npos) << missing.problem;
-  EXPECT_TRUE(missing.gif.empty());
+  EXPECT_EQ(missing.prepared, nullptr);
 }
 
 TEST_F(MakerJobs, EveryFileGivenAtOnceThatGoesNowhereIsNamedWithItsReason) {

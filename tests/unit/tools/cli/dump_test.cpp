@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/decoded_frames.h"
 #include "support/gif_testing.h"
 #include "support/giflib_gifs.h"
 #include "support/temp_dir.h"
@@ -101,6 +102,53 @@ TEST(Dump, WritesAPictureOfEveryFrameWithPixelsTopLineFirst) {
   EXPECT_EQ(testing::readAll(frames / "frame-0001.pgm"),
             (bytesOf("P5\n2 2\n255\n") + Bytes{3, 3, 2, 2}));
   EXPECT_FALSE(std::filesystem::exists(frames / "frame-0002.pgm")) << "frame 2 has no pixels";
+}
+
+// The pictures are written line by line as the lines are decoded, not from
+// frames held whole; they must still be the frames as a whole decode gives
+// them: interlaced lines at their places, and the lines of an image whose
+// data ends early left at zero. giflib vouches for the whole decode.
+TEST(Dump, PicturesAreTheFramesAsAWholeDecodeGivesThem) {
+  testing::GifImage interlaced;
+  interlaced.width = 7;
+  interlaced.height = 13;  // every one of the four passes has lines
+  interlaced.interlaced = true;
+  interlaced.pixels = testing::noisePixels(7, 13, 16, 1);
+  testing::GifImage plain;
+  plain.left = 1;
+  plain.width = 5;
+  plain.height = 9;
+  plain.pixels = testing::noisePixels(5, 9, 16, 2);
+  const Bytes whole = testing::encodeWithGiflib({8, 13, 16, false, {interlaced, plain}});
+  ASSERT_EQ(testing::parsedFrames(whole), testing::giflibFrames(whole));
+  const Bytes plainFirst = testing::encodeWithGiflib({8, 13, 16, false, {plain, interlaced}});
+  const auto cut = [](const Bytes& gif, std::size_t dropped) {
+    return Bytes(gif.begin(), gif.end() - static_cast<std::ptrdiff_t>(dropped));
+  };
+  const struct {
+    const char* what;
+    Bytes gif;
+  } cases[] = {
+      {"whole", whole},
+      {"interlaced image cut short", cut(plainFirst, 30)},
+      {"plain image cut short", cut(whole, 20)},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    const auto frames = dir.path() / c.what;
+    const DumpRun run = dump(dir.write("animation.gif", c.gif), frames.string());
+    ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+    const std::vector<testing::DecodedFrame> expected = testing::parsedFrames(c.gif);
+    ASSERT_EQ(expected.size(), 2u) << c.what;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const testing::DecodedFrame& frame = expected[i];
+      const Bytes header = bytesOf("P5\n" + std::to_string(frame.width) + ' ' +
+                                   std::to_string(frame.height) + "\n255\n");
+      EXPECT_EQ(testing::readAll(frames / ("frame-000" + std::to_string(i) + ".pgm")),
+                header + frame.pixels)
+          << c.what << ", frame " << i;
+    }
+  }
 }
 
 TEST(Dump, FilesThatCannotBeReadGiveOneLineAndExitCodeOne) {
