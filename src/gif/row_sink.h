@@ -16,18 +16,16 @@ struct DecodeState {
   IndexedBitmap* decodeTarget;      // null: lines are ignored
   std::int32_t decodeRow;           // image row, from the top, of the next line
   std::uint32_t decodeInterlaced;   // nonzero: rows arrive in the four-pass order
+  std::int32_t decodedLines = 0;    // lines the sink has taken
 };
 
 // The source's next byte, 0 to 255, or -1 when it is detached or exhausted
 // (the cursor then stays where it is).
 int nextDataByte(DecodeState& state);
 
-// The source's next data sub-block; not whole when the source is detached or
-// the stream ends first.
-GifSubBlock nextDataSubBlock(DecodeState& state);
-
 // Stores up to the target's width of `count` pixels as image row decodeRow,
-// moves on to the next row and detaches the source after the last one.
+// counts the line, moves on to the next row and detaches the source after
+// the last one.
 void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count);
 
 // The image row after `row` in an image of `height` rows; a value at or past
