@@ -6,7 +6,6 @@
 #include "gif/decode_budget.h"
 #include "gif/gif_scanner.h"
 #include "gif/lzw_decoder.h"
-#include "gif/row_sink.h"
 #include "platform/files.h"
 
 namespace tamrivo {
@@ -67,14 +66,12 @@ void readDescriptor(AnimationFrame& frame, GifBytes gif, const GifBlockScan& ima
 // Decodes the image's pixels into `frame`, each image with a fresh decode
 // state; false when its data gives fewer lines than the frame has (the row
 // sink lets go of the source after the last line).
-bool decodeImage(AnimationFrame& frame, GifBytes gif, const GifBlockScan& image,
+bool decodeImage(AnimationFrame& frame, const GifBlockReader& blocks, const GifBlockScan& image,
                  LzwDecoder& decoder) {
   const bool hasLines = frame.width > 0 && frame.height > 0;
-  if (image.codeSizeOffset >= gif.size()) return !hasLines;
+  if (image.codeSizeOffset >= blocks.gif.size()) return !hasLines;
   createBitmap(frame.bitmap, frame.width, frame.height);
-  GifSubBlockCursor source{gif, image.codeSizeOffset};
-  DecodeState state{&source, &frame.bitmap, 0, frame.interlaced};
-  return decodeImageData(decoder, state, frame.width) == GifStop::complete || !hasLines;
+  return blocks.decodeImage(image, decoder, frame.bitmap).why == GifStop::complete || !hasLines;
 }
 
 AnimationFrame** allocateFrameList(std::int32_t capacity) {
@@ -100,11 +97,11 @@ bool reserveFrameSlot(Animation& animation) {
 // pixels in `pixelBytesSoFar` and noting it in `result` when its data is
 // broken; otherwise the reason the reading stops there: the memory for it
 // cannot be had, or the frame would exceed the decode budget.
-GifStop appendImage(Animation& animation, GifBytes gif, const GifBlockScan& image,
+GifStop appendImage(Animation& animation, const GifBlockReader& blocks, const GifBlockScan& image,
                     LzwDecoder& decoder, std::int32_t delay, std::uint64_t& pixelBytesSoFar,
                     GifParseResult& result) {
   AnimationFrame place{};  // its bitmap starts empty
-  readDescriptor(place, gif, image);
+  readDescriptor(place, blocks.gif, image);
   if (!fitsDecodeBudget(static_cast<std::uint64_t>(animation.frameCount), pixelBytesSoFar,
                         pixelBlockBytes(place.width, place.height))) {
     return GifStop::pastBudget;
@@ -113,7 +110,7 @@ GifStop appendImage(Animation& animation, GifBytes gif, const GifBlockScan& imag
       reserveFrameSlot(animation) ? platform::allocateBlock(sizeof(AnimationFrame)) : nullptr;
   if (block == nullptr) return GifStop::outOfMemory;
   auto* frame = new (block) AnimationFrame(place);
-  if (!decodeImage(*frame, gif, image, decoder) && result.firstBrokenImage < 0) {
+  if (!decodeImage(*frame, blocks, image, decoder) && result.firstBrokenImage < 0) {
     result.firstBrokenImage = animation.frameCount;
   }
   frame->delay = delay;
@@ -131,7 +128,7 @@ void readBlocks(Animation& animation, GifBytes gif, LzwDecoder& decoder, GifPars
   while (blocks.next(block)) {
     if (block.image) {
       const GifStop stop =
-          appendImage(animation, gif, block, decoder, pendingDelay, pixelBytes, result);
+          appendImage(animation, blocks, block, decoder, pendingDelay, pixelBytes, result);
       if (stop != GifStop::reading) {
         blocks.stopAt(stop, block.offset, std::min(block.codeSizeOffset, gif.size()));
         break;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "gif/lzw_decoder.h"
+#include "gif/row_sink.h"
+
 namespace tamrivo {
 
 namespace {
@@ -88,6 +91,14 @@ bool GifBlockReader::next(GifBlockScan& block) {
   if (!block.complete) stopAt(GifStop::cutBlock, start, gif.size());
   at = block.end;
   return true;
+}
+
+GifImageStop GifBlockReader::decodeImage(const GifBlockScan& image, LzwDecoder& decoder,
+                                         IndexedBitmap& target) const {
+  GifSubBlockCursor source{gif, image.codeSizeOffset};
+  DecodeState state{&source, &target, 0, static_cast<std::uint32_t>(image.packed & interlaceFlag)};
+  const GifStop why = decodeImageData(decoder, state, target.width, options);
+  return {why, state.decodedLines};
 }
 
 }  // namespace tamrivo

@@ -12,6 +12,9 @@
 
 namespace tamrivo {
 
+struct IndexedBitmap;
+struct LzwDecoder;
+
 using GifBytes = std::span<const std::uint8_t>;
 
 // The byte at `at`, or 0 past the end: the format's own end tests decide
@@ -104,6 +107,13 @@ struct GifStopRecord {
   bool operator==(const GifStopRecord&) const = default;
 };
 
+// How one image's data ended (complete once every line came), and how many
+// lines it gave.
+struct GifImageStop {
+  GifStop why = GifStop::reading;
+  std::int32_t lines = 0;
+};
+
 // A graphic control extension's fields, a missing byte read as 0. The player
 // and a browser take it on different terms, named side by side.
 struct GraphicControl {
@@ -194,6 +204,10 @@ struct GifBlockReader {
   // stream ends, or at a graphic control extension the player refuses. A
   // block that the stream cuts is handed over with the stop set.
   bool next(GifBlockScan& block);
+  // Decodes `image`, as next handed it over, into `target`, a bitmap of the
+  // image's size, with this reading's options; interlaced rows in their order.
+  GifImageStop decodeImage(const GifBlockScan& image, LzwDecoder& decoder,
+                           IndexedBitmap& target) const;
   // Stops the reading in `block`, past byte `end`, for a reason of its user.
   void stopAt(GifStop why, std::size_t block, std::size_t end) { stop = {why, block, end}; }
 };

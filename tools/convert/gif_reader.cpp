@@ -6,7 +6,6 @@
 
 #include "gif/gif_scanner.h"
 #include "gif/lzw_decoder.h"
-#include "gif/row_sink.h"
 #include "picture/indexed_bitmap.h"
 #include "tools/gif/gif_blocks.h"
 
@@ -149,12 +148,9 @@ GifStop GifReader::decodeLines(GifImage& image, const GifBlockScan& block) {
   IndexedBitmap bitmap{};
   createBitmap(bitmap, image.width, image.height);
   if (bitmap.pixels == nullptr) return GifStop::outOfMemory;
-  const bool interlaced = block.packed & interlaceFlag;
-  GifSubBlockCursor source{gif_, block.codeSizeOffset};
-  DecodeState state{&source, &bitmap, 0, interlaced ? 1u : 0u};
-  const GifStop stop = decodeImageData(*decoder_, state, image.width, blocks_.options);
-  const std::vector<int> order = lineOrder(image.height, interlaced);
-  for (std::int32_t i = 0; i < state.decodedLines; ++i) {
+  const GifImageStop stop = blocks_.decodeImage(block, *decoder_, bitmap);
+  const std::vector<int> order = lineOrder(image.height, block.packed & interlaceFlag);
+  for (std::int32_t i = 0; i < stop.lines; ++i) {
     const int row = order[static_cast<std::size_t>(i)];
     image.rowDecoded[static_cast<std::size_t>(row)] = 1;
     std::memcpy(image.pixels.data() + static_cast<std::size_t>(row) * image.width,
@@ -162,7 +158,7 @@ GifStop GifReader::decodeLines(GifImage& image, const GifBlockScan& block) {
                 static_cast<std::size_t>(image.width));
   }
   releaseBitmap(bitmap);
-  return stop;
+  return stop.why;
 }
 
 }  // namespace tamrivo::tool
