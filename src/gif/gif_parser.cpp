@@ -53,13 +53,6 @@ bool readScreen(Animation& animation, GifBytes gif) {
   return firstBlockOffset(gif) < gif.size();
 }
 
-// Where the player stops in a graphic control extension it refuses: after a
-// block size other than 4, or after a terminator other than 0.
-std::size_t refusedControlEnd(GifBytes gif, const GraphicControl& control, std::size_t at) {
-  const std::size_t read = control.blockSize == graphicControlBlockSize ? graphicControlSize : 3;
-  return std::min(at + read, gif.size());
-}
-
 // The image descriptor: the frame's place. Its local colour table is stepped
 // over, since every frame is drawn through the global palette.
 void readDescriptor(AnimationFrame& frame, GifBytes gif, const GifBlockScan& image) {
@@ -73,22 +66,19 @@ void readDescriptor(AnimationFrame& frame, GifBytes gif, const GifBlockScan& ima
 
 // Decodes the image's pixels into `frame`, or hands them to `receiver` when
 // there is one, each image with a fresh decode state; false when its data
-// gives fewer lines than the frame has (the row sink lets go of the source
-// after the last line).
-bool decodeImage(AnimationFrame& frame, std::int32_t frameIndex, GifBytes gif,
+// gives fewer lines than the frame has.
+bool decodeImage(AnimationFrame& frame, std::int32_t frameIndex, const GifBlockReader& blocks,
                  const GifBlockScan& image, LzwDecoder& decoder, LineReceiver* receiver) {
   const bool hasLines = frame.width > 0 && frame.height > 0;
-  if (image.codeSizeOffset >= gif.size()) return !hasLines;
+  if (image.codeSizeOffset >= blocks.gif.size()) return !hasLines;
   if (receiver != nullptr) {
     initBitmapHeader(frame.bitmap, frame.width, frame.height);
     receiver->startImage(*receiver, frameIndex, frame.width, frame.height);
   } else {
     createBitmap(frame.bitmap, frame.width, frame.height);
   }
-  GifSubBlockCursor source{gif, image.codeSizeOffset};
-  DecodeState state{&source, &frame.bitmap, 0, frame.interlaced, receiver};
-  decodeImageData(decoder, state, frame.width);
-  return !hasLines || state.decodeSource == nullptr;
+  return blocks.decodeImage(image, decoder, frame.bitmap, receiver).why == GifStop::complete ||
+         !hasLines;
 }
 
 AnimationFrame** allocateFrameList(std::int32_t capacity) {
@@ -112,78 +102,52 @@ bool reserveFrameSlot(Animation& animation) {
 
 // Reads one image into a new frame at the end of the list, counting its
 // pixels in `pixelBytesSoFar` and noting it in `result` when its data is
-// broken; false with `result.end` set, as for a failed allocation, when the
-// memory for it cannot be had or the frame would exceed the decode budget.
-bool appendImage(Animation& animation, GifBytes gif, const GifBlockScan& image, LzwDecoder& decoder,
-                 LineReceiver* receiver, std::int32_t delay, std::uint64_t& pixelBytesSoFar,
-                 GifParseResult& result) {
+// broken; otherwise the reason the reading stops there: the memory for it
+// cannot be had, or the frame would exceed the decode budget.
+GifStop appendImage(Animation& animation, const GifBlockReader& blocks, const GifBlockScan& image,
+                    LzwDecoder& decoder, LineReceiver* receiver, std::int32_t delay,
+                    std::uint64_t& pixelBytesSoFar, GifParseResult& result) {
   AnimationFrame place{};  // its bitmap starts empty
-  readDescriptor(place, gif, image);
+  readDescriptor(place, blocks.gif, image);
   if (!fitsDecodeBudget(static_cast<std::uint64_t>(animation.frameCount), pixelBytesSoFar,
                         pixelBlockBytes(place.width, place.height))) {
-    result.end = GifEnd::pastBudget;
-    return false;
+    return GifStop::pastBudget;
   }
   void* block =
       reserveFrameSlot(animation) ? platform::allocateBlock(sizeof(AnimationFrame)) : nullptr;
-  if (block == nullptr) {
-    result.end = GifEnd::outOfMemory;
-    return false;
-  }
+  if (block == nullptr) return GifStop::outOfMemory;
   auto* frame = new (block) AnimationFrame(place);
-  if (!decodeImage(*frame, animation.frameCount, gif, image, decoder, receiver) &&
+  if (!decodeImage(*frame, animation.frameCount, blocks, image, decoder, receiver) &&
       result.firstBrokenImage < 0) {
     result.firstBrokenImage = animation.frameCount;
   }
   frame->delay = delay;
   pixelBytesSoFar += pixelBlockBytes(frame->width, frame->height);
   animation.frames[animation.frameCount++] = frame;
-  return true;
+  return GifStop::reading;
 }
 
 // The block loop after the screen: how it ends, and where.
 void readBlocks(Animation& animation, GifBytes gif, LzwDecoder& decoder, LineReceiver* receiver,
                 GifParseResult& result) {
+  GifBlockReader blocks{gif, firstBlockOffset(gif)};
+  GifBlockScan block;
   std::int32_t pendingDelay = 0;  // 0 is also what a frame without one gets
   std::uint64_t pixelBytes = 0;
-  for (std::size_t at = firstBlockOffset(gif);;) {
-    const GifBlockScan block = scanBlock(gif, at);
-    switch (block.type) {
-      case GifBlockType::extension:
-        if (block.label == graphicControlLabel) {
-          const GraphicControl control = graphicControlAt(gif, at);
-          if (!control.playerReads) {
-            const std::size_t end = refusedControlEnd(gif, control, at);
-            result.end = end == gif.size() ? GifEnd::dataEndedEarly : GifEnd::badBlock;
-            result.offset = static_cast<std::int32_t>(end);
-            return;
-          }
-          pendingDelay = control.delay;
-        }
+  while (blocks.next(block)) {
+    if (block.image) {
+      const GifStop stop = appendImage(animation, blocks, block, decoder, receiver, pendingDelay,
+                                       pixelBytes, result);
+      if (stop != GifStop::reading) {
+        blocks.stopAt(stop, block.offset, std::min(block.codeSizeOffset, gif.size()));
         break;
-      case GifBlockType::image:
-        if (!appendImage(animation, gif, block, decoder, receiver, pendingDelay, pixelBytes,
-                         result)) {
-          result.offset = static_cast<std::int32_t>(std::min(block.codeSizeOffset, gif.size()));
-          return;
-        }
-        pendingDelay = 0;
-        break;
-      case GifBlockType::trailer:
-        result.end = GifEnd::complete;
-        result.offset = static_cast<std::int32_t>(block.end);
-        return;
-      case GifBlockType::unknown:  // a byte where a block should start that starts none
-        result.end = GifEnd::badBlock;
-        result.offset = static_cast<std::int32_t>(at + 1);
-        return;
-      case GifBlockType::ended:
-        result.end = GifEnd::dataEndedEarly;
-        result.offset = static_cast<std::int32_t>(at);
-        return;
+      }
+      pendingDelay = 0;
+    } else if (block.label == graphicControlLabel) {
+      pendingDelay = graphicControlAt(gif, block.offset).delay;
     }
-    at = block.end;
   }
+  result.stop = blocks.stop;
 }
 
 }  // namespace
@@ -194,17 +158,18 @@ GifParseResult parseGif(Animation& animation, GifBytes gif, LineReceiver* receiv
   animation.frameCapacity = initialFrameCapacity;
   animation.frames = allocateFrameList(initialFrameCapacity);
   if (animation.frames == nullptr) {
-    result.end = GifEnd::outOfMemory;
+    result.stop.why = GifStop::outOfMemory;
   } else if (!readScreen(animation, gif)) {
-    result.end = GifEnd::dataEndedEarly;
-    result.offset = static_cast<std::int32_t>(gif.size());
+    // The stream ends in the header, or right after it.
+    const GifStop why = firstBlockOffset(gif) > gif.size() ? GifStop::cutBlock : GifStop::noTrailer;
+    result.stop = {why, gif.size(), gif.size()};
   } else if (void* block = platform::allocateBlock(sizeof(LzwDecoder))) {
     // Too large for a thread's stack. Default-initialised: its tables need no clearing.
     readBlocks(animation, gif, *new (block) LzwDecoder, receiver, result);
     platform::releaseBlock(block);
   } else {
-    result.end = GifEnd::outOfMemory;
-    result.offset = static_cast<std::int32_t>(firstBlockOffset(gif));
+    const std::size_t blocks = firstBlockOffset(gif);
+    result.stop = {GifStop::outOfMemory, blocks, blocks};
   }
   return result;
 }
@@ -213,8 +178,9 @@ GifParseResult parseGif(Animation& animation, PayloadBuffer& buffer) {
   const std::int32_t start = std::min(buffer.pos, buffer.size);
   GifParseResult result = parseGif(
       animation, GifBytes(buffer.data + start, static_cast<std::size_t>(buffer.size - start)));
-  result.offset += start;
-  buffer.pos = result.offset;
+  result.stop.block += static_cast<std::size_t>(start);
+  result.stop.at += static_cast<std::size_t>(start);
+  buffer.pos = static_cast<std::int32_t>(result.stop.at);
   return result;
 }
 

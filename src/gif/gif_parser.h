@@ -7,17 +7,11 @@
 namespace tamrivo {
 
 // How a parse ended. Every frame read so far stays in the animation.
-enum class GifEnd {
-  complete,        // at the trailer
-  dataEndedEarly,  // the stream ran out inside a block or before the trailer
-  badBlock,        // a byte that starts no block, or a malformed graphic control extension
-  outOfMemory,     // the frame list or a frame could not be had
-  pastBudget,      // the next frame would exceed the decode budget
-};
-
 struct GifParseResult {
-  GifEnd end = GifEnd::complete;
-  std::int32_t offset = 0;  // where in the stream the parse ended
+  // complete, noTrailer, cutBlock, badBlock (a byte that starts no block, or
+  // a malformed graphic control extension), outOfMemory or pastBudget; `at`
+  // counts from the stream's start.
+  GifStopRecord stop;
   // The first image whose data a decoder stops on (a bad minimum code size,
   // or fewer lines than its height before its data ends), -1 when none; its
   // frame is kept, with the lines decoded.
@@ -32,7 +26,7 @@ struct GifParseResult {
 GifParseResult parseGif(Animation& animation, GifBytes gif, LineReceiver* receiver = nullptr);
 
 // The same for the stream in `buffer` from its pos onward, which moves to
-// where the parse ended (the result's offset counts from the buffer's start).
+// where the parse ended (the stop's offsets count from the buffer's start).
 GifParseResult parseGif(Animation& animation, PayloadBuffer& buffer);
 
 }  // namespace tamrivo

@@ -1,5 +1,10 @@
 #include "gif/gif_scanner.h"
 
+#include <algorithm>
+
+#include "gif/lzw_decoder.h"
+#include "gif/row_sink.h"
+
 namespace tamrivo {
 
 namespace {
@@ -13,35 +18,28 @@ std::int32_t rowAfterTopRow(std::int32_t height) {
   return 1;
 }
 
-// A block of `type` at `at` that ends at `end`, complete or not.
-GifBlockScan blockOf(GifBlockType type, std::size_t at, std::size_t end, bool complete) {
-  GifBlockScan block;
-  block.type = type;
-  block.offset = at;
-  block.end = end;
-  block.complete = complete;
-  return block;
-}
-
-GifBlockScan imageAt(GifBytes gif, std::size_t at) {
-  GifBlockScan block = blockOf(GifBlockType::image, at, at, false);
-  const std::size_t descriptorEnd = at + imageDescriptorSize;
+void readImageAt(GifBytes gif, std::size_t at, GifBlockScan& block) {
+  block.image = true;
   block.packed = gifByteAt(gif, at + imagePackedAt);
-  block.tableOffset = descriptorEnd;
-  block.codeSizeOffset = descriptorEnd + colourTableBytes(block.packed);
+  block.tableOffset = at + imageDescriptorSize;
+  block.codeSizeOffset = block.tableOffset + colourTableBytes(block.packed);
   block.data = subBlocksFrom(gif, block.codeSizeOffset + 1);
   block.complete = block.codeSizeOffset < gif.size() && block.data.complete;
-  block.end = block.data.end;
-  return block;
 }
 
-GifBlockScan extensionAt(GifBytes gif, std::size_t at) {
-  GifBlockScan block = blockOf(GifBlockType::extension, at, at, false);
+void readExtensionAt(GifBytes gif, std::size_t at, GifBlockScan& block) {
+  block.image = false;
   block.label = gifByteAt(gif, at + 1);
   block.data = subBlocksFrom(gif, at + 2);
   block.complete = at + 1 < gif.size() && block.data.complete;
-  block.end = block.data.end;
-  return block;
+}
+
+// Where the player stops in a graphic control extension it refuses: after a
+// block size other than 4, or after a terminator other than 0.
+std::size_t refusedControlEnd(GifBytes gif, std::size_t at) {
+  const std::size_t read =
+      gifByteAt(gif, at + 2) == graphicControlBlockSize ? graphicControlSize : 3;
+  return std::min(at + read, gif.size());
 }
 
 }  // namespace
@@ -66,18 +64,42 @@ std::size_t firstBlockOffset(GifBytes gif) {
   return screenDescriptorEnd + colourTableBytes(gifByteAt(gif, screenPackedAt));
 }
 
-GifBlockScan scanBlock(GifBytes gif, std::size_t at) {
-  if (at >= gif.size()) return blockOf(GifBlockType::ended, at, at, false);
-  switch (gif[at]) {
-    case imageSeparator:
-      return imageAt(gif, at);
-    case extensionIntroducer:
-      return extensionAt(gif, at);
-    case gifTrailer:
-      return blockOf(GifBlockType::trailer, at, at + 1, true);
-    default:
-      return blockOf(GifBlockType::unknown, at, at, false);
+bool GifBlockReader::next(GifBlockScan& block) {
+  if (stop.why != GifStop::reading) return false;
+  const std::size_t start = at;
+  if (start >= gif.size()) {
+    stopAt(start > gif.size() ? GifStop::cutBlock : GifStop::noTrailer, start, gif.size());
+    return false;
   }
+  const std::uint8_t introducer = gif[start];
+  if (introducer == imageSeparator) {
+    readImageAt(gif, start, block);
+  } else if (introducer == extensionIntroducer) {
+    readExtensionAt(gif, start, block);
+    if (block.label == graphicControlLabel && !options.stepOverRefusedControl &&
+        !playerReadsControl(gif, start)) {
+      const std::size_t end = refusedControlEnd(gif, start);
+      stopAt(end == gif.size() ? GifStop::cutBlock : GifStop::badBlock, start, end);
+      return false;
+    }
+  } else {
+    stopAt(introducer == gifTrailer ? GifStop::complete : GifStop::badBlock, start, start + 1);
+    return false;
+  }
+  block.offset = start;
+  block.end = block.data.end;
+  if (!block.complete) stopAt(GifStop::cutBlock, start, gif.size());
+  at = block.end;
+  return true;
+}
+
+GifImageStop GifBlockReader::decodeImage(const GifBlockScan& image, LzwDecoder& decoder,
+                                         IndexedBitmap& target, LineReceiver* receiver) const {
+  GifSubBlockCursor source{gif, image.codeSizeOffset};
+  DecodeState state{&source, &target, 0, static_cast<std::uint32_t>(image.packed & interlaceFlag),
+                    0,       receiver};
+  const GifStop why = decodeImageData(decoder, state, target.width, options);
+  return {why, state.decodedLines};
 }
 
 }  // namespace tamrivo

@@ -12,6 +12,10 @@
 
 namespace tamrivo {
 
+struct IndexedBitmap;
+struct LzwDecoder;
+struct LineReceiver;
+
 using GifBytes = std::span<const std::uint8_t>;
 
 // The byte at `at`, or 0 past the end: the format's own end tests decide
@@ -39,11 +43,6 @@ struct GifSubBlock {
   bool whole = false;      // false: the stream ends before its length byte or its last byte
 
   GifBytes bytes(GifBytes gif) const { return whole ? gif.subspan(offset + 1, size) : GifBytes{}; }
-  // The bytes of it that the stream holds: all of them when it is whole.
-  GifBytes heldBytes(GifBytes gif) const {
-    return offset < gif.size() ? gif.subspan(offset + 1, std::min(size, gif.size() - offset - 1))
-                               : GifBytes{};
-  }
   std::size_t next() const { return offset + 1 + size; }
 };
 
@@ -66,6 +65,14 @@ struct GifSubBlockCursor {
   }
   // The next single byte (an image's minimum code size), -1 at the end.
   int nextByte() { return at < gif.size() ? gif[at++] : -1; }
+  // Points `bytes` at the next data sub-block's bytes and gives their count:
+  // 0 at the terminator, -1 when the stream ends before the sub-block does.
+  int nextData(const std::uint8_t*& bytes) {
+    const GifSubBlock sub = next();
+    if (!sub.whole) return -1;
+    bytes = gif.data() + sub.offset + 1;
+    return static_cast<int>(sub.size);
+  }
 };
 
 // A run of data sub-blocks up to its terminator.
@@ -77,27 +84,35 @@ struct GifSubBlocks {
 
 GifSubBlocks subBlocksFrom(GifBytes gif, std::size_t at);
 
-enum class GifBlockType {
-  extension,  // introducer, label and sub-blocks
-  image,      // descriptor, local colour table, minimum code size and data sub-blocks
-  trailer,
-  unknown,  // a byte that starts no block
-  ended,    // no byte left where a block should start
+// How a reading of a GIF stream, or of one image's data, ends: the one list
+// that the player's parser, a browser's reading and the tool's block walk
+// share, each with where it stopped.
+enum class GifStop : std::uint8_t {
+  reading,    // not stopped yet
+  complete,   // the trailer came; of an image, every line came
+  noTrailer,  // the stream ends where a block should start
+  cutBlock,   // the stream ends inside a block (the header, an extension, an image's data)
+  badBlock,   // a byte that starts no block, or a graphic control extension the player refuses
+  endCode,    // an image's end code came before its last line
+  terminatorBeforeEndCode,  // an image's data ends at its terminator, without the end code
+  badCode,      // a minimum code size, line width or LZW code that the reading takes for corrupt
+  outOfMemory,  // what the next frame needs cannot be had
+  pastBudget,   // the next frame would exceed what the reader decodes
 };
 
-struct GifBlockScan {
-  GifBlockType type = GifBlockType::ended;
-  std::size_t offset = 0;  // of its first byte
-  std::size_t end = 0;     // where the next block starts; the stream's size when it is cut
-  bool complete = false;   // every byte of it is there
-  std::uint8_t label = 0;  // of an extension
-  // Of an image: the descriptor's packed field and where its table and its
-  // minimum code size byte lie.
-  std::uint8_t packed = 0;
-  std::size_t tableOffset = 0;
-  std::size_t codeSizeOffset = 0;
-  // The extension's sub-blocks, or the image's data sub-blocks.
-  GifSubBlocks data;
+// Where and why a reading stopped.
+struct GifStopRecord {
+  GifStop why = GifStop::reading;
+  std::size_t block = 0;  // the block it stopped at or in: the trailer, a stray byte, a cut block
+  std::size_t at = 0;     // past the last byte it read
+  bool operator==(const GifStopRecord&) const = default;
+};
+
+// How one image's data ended (complete once every line came), and how many
+// lines it gave.
+struct GifImageStop {
+  GifStop why = GifStop::reading;
+  std::int32_t lines = 0;
 };
 
 // A graphic control extension's fields, a missing byte read as 0. The player
@@ -114,6 +129,13 @@ struct GraphicControl {
   bool browserReads = false;
 };
 
+// The player's rule for the graphic control extension whose introducer is at
+// `at`: a sub-block of exactly 4 bytes, then the terminator.
+inline bool playerReadsControl(GifBytes gif, std::size_t at) {
+  return gifByteAt(gif, at + 2) == graphicControlBlockSize &&
+         gifByteAt(gif, at + graphicControlSize - 1) == 0;
+}
+
 // The graphic control extension whose introducer is at `at`. Inline: the
 // player keeps only the fields it reads.
 inline GraphicControl graphicControlAt(GifBytes gif, std::size_t at) {
@@ -127,8 +149,7 @@ inline GraphicControl graphicControlAt(GifBytes gif, std::size_t at) {
     control.transparentIndex = gifByteAt(gif, at + controlTransparentAt);
   }
   control.whole = at + graphicControlSize <= gif.size();
-  control.playerReads = control.blockSize == graphicControlBlockSize &&
-                        gifByteAt(gif, at + graphicControlSize - 1) == 0;
+  control.playerReads = playerReadsControl(gif, at);
   control.browserReads = control.whole && control.blockSize >= graphicControlBlockSize;
   return control;
 }
@@ -137,7 +158,60 @@ inline GraphicControl graphicControlAt(GifBytes gif, std::size_t at) {
 // global colour table it announces (past the stream's end when it is cut).
 std::size_t firstBlockOffset(GifBytes gif);
 
-// The block that starts at `at`.
-GifBlockScan scanBlock(GifBytes gif, std::size_t at);
+// One extension or image, read where it lies. The reader fills the fields of
+// the block's kind; those of the other kind are left as they were.
+struct GifBlockScan {
+  bool image = false;      // an image; else an extension
+  std::size_t offset = 0;  // of its first byte
+  std::size_t end = 0;     // where the next block starts; the stream's size when it is cut
+  bool complete = false;   // every byte of it is there
+  std::uint8_t label = 0;  // of an extension
+  // Of an image: the descriptor's packed field and where its table and its
+  // minimum code size byte lie.
+  std::uint8_t packed = 0;
+  std::size_t tableOffset = 0;
+  std::size_t codeSizeOffset = 0;
+  // The extension's sub-blocks, or the image's data sub-blocks.
+  GifSubBlocks data;
+};
+
+// Where one reading differs from another. Every option is off for the
+// player; each says whose behaviour it copies.
+struct GifReadOptions {
+  // A browser reads a graphic control extension whose first sub-block holds
+  // 4 bytes or more and steps over any other (browserReads); the player
+  // stops at one that is not exactly 4 bytes and a terminator. The tool's
+  // block walk steps over it too, as an extension like any other.
+  bool stepOverRefusedControl = false;
+  // Chromium ends an image's data at a code beyond the string table (or a
+  // first code after a clear code that is not a pixel) and at a minimum code
+  // size above 8, and shows no image whose data is not whole; the player, as
+  // other decoders do, reads such a code through the entry left in the table
+  // and takes a minimum code size of 9.
+  bool badCodeEndsImage = false;
+};
+
+// The one walk over a stream's blocks: every reading of a GIF's framing goes
+// through it. It hands over each extension and image in turn, a cut one too
+// (the player decodes what there is of an image), and keeps the stop record.
+struct GifBlockReader {
+  GifBytes gif;
+  std::size_t at;  // where the next block starts
+  GifReadOptions options{};
+  GifStopRecord stop{};
+
+  // The next extension or image, stepping past it. False once the reading
+  // has stopped: at the trailer, at a byte that starts no block, where the
+  // stream ends, or at a graphic control extension the player refuses. A
+  // block that the stream cuts is handed over with the stop set.
+  bool next(GifBlockScan& block);
+  // Decodes `image`, as next handed it over, into `target`, a bitmap of the
+  // image's size, with this reading's options; interlaced rows in their order.
+  // With a receiver, the lines go to it rather than into the target's pixels.
+  GifImageStop decodeImage(const GifBlockScan& image, LzwDecoder& decoder, IndexedBitmap& target,
+                           LineReceiver* receiver = nullptr) const;
+  // Stops the reading in `block`, past byte `end`, for a reason of its user.
+  void stopAt(GifStop why, std::size_t block, std::size_t end) { stop = {why, block, end}; }
+};
 
 }  // namespace tamrivo

@@ -22,9 +22,10 @@ constexpr std::int32_t roomLimit = outputWindowSize - lzwTableSize - chunkSize;
 constexpr std::int32_t historyKept = outputWindowSize / 4;
 static_assert(historyKept >= maxLineWidth && historyKept >= lzwTableSize);
 static_assert(roomLimit - historyKept > lzwTableSize, "making room must free some");
-constexpr int sourceEnded = -1;  // what nextDataByte gives at the end
-constexpr int terminatorCame = -2;
 constexpr int noPixel = -1;
+// The widest minimum code size the player takes, and a browser.
+constexpr int playerMaxMinCodeSize = 9;
+constexpr int browserMaxMinCodeSize = 8;
 
 // Everything that one call of decodeImageData keeps track of.
 struct Decoding {
@@ -32,7 +33,8 @@ struct Decoding {
   DecodeState& state;
   std::int32_t minCodeSize;
   std::int32_t lineWidth;
-  LzwEnd result = LzwEnd::codesEnded;  // once the codes have ended
+  bool badCodeEndsImage;
+  GifStop result = GifStop::cutBlock;  // once the codes have ended
 
   // The codes come least significant bit first through a 64-bit buffer
   // filled from the current sub-block, where it lies in the stream. Bits in
@@ -66,16 +68,6 @@ std::uint8_t* windowOf(LzwDecoder& decoder) { return decoder.output + pixelCodeC
 
 void deliverLines(Decoding& d);
 
-// Points `bytes` at the next data sub-block: its length, or sourceEnded or
-// terminatorCame when the data ends first.
-int fetchBlock(DecodeState& state, const std::uint8_t*& bytes) {
-  const GifSubBlock sub = nextDataSubBlock(state);
-  if (!sub.whole) return sourceEnded;
-  if (sub.size == 0) return terminatorCame;
-  bytes = state.decodeSource->gif.data() + sub.offset + 1;
-  return static_cast<int>(sub.size);
-}
-
 // Tops the bit buffer up from 8 bytes of the sub-block at once; bitCount must
 // be below 8 × 7 and 8 bytes must be left in the sub-block.
 template <typename Count>
@@ -106,10 +98,10 @@ bool gatherBits(Decoding& d) {
     // The row sink may detach the source after a line: every line that the
     // codes so far completed goes out before the source is read again.
     deliverLines(d);
-    const int length = fetchBlock(d.state, d.block);
-    if (length < 0) {
-      // A terminator that came early is reported; a source that ran out is not.
-      if (length == terminatorCame) d.result = LzwEnd::terminatorBeforeEndCode;
+    if (d.state.decodeSource == nullptr) return false;
+    const int length = d.state.decodeSource->nextData(d.block);
+    if (length <= 0) {
+      if (length == 0) d.result = GifStop::terminatorBeforeEndCode;
       return false;
     }
     d.blockNext = 0;
@@ -244,12 +236,20 @@ void noteEntriesMade(Decoding& d) {
   d.decoder.entriesMadeBelow = std::max(d.decoder.entriesMadeBelow, d.nextFreeSlot);
 }
 
+// Ends the data at a code that cannot be decoded, after the lines before it.
+bool endAtBadCode(Decoding& d) {
+  deliverLines(d);
+  d.result = GifStop::badCode;
+  return false;
+}
+
 // Decodes one code by the full rules. False when the codes have ended.
 bool decodeOneCode(Decoding& d) {
   if (d.bitCount < d.codeWidth && !gatherBits(d)) return false;
   LzwDecoder& decoder = d.decoder;
   const std::int32_t code = takeCode(d);
   if (code == decoder.endCode) {
+    d.result = GifStop::endCode;
     deliverLines(d);
     if (d.pos != d.lineStart)
       emitRow(d.state, windowOf(decoder) + d.lineStart, d.pos - d.lineStart);
@@ -262,6 +262,10 @@ bool decodeOneCode(Decoding& d) {
     d.nextFreeSlot = decoder.firstFreeSlot;
     d.afterClear = true;
     return true;
+  }
+  // A code that no table holds yet: a browser takes the data for corrupt.
+  if (d.badCodeEndsImage && (code > d.nextFreeSlot || (d.afterClear && code == d.nextFreeSlot))) {
+    return endAtBadCode(d);
   }
   if (d.afterClear) {
     // The first code after a clear is a single pixel and makes no entry.
@@ -276,10 +280,7 @@ bool decodeOneCode(Decoding& d) {
   const bool codeFixed = code < d.nextFreeSlot ? decoder.copies[code].length != 0
                                                : code == d.nextFreeSlot && d.oldCodeFixed;
   const std::int32_t length = putString(d, code);
-  if (length < 0) {
-    deliverLines(d);  // ends like data that ends early
-    return false;
-  }
+  if (length < 0) return endAtBadCode(d);
   addEntry(d, code, codeFixed);
   d.lastStart = d.pos;
   d.pos += length;
@@ -414,11 +415,14 @@ void setUpCopies(LzwDecoder& decoder) {
 
 }  // namespace
 
-LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth) {
+GifStop decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth,
+                        GifReadOptions options) {
   const int minCodeSize = nextDataByte(state);
-  if (minCodeSize < 0) return LzwEnd::noMinCodeSize;
-  if (minCodeSize < 2 || minCodeSize > 9) return LzwEnd::badMinCodeSize;
-  if (lineWidth < 1 || lineWidth > maxLineWidth) return LzwEnd::badLineWidth;
+  if (minCodeSize < 0) return GifStop::cutBlock;
+  const int maxMinCodeSize =
+      options.badCodeEndsImage ? browserMaxMinCodeSize : playerMaxMinCodeSize;
+  if (minCodeSize < 2 || minCodeSize > maxMinCodeSize) return GifStop::badCode;
+  if (lineWidth < 1 || lineWidth > maxLineWidth) return GifStop::badCode;
   decoder.clearCode = 1 << minCodeSize;
   decoder.endCode = decoder.clearCode + 1;
   decoder.firstFreeSlot = decoder.clearCode + 2;
@@ -428,6 +432,7 @@ LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lin
              .state = state,
              .minCodeSize = minCodeSize,
              .lineWidth = lineWidth,
+             .badCodeEndsImage = options.badCodeEndsImage,
              .codeWidth = minCodeSize + 1,
              .topSlot = 1 << (minCodeSize + 1),
              .nextFreeSlot = decoder.firstFreeSlot};
@@ -440,7 +445,7 @@ LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lin
   decoder.codeWidth = d.codeWidth;
   decoder.topSlot = d.topSlot;
   decoder.nextFreeSlot = d.nextFreeSlot;
-  return d.result;
+  return state.decodeSource == nullptr ? GifStop::complete : d.result;
 }
 
 }  // namespace tamrivo

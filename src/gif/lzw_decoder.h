@@ -10,19 +10,6 @@ namespace tamrivo {
 
 inline constexpr std::int32_t maxLineWidth = 65535;
 
-// How decodeImageData ended.
-enum class LzwEnd {
-  // The end code arrived (a partial last line went out too), or the data ran
-  // out or was let go of by the row sink (every complete line went out).
-  codesEnded,
-  // The data's zero-length terminator came before the end code; it has been
-  // read, so the stream stands at the next block.
-  terminatorBeforeEndCode,
-  noMinCodeSize,   // the data ended before its minimum code size byte
-  badMinCodeSize,  // below 2 or above 9
-  badLineWidth,    // outside 1 to maxLineWidth
-};
-
 // Pixels are decoded into this window and handed on from there line by line.
 // It keeps the recent output, so a code's string is copied from where it was
 // put before rather than gathered pixel by pixel down its prefix chain.
@@ -62,6 +49,12 @@ struct LzwDecoder {
 
 // Decodes one image's data, from its minimum code size byte on, into lines of
 // `lineWidth` pixels. The cursor is left just after the last sub-block read.
-LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth);
+// How the data ended: complete once the row sink has let go of the source
+// after the last line; else endCode (a partial last line went out too),
+// terminatorBeforeEndCode (the terminator has been read, so the stream
+// stands at the next block), cutBlock (the stream ended, or the minimum code
+// size byte is missing) or badCode (every complete line went out first).
+GifStop decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth,
+                        GifReadOptions options = {});
 
 }  // namespace tamrivo

@@ -9,13 +9,10 @@ int nextDataByte(DecodeState& state) {
   return state.decodeSource != nullptr ? state.decodeSource->nextByte() : -1;
 }
 
-GifSubBlock nextDataSubBlock(DecodeState& state) {
-  return state.decodeSource != nullptr ? state.decodeSource->next() : GifSubBlock{};
-}
-
 void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {
   IndexedBitmap* target = state.decodeTarget;
   if (target == nullptr || state.decodeRow >= target->height) return;
+  ++state.decodedLines;
   const std::int32_t stored = std::min(count, target->width);
   if (state.lineReceiver != nullptr) {
     state.lineReceiver->takeLine(*state.lineReceiver, state.decodeRow, line, stored);

@@ -29,6 +29,7 @@ struct DecodeState {
   IndexedBitmap* decodeTarget;           // null: lines are ignored
   std::int32_t decodeRow;                // image row, from the top, of the next line
   std::uint32_t decodeInterlaced;        // nonzero: rows arrive in the four-pass order
+  std::int32_t decodedLines = 0;         // lines the sink has taken
   LineReceiver* lineReceiver = nullptr;  // null: lines go to the target's pixels
 };
 
@@ -36,13 +37,9 @@ struct DecodeState {
 // (the cursor then stays where it is).
 int nextDataByte(DecodeState& state);
 
-// The source's next data sub-block; not whole when the source is detached or
-// the stream ends first.
-GifSubBlock nextDataSubBlock(DecodeState& state);
-
 // Stores up to the target's width of `count` pixels as image row decodeRow
-// (or hands them to the line receiver), moves on to the next row and detaches the source after the
-// last one.
+// (or hands them to the line receiver), counts the line, moves on to the
+// next row and detaches the source after the last one.
 void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count);
 
 // The image row after `row` in an image of `height` rows; a value at or past

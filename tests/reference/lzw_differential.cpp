@@ -14,7 +14,7 @@ namespace {
 
 // What a decoder made of one image.
 struct Outcome {
-  LzwEnd result;
+  GifStop result;
   std::int32_t pos;
   bool detached;
   std::int32_t decodeRow;
@@ -34,7 +34,7 @@ Outcome decodeOnce(Decoder& decoder, const DifferentialImage& image, std::uint8_
       static_cast<std::size_t>(target.stride) * static_cast<std::size_t>(target.height);
   std::memset(target.pixels, fill, bytes);
   DecodeState state{&source, &target, 0, image.interlaced ? 0x40u : 0u};
-  const LzwEnd result = decodeImageData(decoder, state, image.lineWidth);
+  const GifStop result = decodeImageData(decoder, state, image.lineWidth);
   Outcome outcome{result, static_cast<std::int32_t>(source.at), state.decodeSource == nullptr,
                   state.decodeRow, std::vector<std::uint8_t>(target.pixels, target.pixels + bytes)};
   releaseBitmap(target);

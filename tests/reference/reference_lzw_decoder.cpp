@@ -142,23 +142,28 @@ void putStack(LzwDecoder& decoder, DecodeState& state, Line& line) {
   }
 }
 
-LzwEnd finishAtEndCode(LzwDecoder& decoder, DecodeState& state, const Line& line) {
-  if (line.position != 0) emitRow(state, decoder.lineBuffer, line.position);
-  return LzwEnd::codesEnded;
+// How the data ended: complete once the row sink has let go of the source.
+GifStop ending(const DecodeState& state, GifStop stop) {
+  return state.decodeSource == nullptr ? GifStop::complete : stop;
 }
 
-// A terminator that came early is reported; a source that ran out is not.
-LzwEnd dataEnded(int failure) {
-  return failure == terminatorCame ? LzwEnd::terminatorBeforeEndCode : LzwEnd::codesEnded;
+GifStop finishAtEndCode(LzwDecoder& decoder, DecodeState& state, const Line& line) {
+  if (line.position != 0) emitRow(state, decoder.lineBuffer, line.position);
+  return ending(state, GifStop::endCode);
+}
+
+GifStop dataEnded(const DecodeState& state, int failure) {
+  return ending(state,
+                failure == terminatorCame ? GifStop::terminatorBeforeEndCode : GifStop::cutBlock);
 }
 
 }  // namespace
 
-LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth) {
+GifStop decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth) {
   const int minCodeSize = nextDataByte(state);
-  if (minCodeSize < 0) return LzwEnd::noMinCodeSize;
-  if (minCodeSize < 2 || minCodeSize > 9) return LzwEnd::badMinCodeSize;
-  if (lineWidth < 1 || lineWidth > maxLineWidth) return LzwEnd::badLineWidth;
+  if (minCodeSize < 0) return GifStop::cutBlock;
+  if (minCodeSize < 2 || minCodeSize > 9) return GifStop::badCode;
+  if (lineWidth < 1 || lineWidth > maxLineWidth) return GifStop::badCode;
   initDecoder(decoder, minCodeSize);
   Line line{lineWidth, 0};
   Previous previous{0, 0};
@@ -166,7 +171,7 @@ LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lin
   for (;;) {
     const int code = nextCode(decoder, state);
     if (code == decoder.endCode) return finishAtEndCode(decoder, state, line);
-    if (code < 0) return dataEnded(code);
+    if (code < 0) return dataEnded(state, code);
     if (code == decoder.clearCode) {
       resetCodeWidth(decoder, minCodeSize);
       afterClear = true;
@@ -176,7 +181,7 @@ LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lin
       pushCodeAfterClear(decoder, code, previous);
       afterClear = false;
     } else if (!pushDataCode(decoder, code, previous)) {
-      return LzwEnd::codesEnded;  // as for data that ends early
+      return ending(state, GifStop::badCode);
     }
     putStack(decoder, state, line);
   }

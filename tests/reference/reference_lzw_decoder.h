@@ -30,6 +30,6 @@ struct LzwDecoder {
 };
 
 // Same results and stream position as tamrivo::decodeImageData.
-LzwEnd decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth);
+GifStop decodeImageData(LzwDecoder& decoder, DecodeState& state, std::int32_t lineWidth);
 
 }  // namespace tamrivo::reference

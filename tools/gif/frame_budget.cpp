@@ -35,9 +35,9 @@ FrameNeed frameNeedOf(std::span<const std::uint8_t> gif) {
   }
   // The player decodes what there is of an image the file cuts.
   const bool cutImage =
-      layout.problem && layout.headerSize > 0 && layout.end >= layout.headerSize &&
-      layout.end + imageDescriptorSize <= gif.size() && gif[layout.end] == imageSeparator;
-  if (cutImage) count(need, gif, layout.end);
+      !layout.whole() && layout.headerSize > 0 && layout.end() >= layout.headerSize &&
+      layout.end() + imageDescriptorSize <= gif.size() && gif[layout.end()] == imageSeparator;
+  if (cutImage) count(need, gif, layout.end());
   return need;
 }
 

@@ -9,39 +9,42 @@ namespace {
 
 // A graphic control extension as the player reads one, all of it there.
 bool isGraphicControl(std::span<const std::uint8_t> gif, const GifBlockScan& block) {
-  if (block.label != graphicControlLabel) return false;
+  if (block.image || block.label != graphicControlLabel) return false;
   const GraphicControl control = graphicControlAt(gif, block.offset);
   return control.whole && control.playerReads;
 }
 
-GifLayout cut(GifLayout layout, std::size_t at) {
-  layout.end = at;
-  layout.problem =
-      Problem{"the GIF ends inside a block that starts at offset " + std::to_string(at)};
-  return layout;
-}
+GifStopRecord cutAt(std::size_t at) { return {GifStop::cutBlock, at, at}; }
 
 }  // namespace
 
 GifLayout walkGifBlocks(std::span<const std::uint8_t> gif) {
   GifLayout layout;
-  if (gif.size() < screenDescriptorEnd) return cut(layout, 0);
+  if (gif.size() < screenDescriptorEnd) {
+    layout.stop = cutAt(0);
+    return layout;
+  }
   layout.headerSize = firstBlockOffset(gif);
-  if (layout.headerSize > gif.size()) return cut(layout, screenDescriptorEnd);
-  std::size_t at = layout.headerSize;
-  for (GifBlockScan block = scanBlock(gif, at);
-       block.type == GifBlockType::image || block.type == GifBlockType::extension;
-       block = scanBlock(gif, at)) {
-    if (!block.complete) return cut(layout, at);
-    const bool image = block.type == GifBlockType::image;
-    layout.blocks.push_back({image                          ? GifBlockKind::image
+  if (layout.headerSize > gif.size()) {
+    layout.stop = cutAt(screenDescriptorEnd);
+    return layout;
+  }
+  GifBlockReader blocks{gif, layout.headerSize, {.stepOverRefusedControl = true}};
+  GifBlockScan block;
+  while (blocks.next(block) && block.complete) {
+    layout.blocks.push_back({block.image                    ? GifBlockKind::image
                              : isGraphicControl(gif, block) ? GifBlockKind::graphicControl
                                                             : GifBlockKind::extension,
-                             at, block.end - at});
-    at = block.end;
+                             block.offset, block.end - block.offset});
   }
-  layout.end = at;
+  layout.stop = blocks.stop;
   return layout;
+}
+
+Check layoutProblem(const GifLayout& layout) {
+  if (layout.whole()) return std::nullopt;
+  return Problem{"the GIF ends inside a block that starts at offset " +
+                 std::to_string(layout.end())};
 }
 
 bool startsAsGif(std::span<const std::uint8_t> bytes) {

@@ -28,11 +28,21 @@ struct GifBlock {
 struct GifLayout {
   std::size_t headerSize = 0;  // header and global colour table
   std::vector<GifBlock> blocks;
-  std::size_t end = 0;  // where the blocks stop: the trailer, or the first unknown byte
-  Check problem;        // none when the stream holds complete blocks up to `end`
+  // Where the blocks stop (its `block`: the trailer, the first byte that
+  // starts no block, the stream's end, or the block that the stream cuts).
+  GifStopRecord stop;
+
+  std::size_t end() const { return stop.block; }
+  // Whether the stream holds complete blocks up to end().
+  bool whole() const { return stop.why != GifStop::cutBlock; }
 };
 
+// The blocks as the one reader walks them, stepping over graphic control
+// extensions that the player refuses as it would over any other extension.
 GifLayout walkGifBlocks(std::span<const std::uint8_t> gif);
+
+// Why the layout cannot be walked to its end: the stream cuts a block.
+Check layoutProblem(const GifLayout& layout);
 
 // The application extension that marks a GIF that pack wrote in the
 // player's form: its short images are timed for the player, not a browser.

@@ -221,12 +221,7 @@ void GifWriter::putCompressedImage(const ImageBox& box, std::span<const std::uin
 }
 
 void GifWriter::putImageHead(const ImageBox& box, std::optional<std::uint16_t> delay) {
-  if (delay) {
-    out_.insert(out_.end(), {extensionIntroducer, graphicControlLabel, graphicControlBlockSize, 0});
-    lastDelayAt_ = out_.size();
-    putLittleEndian(out_, *delay, 2);
-    out_.insert(out_.end(), {0, 0});
-  }
+  if (delay) lastDelayAt_ = appendGraphicControl(out_, *delay);
   out_.push_back(imageSeparator);
   for (const int field : {box.left, box.top, box.width, box.height}) {
     putLittleEndian(out_, static_cast<std::uint32_t>(field), 2);
@@ -236,14 +231,24 @@ void GifWriter::putImageHead(const ImageBox& box, std::optional<std::uint16_t> d
 
 std::uint16_t GifWriter::lastDelay() const { return littleEndian16(out_, lastDelayAt_); }
 
-void GifWriter::setLastDelay(std::uint16_t delay) {
-  out_[lastDelayAt_] = static_cast<std::uint8_t>(delay);
-  out_[lastDelayAt_ + 1] = static_cast<std::uint8_t>(delay >> 8);
-}
+void GifWriter::setLastDelay(std::uint16_t delay) { setControlDelay(out_, lastDelayAt_, delay); }
 
 Bytes GifWriter::finish() {
   out_.push_back(gifTrailer);
   return std::move(out_);
+}
+
+std::size_t appendGraphicControl(Bytes& out, std::uint16_t delay) {
+  out.insert(out.end(), {extensionIntroducer, graphicControlLabel, graphicControlBlockSize, 0});
+  const std::size_t delayAt = out.size();
+  putLittleEndian(out, delay, 2);
+  out.insert(out.end(), {0, 0});
+  return delayAt;
+}
+
+void setControlDelay(Bytes& gif, std::size_t delayAt, std::uint16_t delay) {
+  gif[delayAt] = static_cast<std::uint8_t>(delay);
+  gif[delayAt + 1] = static_cast<std::uint8_t>(delay >> 8);
 }
 
 Bytes encodeGif(const GifPicture& picture) {

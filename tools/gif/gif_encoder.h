@@ -83,6 +83,14 @@ struct GifPicture {
 
 Bytes encodeGif(const GifPicture& picture);
 
+// A graphic control extension with `delay` (hundredths of a second), no
+// disposal method and no transparency, appended to `out`: where its delay
+// lies in `out`.
+std::size_t appendGraphicControl(Bytes& out, std::uint16_t delay);
+// Writes `delay` into the graphic control extension of `gif` whose delay
+// lies at `delayAt`.
+void setControlDelay(Bytes& gif, std::size_t delayAt, std::uint16_t delay);
+
 // The image data of one image: the minimum code size byte, the LZW codes in
 // data sub-blocks, the zero-length terminator. Every pixel must be below
 // 2^minimumCodeSize (2 to 8).

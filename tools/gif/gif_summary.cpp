@@ -124,22 +124,23 @@ GifSummary summarizeGif(std::span<const std::uint8_t> gif) {
 }
 
 Check readingProblem(const GifParseResult& result) {
-  const std::string at = " at byte " + std::to_string(result.offset);
+  const std::string at = " at byte " + std::to_string(result.stop.at);
   std::string problem;
-  switch (result.end) {
-    case GifEnd::complete:
-      break;
-    case GifEnd::dataEndedEarly:
+  switch (result.stop.why) {
+    case GifStop::noTrailer:
+    case GifStop::cutBlock:
       problem = "the GIF ends without its trailer";
       break;
-    case GifEnd::badBlock:
+    case GifStop::badBlock:
       problem = "the GIF has a broken block" + at + ": the player reads no further";
       break;
-    case GifEnd::outOfMemory:
+    case GifStop::outOfMemory:
       problem = "memory ran out reading the GIF" + at;
       break;
-    case GifEnd::pastBudget:
+    case GifStop::pastBudget:
       problem = "the frame" + at + " would exceed what the player decodes: it shows those before";
+      break;
+    default:  // complete: the image stops do not end a parse
       break;
   }
   if (result.firstBrokenImage >= 0) {

@@ -17,7 +17,7 @@ BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour backgroun
   // Browsers widen the canvas to hold the whole first image: a logical
   // screen of 0x0, or one smaller than the first image, still shows it.
   firstPending_ = reader_.next(image_);
-  if (firstPending_ && image_.state != ImageDataState::tooLarge) {
+  if (firstPending_ && image_.stop != GifStop::pastBudget) {
     screen_.width = std::max(screen_.width, image_.left + image_.width);
     screen_.height = std::max(screen_.height, image_.top + image_.height);
   }
@@ -42,7 +42,7 @@ bool BrowserFrames::next() {
   const bool read = firstPending_ || reader_.next(image_);
   firstPending_ = false;
   if (!read) {
-    if (reader_.end() == StreamEnd::unknownBlock) {
+    if (reader_.stop().why == GifStop::badBlock) {
       streamWarnings_.push_back("the GIF holds data that is no GIF block after " +
                                 frameName(frameNumber_) +
                                 "; a browser stops there, and so does the player's GIF");
@@ -52,7 +52,7 @@ bool BrowserFrames::next() {
   }
   // Chromium shows no image whose data is not whole: the animation ends
   // before it.
-  if (image_.state != ImageDataState::complete) {
+  if (image_.stop != GifStop::complete) {
     noteBrokenImage();
     stopped_ = true;
     return false;
@@ -80,23 +80,25 @@ void BrowserFrames::noteBrokenImage() {
   brokenImage_ = true;
   const std::string frame = frameName(frameNumber_ + 1);
   const std::string ending = "; the animation ends before it, as in a browser";
-  switch (image_.state) {
-    case ImageDataState::complete:
-      return;
-    case ImageDataState::endedEarly:
+  switch (image_.stop) {
+    case GifStop::endCode:
+    case GifStop::terminatorBeforeEndCode:
       streamWarnings_.push_back(frame + "'s image data ends before its last pixel" + ending);
       return;
-    case ImageDataState::corrupt:
+    case GifStop::badCode:
+    case GifStop::outOfMemory:
       streamWarnings_.push_back(frame + "'s image data is corrupt" + ending);
       return;
-    case ImageDataState::tooLarge:
+    case GifStop::pastBudget:
       streamWarnings_.push_back(frame + "'s image of " + std::to_string(image_.width) + "x" +
                                 std::to_string(image_.height) + " is larger than " +
                                 std::to_string(largestPicture) +
                                 " pixels, more than a player can show" + ending);
       return;
-    case ImageDataState::cut:
+    case GifStop::cutBlock:
       streamWarnings_.push_back("the GIF ends early, inside " + frame + "'s image data" + ending);
+      return;
+    default:  // complete; the others end the blocks, not an image
       return;
   }
 }

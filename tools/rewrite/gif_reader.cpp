@@ -6,10 +6,8 @@
 
 #include "gif/gif_scanner.h"
 #include "gif/lzw_decoder.h"
-#include "gif/row_sink.h"
 #include "picture/indexed_bitmap.h"
 #include "tools/gif/gif_blocks.h"
-#include "tools/rewrite/code_stream_check.h"
 
 namespace tamrivo::tool {
 
@@ -30,9 +28,14 @@ std::vector<int> lineOrder(int height, bool interlaced) {
   return order;
 }
 
+// A browser's reading: graphic control extensions it refuses are stepped
+// over, and an image's data ends at a code that no table holds.
+constexpr GifReadOptions browserReading{.stepOverRefusedControl = true, .badCodeEndsImage = true};
+
 }  // namespace
 
-GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
+GifReader::GifReader(std::span<const std::uint8_t> gif)
+    : gif_(gif), blocks_{gif, 0, browserReading} {
   if (gif.empty()) {
     problem_ = Problem{"the GIF is empty"};
     return;
@@ -48,8 +51,8 @@ GifReader::GifReader(std::span<const std::uint8_t> gif) : gif_(gif) {
   screen_.width = word(signatureLength);
   screen_.height = word(signatureLength + 2);
   const std::uint8_t packed = gif[screenPackedAt];
-  at_ = firstBlockOffset(gif);
-  if (at_ > gif.size()) {
+  blocks_.at = firstBlockOffset(gif);
+  if (blocks_.at > gif.size()) {
     problem_ = Problem{"the GIF ends inside its global colour table"};
     return;
   }
@@ -92,38 +95,19 @@ void GifReader::readExtension(const GifBlockScan& block) {
 }
 
 bool GifReader::next(GifImage& image) {
-  while (!finished_ && !problem_) {
-    const GifBlockScan block = scanBlock(gif_, at_);
-    switch (block.type) {
-      case GifBlockType::image:
-        return readImage(block, image);
-      case GifBlockType::extension:
-        readExtension(block);
-        finished_ = !block.complete;
-        break;
-      case GifBlockType::trailer:
-        end_ = StreamEnd::trailer;
-        finished_ = true;
-        break;
-      case GifBlockType::unknown:
-        end_ = StreamEnd::unknownBlock;
-        finished_ = true;
-        break;
-      case GifBlockType::ended:
-        finished_ = true;
-        break;
-    }
-    at_ = block.end;
+  GifBlockScan block;
+  while (!problem_ && blocks_.next(block)) {
+    if (block.image) return readImage(block, image);
+    readExtension(block);
   }
-  finished_ = true;
   return false;
 }
 
 bool GifReader::readImage(const GifBlockScan& block, GifImage& image) {
   // The descriptor and one byte more, and the local colour table, must be
   // there; the minimum code size may be missing (the image is then cut).
+  // Otherwise Chromium has no image, and the reader has stopped in it.
   if (block.offset + imageDescriptorSize >= gif_.size() || block.codeSizeOffset > gif_.size()) {
-    finished_ = true;
     return false;
   }
   image.left = word(block.offset + 1);
@@ -142,50 +126,31 @@ bool GifReader::readImage(const GifBlockScan& block, GifImage& image) {
   pendingDelay_ = 0;
   if (image.width == 0 || image.height == 0) irregular_ = true;
   decode(image, block);
-  at_ = block.end;
   return true;
 }
 
 void GifReader::decode(GifImage& image, const GifBlockScan& block) {
-  const bool interlaced = block.packed & interlaceFlag;
-  const auto data = gif_.subspan(block.codeSizeOffset, block.end - block.codeSizeOffset);
   const auto area = static_cast<std::int64_t>(image.width) * image.height;
+  image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
   if (area > largestPicture) {
     image.pixels.clear();
-    image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
-    image.state = ImageDataState::tooLarge;
+    image.stop = GifStop::pastBudget;
     return;
   }
-  const CodeStreamExtent extent = checkCodeStream(data, area);
-
   image.pixels.assign(static_cast<std::size_t>(area), 0);
-  image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
+  image.stop = area == 0 ? GifStop::complete : decodeLines(image, block);
   // Data that the file cuts off is cut, even with every pixel in it: Chromium
   // shows an image only once its block terminator has come.
-  if (!block.complete) {
-    image.state = ImageDataState::cut;
-  } else if (extent.pixels >= area) {
-    image.state = ImageDataState::complete;
-  } else if (extent.end == CodeStreamEnd::invalidCode) {
-    image.state = ImageDataState::corrupt;
-  } else {
-    image.state = ImageDataState::endedEarly;
-  }
-  if (area == 0) return;
-  const std::int64_t lines = std::min<std::int64_t>(extent.pixels / image.width, image.height);
-  if (lines == 0) return;
+  if (!block.complete) image.stop = GifStop::cutBlock;
+}
 
+GifStop GifReader::decodeLines(GifImage& image, const GifBlockScan& block) {
   IndexedBitmap bitmap{};
   createBitmap(bitmap, image.width, image.height);
-  if (bitmap.pixels == nullptr) {
-    image.state = ImageDataState::corrupt;
-    return;
-  }
-  GifSubBlockCursor source{data, 0};
-  DecodeState state{&source, &bitmap, 0, interlaced ? 1u : 0u};
-  decodeImageData(*decoder_, state, image.width);
-  const std::vector<int> order = lineOrder(image.height, interlaced);
-  for (std::int64_t i = 0; i < lines; ++i) {
+  if (bitmap.pixels == nullptr) return GifStop::outOfMemory;
+  const GifImageStop stop = blocks_.decodeImage(block, *decoder_, bitmap);
+  const std::vector<int> order = lineOrder(image.height, block.packed & interlaceFlag);
+  for (std::int32_t i = 0; i < stop.lines; ++i) {
     const int row = order[static_cast<std::size_t>(i)];
     image.rowDecoded[static_cast<std::size_t>(row)] = 1;
     std::memcpy(image.pixels.data() + static_cast<std::size_t>(row) * image.width,
@@ -193,6 +158,7 @@ void GifReader::decode(GifImage& image, const GifBlockScan& block) {
                 static_cast<std::size_t>(image.width));
   }
   releaseBitmap(bitmap);
+  return stop.why;
 }
 
 }  // namespace tamrivo::tool

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "base/limits.h"
+#include "gif/gif_scanner.h"
 #include "tools/foundation/byte_order.h"
 #include "tools/foundation/problem.h"
 #include "tools/rewrite/colour.h"
 
 namespace tamrivo {
 struct LzwDecoder;
-struct GifBlockScan;
 }  // namespace tamrivo
 
 namespace tamrivo::tool {
@@ -25,14 +25,6 @@ struct GifScreen {
   int width = 0;
   int height = 0;
   std::optional<ColourList> globalTable;
-};
-
-enum class ImageDataState {
-  complete,
-  endedEarly,  // the end code or the terminator came before the last pixel
-  corrupt,     // a code that no table holds: a browser stops the animation here
-  tooLarge,    // more than largestPicture pixels: not decoded, the animation stops
-  cut,         // the file ends inside the image data, before its terminator
 };
 
 struct GifImage {
@@ -44,15 +36,15 @@ struct GifImage {
   int transparentIndex = -1;  // -1: none
   int disposal = 0;           // as written: 0 to 7
   int delay = 0;              // hundredths of a second, as written
-  ImageDataState state = ImageDataState::complete;
+  // How its data ended: complete (every line came); endCode or
+  // terminatorBeforeEndCode (before the last pixel); badCode (a code that no
+  // table holds: a browser stops the animation here); cutBlock (the file ends
+  // before its terminator: Chromium shows an image only once that has come,
+  // even with every pixel in it); pastBudget (more than largestPicture
+  // pixels: not decoded, the animation stops); outOfMemory.
+  GifStop stop = GifStop::complete;
   std::vector<std::uint8_t> pixels;      // width × height, the top line first
   std::vector<std::uint8_t> rowDecoded;  // per line: 1 when the data reached it
-};
-
-enum class StreamEnd {
-  trailer,
-  cut,           // the file ends before the trailer
-  unknownBlock,  // a byte where a block should start that starts none
 };
 
 class GifReader {
@@ -67,9 +59,11 @@ class GifReader {
   const Check& problem() const { return problem_; }
   const GifScreen& screen() const { return screen_; }
 
-  // The next image into `image`; false when the blocks end (see end()).
+  // The next image into `image`; false when the blocks end (see stop()).
   bool next(GifImage& image);
-  StreamEnd end() const { return end_; }
+  // Where and why the blocks ended: complete at the trailer, noTrailer,
+  // cutBlock, or badBlock at a byte that starts no block.
+  const GifStopRecord& stop() const { return blocks_.stop; }
   // The NETSCAPE loop count among the blocks read so far; 0 is forever.
   std::optional<int> loopCount() const { return loopCount_; }
   // Blocks that the player's parser reads differently from a browser: a
@@ -85,16 +79,15 @@ class GifReader {
   void readExtension(const GifBlockScan& block);
   bool readImage(const GifBlockScan& block, GifImage& image);
   void decode(GifImage& image, const GifBlockScan& block);
+  GifStop decodeLines(GifImage& image, const GifBlockScan& block);
 
   std::span<const std::uint8_t> gif_;
-  std::size_t at_ = 0;  // where the next block starts
+  GifBlockReader blocks_;
   Check problem_;
   GifScreen screen_;
-  StreamEnd end_ = StreamEnd::cut;
   std::optional<int> loopCount_;
   bool irregular_ = false;
   bool playerForm_ = false;
-  bool finished_ = false;
   // The graphic control extension waiting for its image.
   int pendingTransparent_ = -1;
   int pendingDisposal_ = 0;

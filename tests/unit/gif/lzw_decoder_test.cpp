@@ -52,7 +52,7 @@ class CodeStream {
 };
 
 struct Decoded {
-  LzwEnd result;
+  GifStop result;
   std::vector<Bytes> lines;  // each line as the row sink got it, `count` pixels long
   std::int32_t bytesRead;
 };
@@ -60,14 +60,15 @@ struct Decoded {
 // Decodes `stream` into a target wider than any line, whose pixels start
 // `unwritten`, so every line shows how many pixels it had.
 Decoded decode(LzwDecoder& decoder, const Bytes& stream, std::int32_t lineWidth,
-               std::int32_t maxLines = 8) {
+               std::int32_t maxLines = 8, GifReadOptions options = {}) {
   GifSubBlockCursor source{stream, 0};
   IndexedBitmap target{};
   createBitmap(target, std::max(lineWidth, 8) + 1, maxLines);
   std::fill_n(target.pixels, target.stride * maxLines, unwritten);
   DecodeState state{&source, &target, 0, 0};
-  Decoded decoded{
-      decodeImageData(decoder, state, lineWidth), {}, static_cast<std::int32_t>(source.at)};
+  Decoded decoded{decodeImageData(decoder, state, lineWidth, options),
+                  {},
+                  static_cast<std::int32_t>(source.at)};
   for (std::int32_t row = 0; row < state.decodeRow; ++row) {
     const std::uint8_t* line = rowAddress(target, 0, maxLines - 1 - row);
     decoded.lines.emplace_back(line, std::find(line, line + target.width, unwritten));
@@ -78,11 +79,12 @@ Decoded decode(LzwDecoder& decoder, const Bytes& stream, std::int32_t lineWidth,
 
 // On a decoder as the parser has one, not value-initialised, over memory
 // that held other bytes: no result may depend on them.
-Decoded decode(const Bytes& stream, std::int32_t lineWidth, std::int32_t maxLines = 8) {
+Decoded decode(const Bytes& stream, std::int32_t lineWidth, std::int32_t maxLines = 8,
+               GifReadOptions options = {}) {
   const auto storage = std::make_unique<std::byte[]>(sizeof(LzwDecoder));
   std::memset(storage.get(), 0xA5, sizeof(LzwDecoder));
   LzwDecoder* decoder = new (storage.get()) LzwDecoder;
-  return decode(*decoder, stream, lineWidth, maxLines);
+  return decode(*decoder, stream, lineWidth, maxLines, options);
 }
 
 struct StreamCase {
@@ -90,7 +92,7 @@ struct StreamCase {
   Bytes stream;
   std::int32_t lineWidth;
   std::vector<Bytes> lines;
-  LzwEnd result;
+  GifStop result;
   std::int32_t bytesRead;
 };
 
@@ -114,58 +116,52 @@ const Bytes clear0Code6Then0 = {0x02, 0x02, 0x84, 0x51, 0x00};
 INSTANTIATE_TEST_SUITE_P(
     Lzw, ExampleStreams,
     ::testing::Values(
-        StreamCase{"TwoLinesOfTwo", clear0Code6Then0, 2, {{0, 0}, {0, 0}}, LzwEnd::codesEnded, 4},
+        StreamCase{"TwoLinesOfTwo", clear0Code6Then0, 2, {{0, 0}, {0, 0}}, GifStop::endCode, 4},
         StreamCase{"LineOfThreeThenPartialLineOfOne",
                    clear0Code6Then0,
                    3,
                    {{0, 0, 0}, {0}},
-                   LzwEnd::codesEnded,
+                   GifStop::endCode,
                    4},
-        StreamCase{"OneLineOfFour", clear0Code6Then0, 4, {{0, 0, 0, 0}}, LzwEnd::codesEnded, 4},
+        StreamCase{"OneLineOfFour", clear0Code6Then0, 4, {{0, 0, 0, 0}}, GifStop::endCode, 4},
         // Clear, 0, then 7 beyond nextFreeSlot 6, decoded like 6; end.
         StreamCase{"CodeBeyondNextFreeSlot",
                    {0x02, 0x02, 0xC4, 0x0B, 0x00},
                    4,
                    {{0, 0, 0}},
-                   LzwEnd::codesEnded,
+                   GifStop::endCode,
                    4},
         // Clear, 0, 6, 0 and no end code: the stream ends, the fourth pixel is dropped.
-        StreamCase{"NoEndCode", {0x02, 0x02, 0x84, 0x01}, 3, {{0, 0, 0}}, LzwEnd::codesEnded, 4},
-        StreamCase{"ClearClearEnd", {0x02, 0x02, 0x64, 0x01, 0x00}, 4, {}, LzwEnd::codesEnded, 4},
+        StreamCase{"NoEndCode", {0x02, 0x02, 0x84, 0x01}, 3, {{0, 0, 0}}, GifStop::cutBlock, 4},
+        StreamCase{"ClearClearEnd", {0x02, 0x02, 0x64, 0x01, 0x00}, 4, {}, GifStop::endCode, 4},
         // 1 and 1 at 3 bits with no clear code first, then the end code at 4 bits.
         StreamCase{
-            "NoClearCodeFirst", {0x02, 0x02, 0x49, 0x01, 0x00}, 4, {{1, 1}}, LzwEnd::codesEnded, 4},
+            "NoClearCodeFirst", {0x02, 0x02, 0x49, 0x01, 0x00}, 4, {{1, 1}}, GifStop::endCode, 4},
         // 1, then 6 and the end code at 3 bits with no clear code first: the
         // first code makes no entry, so 6 is 1 followed by its first pixel.
         StreamCase{"NoClearCodeFirstThenTableCode",
                    {0x02, 0x02, 0x71, 0x01, 0x00},
                    3,
                    {{1, 1, 1}},
-                   LzwEnd::codesEnded,
+                   GifStop::endCode,
                    4},
-        StreamCase{
-            "MinCodeSizeOne", {0x01, 0x02, 0x84, 0x51, 0x00}, 2, {}, LzwEnd::badMinCodeSize, 1},
-        StreamCase{
-            "MinCodeSizeTen", {0x0A, 0x02, 0x84, 0x51, 0x00}, 2, {}, LzwEnd::badMinCodeSize, 1},
-        StreamCase{"EmptyStream", {}, 2, {}, LzwEnd::noMinCodeSize, 0},
+        StreamCase{"MinCodeSizeOne", {0x01, 0x02, 0x84, 0x51, 0x00}, 2, {}, GifStop::badCode, 1},
+        StreamCase{"MinCodeSizeTen", {0x0A, 0x02, 0x84, 0x51, 0x00}, 2, {}, GifStop::badCode, 1},
+        StreamCase{"EmptyStream", {}, 2, {}, GifStop::cutBlock, 0},
         // Code width 8: the one data byte is the clear code 128; the next code
         // needs a sub-block that is not there.
-        StreamCase{"DataEndsRightAfterClearCode", {0x07, 0x01, 0x80}, 1, {}, LzwEnd::codesEnded, 3},
+        StreamCase{"DataEndsRightAfterClearCode", {0x07, 0x01, 0x80}, 1, {}, GifStop::cutBlock, 3},
         // Clear, 0, then the data's terminator where the next bits should be;
         // the byte after it is not read.
         StreamCase{"TerminatorBeforeEndCode",
                    {0x02, 0x01, 0x04, 0x00, 0x2C},
                    1,
                    {{0}},
-                   LzwEnd::terminatorBeforeEndCode,
+                   GifStop::terminatorBeforeEndCode,
                    4},
-        StreamCase{"LineWidthZero", clear0Code6Then0, 0, {}, LzwEnd::badLineWidth, 1},
-        StreamCase{"LineWidthAboveMaximum",
-                   clear0Code6Then0,
-                   maxLineWidth + 1,
-                   {},
-                   LzwEnd::badLineWidth,
-                   1}),
+        StreamCase{"LineWidthZero", clear0Code6Then0, 0, {}, GifStop::badCode, 1},
+        StreamCase{
+            "LineWidthAboveMaximum", clear0Code6Then0, maxLineWidth + 1, {}, GifStop::badCode, 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(LzwDecoder, MinimumCodeSizeNineStoresTheLowEightBitsOfEachPixel) {
@@ -173,7 +169,7 @@ TEST(LzwDecoder, MinimumCodeSizeNineStoresTheLowEightBitsOfEachPixel) {
   const Bytes stream = CodeStream(9).code(512, 10).code(256, 10).code(300, 10).code(513, 10).data();
   const Decoded decoded = decode(stream, 2);
   EXPECT_EQ(decoded.lines, (std::vector<Bytes>{{0, 44}}));
-  EXPECT_EQ(decoded.result, LzwEnd::codesEnded);
+  EXPECT_EQ(decoded.result, GifStop::endCode);
 }
 
 TEST(LzwDecoder, LineOfTheMaximumWidthIsDeliveredWhole) {
@@ -192,7 +188,7 @@ TEST(LzwDecoder, LineOfTheMaximumWidthIsDeliveredWhole) {
   createBitmap(target, maxLineWidth, 1);
   DecodeState state{&source, &target, 0, 0};
   auto decoder = std::make_unique<LzwDecoder>();
-  EXPECT_EQ(decodeImageData(*decoder, state, maxLineWidth), LzwEnd::codesEnded);
+  EXPECT_EQ(decodeImageData(*decoder, state, maxLineWidth), GifStop::complete);
   EXPECT_EQ(state.decodeRow, 1);
   EXPECT_TRUE(std::all_of(target.pixels, target.pixels + maxLineWidth,
                           [](std::uint8_t pixel) { return pixel == 3; }));
@@ -249,7 +245,7 @@ TEST(LzwDecoder, ClearCodeAfterAFullTableGoesBackToTheMinimumWidth) {
   const auto lines = static_cast<std::int32_t>(full.pixels.size());
   const Decoded decoded = decode(full.stream.data(), 1, lines);
   EXPECT_EQ(decoded.lines, asLines(full.pixels));
-  EXPECT_EQ(decoded.result, LzwEnd::codesEnded);
+  EXPECT_EQ(decoded.result, GifStop::complete) << "the last line lets go of the source";
 }
 
 TEST(LzwDecoder, TableEntriesLeftFromAnEarlierImageAreReachedByCodesBeyondTheTable) {
@@ -283,7 +279,61 @@ TEST(LzwDecoder, PrefixChainLongerThanTheStackEndsTheImageKeepingCompletedLines)
       CodeStream(2).code(4, 3).code(0, 3).code(7, 3).code(1, 3).code(7, 4).code(5, 4).data();
   const Decoded decoded = decode(stream, 3);
   EXPECT_EQ(decoded.lines, (std::vector<Bytes>{{0, 0, 0}})) << "the partial line 1 is dropped";
-  EXPECT_EQ(decoded.result, LzwEnd::codesEnded);
+  EXPECT_EQ(decoded.result, GifStop::badCode);
+}
+
+// A browser's reading takes a code that no table holds for corrupt data and
+// ends the image there, after the lines before it; the player decodes on.
+TEST(LzwDecoder, BadCodeEndsTheImageForABrowserOnly) {
+  const GifReadOptions browserReading{.badCodeEndsImage = true};
+  const struct {
+    const char* what;
+    Bytes stream;
+    std::int32_t lineWidth;
+    std::vector<Bytes> playerLines, browserLines;
+    GifStop playerResult, browserResult;
+  } cases[] = {
+      // Clear, 0, then 7 beyond nextFreeSlot 6; end.
+      {"a code beyond the table",
+       CodeStream(2).code(4, 3).code(0, 3).code(7, 3).code(5, 3).data(),
+       1,
+       {{0}, {0}, {0}},
+       {{0}},
+       GifStop::endCode,
+       GifStop::badCode},
+      // Clear, then 6, a table code where a pixel must come; end.
+      {"a table code right after a clear code",
+       CodeStream(2).code(4, 3).code(6, 3).code(5, 3).data(),
+       1,
+       {{0}},
+       {},
+       GifStop::endCode,
+       GifStop::badCode},
+      {"minimum code size 9",
+       CodeStream(9).code(512, 10).code(256, 10).code(513, 10).data(),
+       1,
+       {{0}},
+       {},
+       GifStop::endCode,
+       GifStop::badCode},
+      // 1, then 6: the code the next entry will have, which both take.
+      {"the next free code",
+       CodeStream(2).code(1, 3).code(6, 3).code(5, 3).data(),
+       3,
+       {{1, 1, 1}},
+       {{1, 1, 1}},
+       GifStop::endCode,
+       GifStop::endCode},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Decoded player = decode(c.stream, c.lineWidth);
+    EXPECT_EQ(player.lines, c.playerLines);
+    EXPECT_EQ(player.result, c.playerResult);
+    const Decoded browser = decode(c.stream, c.lineWidth, 8, browserReading);
+    EXPECT_EQ(browser.lines, c.browserLines);
+    EXPECT_EQ(browser.result, c.browserResult);
+  }
 }
 
 }  // namespace

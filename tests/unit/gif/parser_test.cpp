@@ -352,29 +352,29 @@ TEST(ParseGif, SaysHowTheStreamEndedWhereAndTheFirstBrokenImage) {
   const struct {
     const char* what;
     Bytes stream;
-    GifEnd end;
-    std::int32_t offset;
+    GifStop end;
+    std::size_t offset;
     std::int32_t firstBrokenImage;
   } cases[] = {
-      {"whole", screen + image(0) + trailer, GifEnd::complete, 36, -1},
-      {"without a trailer", screen + image(0), GifEnd::dataEndedEarly, 35, -1},
-      {"cut in the header", testing::prefix(screen, 13), GifEnd::dataEndedEarly, 13, -1},
+      {"whole", screen + image(0) + trailer, GifStop::complete, 36, -1},
+      {"without a trailer", screen + image(0), GifStop::noTrailer, 35, -1},
+      {"cut in the header", testing::prefix(screen, 13), GifStop::cutBlock, 13, -1},
       {"cut in an image's data", screen + image(0) + testing::prefix(image(1), 13),
-       GifEnd::dataEndedEarly, 48, 1},
-      {"a stray byte", screen + image(0) + Bytes{0x99} + image(1) + trailer, GifEnd::badBlock, 36,
+       GifStop::cutBlock, 48, 1},
+      {"a stray byte", screen + image(0) + Bytes{0x99} + image(1) + trailer, GifStop::badBlock, 36,
        -1},
-      {"a control block of 5 bytes", screen + control(10, 5) + image(0) + trailer, GifEnd::badBlock,
-       22, -1},
+      {"a control block of 5 bytes", screen + control(10, 5) + image(0) + trailer,
+       GifStop::badBlock, 22, -1},
       {"a broken image, then whole ones", screen + image(0) + cutImage + image(2) + trailer,
-       GifEnd::complete, 66, 1},
+       GifStop::complete, 66, 1},
       {"a frame past the budget", screen + descriptor(0, 65535, 65535) + pixelData,
-       GifEnd::pastBudget, 29, -1},
+       GifStop::pastBudget, 29, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ParsedGif gif(c.stream);
-    EXPECT_EQ(gif.result.end, c.end);
-    EXPECT_EQ(gif.result.offset, c.offset);
+    EXPECT_EQ(gif.result.stop.why, c.end);
+    EXPECT_EQ(gif.result.stop.at, c.offset);
     EXPECT_EQ(gif.result.firstBrokenImage, c.firstBrokenImage);
   }
 }
@@ -452,7 +452,7 @@ TEST_F(ParseWithoutMemory, EndsTheParseKeepingTheFramesSoFar) {
       result = parseGif(animation, buffer);
       platform::testing::failAllocationsAfter(-1);
     }
-    EXPECT_EQ(result.end, GifEnd::outOfMemory);
+    EXPECT_EQ(result.stop.why, GifStop::outOfMemory);
     EXPECT_EQ(animation.frameCount, c.frames);
     if (c.frames > 0) {
       Rect rect{};

@@ -177,37 +177,34 @@ TEST_F(RowSink, DetachedSourceGivesMinusOneAlthoughBytesRemain) {
   EXPECT_EQ(source.at, 0u);
 }
 
-// The decoder takes its data a sub-block at a time through the source: each
-// sub-block where it lies, until the terminator, the stream's end or a
-// detach.
+// The decoder takes its data a sub-block at a time from the source's cursor:
+// each sub-block where it lies, until the stream's end.
 TEST_F(RowSink, SubBlocksComeWhereTheyLieUntilTheDataEnds) {
   const struct {
     const char* what;
     Bytes stream;
-    bool detached;
-    std::vector<std::size_t> sizes;  // of the whole sub-blocks given, the terminator as 0
-    std::size_t stopsAt;             // where the source stands after the first sub-block not whole
+    std::vector<int> sizes;  // of the whole sub-blocks given, the terminator as 0
+    std::size_t stopsAt;     // where the source stands after the first sub-block not whole
   } cases[] = {
-      {"two sub-blocks and the terminator", {2, 7, 8, 1, 9, 0}, false, {2, 1, 0}, 6},
-      {"a sub-block that the stream cuts", {2, 7, 8, 3, 9}, false, {2}, 5},
-      {"no length byte", {}, false, {}, 0},
-      {"a detached source", {2, 7, 8, 0}, true, {}, 0},
+      {"two sub-blocks and the terminator", {2, 7, 8, 1, 9, 0}, {2, 1, 0}, 6},
+      {"a sub-block that the stream cuts", {2, 7, 8, 3, 9}, {2}, 5},
+      {"no length byte", {}, {}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     GifSubBlockCursor fresh{c.stream, 0};
-    DecodeState from{c.detached ? nullptr : &fresh, nullptr, 0, 0};
-    std::vector<std::size_t> sizes;
-    for (GifSubBlock sub = nextDataSubBlock(from); sub.whole; sub = nextDataSubBlock(from)) {
-      sizes.push_back(sub.size);
-      const GifBytes bytes = sub.bytes(c.stream);
-      ASSERT_EQ(bytes.size(), sub.size);
-      if (sub.size != 0) {
-        EXPECT_EQ(bytes.data(), c.stream.data() + sub.offset + 1) << "read where it lies";
-      }
+    std::vector<int> sizes;
+    for (;;) {
+      const std::size_t lengthAt = fresh.at;
+      const std::uint8_t* bytes = nullptr;
+      const int size = fresh.nextData(bytes);
+      if (size < 0) break;
+      sizes.push_back(size);
+      EXPECT_EQ(bytes, c.stream.data() + lengthAt + 1) << "read where it lies";
     }
     EXPECT_EQ(sizes, c.sizes);
     EXPECT_EQ(fresh.at, c.stopsAt);
+    DecodeState from{&fresh, nullptr, 0, 0};
     EXPECT_EQ(nextDataByte(from), -1);
   }
 }

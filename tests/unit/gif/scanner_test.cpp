@@ -2,6 +2,7 @@
 // ends, and where and why the walk stops.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,35 +10,46 @@
 #include "support/gif_bytes.h"
 
 namespace tamrivo {
+
+// Found by argument-dependent lookup, in the record's own namespace.
+void PrintTo(const GifStopRecord& stop, std::ostream* out) {
+  *out << "{why " << static_cast<int>(stop.why) << ", block " << stop.block << ", at " << stop.at
+       << "}";
+}
+
 namespace {
 
 using testing::Bytes;
 using testing::operator+;
 
-// One block as the walk meets it: type, offset, end, complete.
+// One block as the reader hands it over: kind, offset, end, complete.
 struct Seen {
-  GifBlockType type;
+  bool image;
   std::size_t offset, end;
   bool complete;
   bool operator==(const Seen&) const = default;
 };
 
 void PrintTo(const Seen& seen, std::ostream* out) {
-  *out << "{type " << static_cast<int>(seen.type) << ", " << seen.offset << ".." << seen.end
+  *out << "{" << (seen.image ? "image " : "extension ") << seen.offset << ".." << seen.end
        << (seen.complete ? "" : ", cut") << "}";
 }
 
-// Every block from the first, up to and with the one that ends the walk.
-std::vector<Seen> walk(const Bytes& gif) {
-  std::vector<Seen> seen;
-  for (std::size_t at = firstBlockOffset(gif);;) {
-    const GifBlockScan block = scanBlock(gif, at);
-    seen.push_back({block.type, block.offset, block.end, block.complete});
-    if (block.type != GifBlockType::image && block.type != GifBlockType::extension) break;
-    if (!block.complete) break;
-    at = block.end;
+struct Walk {
+  std::vector<Seen> blocks;
+  GifStopRecord stop;
+};
+
+// Every block the reader hands over, and where and why it stops.
+Walk walk(const Bytes& gif, GifReadOptions options = {}) {
+  Walk walk;
+  GifBlockReader reader{gif, firstBlockOffset(gif), options};
+  for (GifBlockScan block; reader.next(block);) {
+    walk.blocks.push_back({block.image, block.offset, block.end, block.complete});
   }
-  return seen;
+  walk.stop = reader.stop;
+  EXPECT_FALSE(reader.next(*std::make_unique<GifBlockScan>())) << "a stopped reader stays stopped";
+  return walk;
 }
 
 const Bytes header = testing::gifHeader(4, 2, 0x80);  // 13 bytes and 2 colours: blocks at 19
@@ -49,40 +61,81 @@ TEST(GifScanner, WalksEveryBlockAndSaysWhereAndWhyItStops) {
   const std::size_t afterControl = first + control.size();
   const std::size_t afterImage = afterControl + picture.size();
   const Bytes whole = header + control + picture + testing::trailer;
+  const Seen controlSeen{false, first, afterControl, true};
+  const Seen imageSeen{true, afterControl, afterImage, true};
+  // A graphic control extension of 5 bytes, which the player refuses.
+  const Bytes longControl = {0x21, 0xF9, 5, 0, 10, 0, 0, 0, 0};
   const struct {
     const char* name;
     Bytes gif;
-    std::vector<Seen> seen;
+    GifReadOptions options;
+    std::vector<Seen> blocks;
+    GifStopRecord stop;
   } cases[] = {
       {"ToTheTrailer",
        whole,
-       {{GifBlockType::extension, first, afterControl, true},
-        {GifBlockType::image, afterControl, afterImage, true},
-        {GifBlockType::trailer, afterImage, afterImage + 1, true}}},
+       {},
+       {controlSeen, imageSeen},
+       {GifStop::complete, afterImage, afterImage + 1}},
       {"NoTrailer",
        header + control + picture,
-       {{GifBlockType::extension, first, afterControl, true},
-        {GifBlockType::image, afterControl, afterImage, true},
-        {GifBlockType::ended, afterImage, afterImage, false}}},
+       {},
+       {controlSeen, imageSeen},
+       {GifStop::noTrailer, afterImage, afterImage}},
       {"UnknownByte",
        header + Bytes{0x00} + picture,
-       {{GifBlockType::unknown, first, first, false}}},
-      // The image's last sub-block runs past the end: cut, ending where the stream does.
+       {},
+       {},
+       {GifStop::badBlock, first, first + 1}},
+      // The image's last sub-block runs past the end: handed over cut, ending where the stream
+      // does.
       {"CutInsideImageData",
        testing::prefix(header + picture, first + picture.size() - 2),
-       {{GifBlockType::image, first, first + picture.size() - 2, false}}},
+       {},
+       {{true, first, first + picture.size() - 2, false}},
+       {GifStop::cutBlock, first, first + picture.size() - 2}},
       // A sub-block length of 200 with 2 bytes after it.
       {"CutSubBlockOfAnExtension",
        header + Bytes{0x21, 0xFE, 200, 'a', 'b'},
-       {{GifBlockType::extension, first, first + 5, false}}},
+       {},
+       {{false, first, first + 5, false}},
+       {GifStop::cutBlock, first, first + 5}},
       // An image with a local table of 4 colours: 12 bytes between descriptor and code size.
       {"LocalTableSteppedOver",
        header + Bytes{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x81} + Bytes(12, 7) +
            Bytes{2, 2, 0x4C, 0x01, 0} + testing::trailer,
-       {{GifBlockType::image, first, first + 10 + 12 + 5, true},
-        {GifBlockType::trailer, first + 27, first + 28, true}}},
+       {},
+       {{true, first, first + 10 + 12 + 5, true}},
+       {GifStop::complete, first + 27, first + 28}},
+      {"HeaderCutInItsGlobalTable",
+       testing::prefix(header, 16),
+       {},
+       {},
+       {GifStop::cutBlock, first, 16}},
+      // The player reads the block size and stops.
+      {"RefusedControlForThePlayer",
+       header + longControl + picture + testing::trailer,
+       {},
+       {},
+       {GifStop::badBlock, first, first + 3}},
+      {"RefusedControlSteppedOver",
+       header + longControl + picture + testing::trailer,
+       {.stepOverRefusedControl = true},
+       {{false, first, first + 9, true}, {true, first + 9, first + 9 + picture.size(), true}},
+       {GifStop::complete, first + 9 + picture.size(), first + 10 + picture.size()}},
+      // A block size of 4 without the terminator, where the stream ends.
+      {"RefusedControlCut",
+       header + Bytes{0x21, 0xF9, 4, 0, 10, 0, 0, 1},
+       {},
+       {},
+       {GifStop::cutBlock, first, first + 8}},
   };
-  for (const auto& c : cases) EXPECT_EQ(walk(c.gif), c.seen) << c.name;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Walk seen = walk(c.gif, c.options);
+    EXPECT_EQ(seen.blocks, c.blocks);
+    EXPECT_EQ(seen.stop, c.stop);
+  }
 }
 
 TEST(GifScanner, GivesAnImagesFieldsAndItsDataSubBlocks) {
@@ -94,7 +147,10 @@ TEST(GifScanner, GivesAnImagesFieldsAndItsDataSubBlocks) {
                        0};                // terminator
   const Bytes gif = header + image;
   const std::size_t at = header.size();
-  const GifBlockScan block = scanBlock(gif, at);
+  GifBlockReader reader{gif, at};
+  GifBlockScan block;
+  ASSERT_TRUE(reader.next(block));
+  EXPECT_TRUE(block.image);
   EXPECT_EQ(block.packed, 0x40);
   EXPECT_EQ(block.codeSizeOffset, at + 10);
   EXPECT_EQ(block.data.offset, at + 11);
@@ -157,22 +213,24 @@ TEST(GifScanner, ReadsAGraphicControlByThePlayersRuleAndABrowsers) {
   }
 }
 
-// The cursor over data sub-blocks, as the LZW decoder and the code check
-// take them: one after another, the bytes of a cut one still held.
-TEST(GifScanner, CursorGivesSubBlocksInTurnAndWhatACutOneHolds) {
-  const Bytes data = {2, 5, 6, 4, 7, 8};  // a sub-block of 2, then one of 4 that is cut
+// The cursor over data sub-blocks, as the reader and the LZW decoder take
+// them: one after another, the data's bytes where they lie, a cut one none.
+TEST(GifScanner, CursorGivesSubBlocksInTurn) {
+  const Bytes data = {2, 5, 6, 0, 4, 7, 8};  // 2 bytes, the terminator, then 4 bytes cut
   GifSubBlockCursor cursor{data, 0};
   const GifSubBlock first = cursor.next();
   EXPECT_TRUE(first.whole);
   EXPECT_EQ(Bytes(first.bytes(data).begin(), first.bytes(data).end()), (Bytes{5, 6}));
   EXPECT_EQ(cursor.at, 3u);
-  const GifSubBlock cut = cursor.next();
-  EXPECT_FALSE(cut.whole);
-  EXPECT_TRUE(cut.bytes(data).empty());
-  EXPECT_EQ(Bytes(cut.heldBytes(data).begin(), cut.heldBytes(data).end()), (Bytes{7, 8}));
+  const std::uint8_t* bytes = nullptr;
+  EXPECT_EQ(cursor.nextData(bytes), 0);  // the terminator
+  EXPECT_EQ(cursor.nextData(bytes), -1);
   EXPECT_EQ(cursor.at, data.size());
   EXPECT_FALSE(cursor.next().whole);
   EXPECT_EQ(cursor.nextByte(), -1);
+  GifSubBlockCursor again{data, 0};
+  ASSERT_EQ(again.nextData(bytes), 2);
+  EXPECT_EQ(bytes, data.data() + 1);
 }
 
 }  // namespace
