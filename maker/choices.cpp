@@ -16,7 +16,7 @@ std::vector<std::string> placeFiles(Choices& choices,
 namespace {
 
 std::string whyNoMake(const Choices& choices, const Standing& standing) {
-  if (choices.gif.empty()) return "Add an animation to make a player.";
+  if (choices.animation.empty()) return "Add an animation to make a player.";
   if (standing.gif == GifStanding::judging) return "Make waits for the preview.";
   if (standing.gif == GifStanding::cancelled) {
     return "The preview was cancelled: choose the animation or an option again.";
@@ -36,7 +36,7 @@ EnabledControls enabledControls(const Choices& choices, const Standing& standing
     return enabled;
   }
   const std::array<const std::filesystem::path*, inputKinds.size()> inputs = {
-      &choices.gif, &choices.wave, &choices.midi};
+      &choices.animation, &choices.wave, &choices.midi};
   for (std::size_t i = 0; i < inputKinds.size(); ++i) {
     enabled.browse[i] = true;
     enabled.clear[i] = !inputs[i]->empty();
@@ -52,7 +52,7 @@ EnabledControls enabledControls(const Choices& choices, const Standing& standing
 
 std::string closingQuestion(const Choices& choices, bool making, bool madeAsChosen) {
   if (making) return "A player is being made. Stop making it and close Tamrivo Maker?";
-  const bool chosen = !choices.gif.empty() || !choices.wave.empty() || !choices.midi.empty();
+  const bool chosen = !choices.animation.empty() || !choices.wave.empty() || !choices.midi.empty();
   if (!chosen || madeAsChosen) return "";
   return "No player is made of the chosen files yet. Close Tamrivo Maker anyway?";
 }

@@ -36,7 +36,8 @@ std::string keptReport(std::span<const std::uint8_t> gif) {
 
 // The settings with every file named as Windows opens it at any length.
 Choices withLongNames(Choices choices) {
-  for (fs::path* file : {&choices.gif, &choices.wave, &choices.midi, &choices.out, &choices.stub}) {
+  for (fs::path* file :
+       {&choices.animation, &choices.wave, &choices.midi, &choices.out, &choices.stub}) {
     *file = withLongNamePrefix(*file);
   }
   return choices;
@@ -46,7 +47,7 @@ Choices withLongNames(Choices choices) {
 // changes the GIF is the same.
 bool preparedFor(const PreparedGif& prepared, const Choices& choices) {
   const Choices& was = prepared.choices;
-  return was.gif == choices.gif && was.background == choices.background &&
+  return was.animation == choices.animation && was.background == choices.background &&
          was.dither == choices.dither && was.keepGif == choices.keepGif &&
          was.minDelay == choices.minDelay;
 }

@@ -169,7 +169,7 @@ void restartPreview(MakerWindow& window) {
   InvalidateRect(view, nullptr, FALSE);
   window.gifSummary.clear();
   window.prepared.reset();
-  if (window.choices.gif.empty()) {
+  if (window.choices.animation.empty()) {
     window.previews.stop();
     window.gif = GifStanding::none;
     SetWindowTextW(view, L"Drop a GIF, a sound and a tune here.");
@@ -252,7 +252,7 @@ bool askYesNo(const MakerWindow& window, const std::string& question, const wcha
 // An input is refused at once, and a file there is replaced only when the
 // user says so.
 std::optional<fs::path> playerFile(MakerWindow& window) {
-  const auto out = askForPlayerName(window.dialog, tool::playerPathFor(window.choices.gif));
+  const auto out = askForPlayerName(window.dialog, tool::playerPathFor(window.choices.animation));
   if (!out) return std::nullopt;
   Choices settings = window.choices;
   settings.out = *out;

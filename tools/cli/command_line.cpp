@@ -92,7 +92,7 @@ void addPackCommand(CLI::App& app, const char* name, const Console& console, int
   auto options = std::make_shared<PackSettings>();
   CLI::App* pack = app.add_subcommand(
       name, "Make a player: the stub followed by the GIF and, if given, the WAV and MIDI");
-  addPathOption(*pack, "GIF", options->gif,
+  addPathOption(*pack, "GIF", options->animation,
                 "The animation: a GIF, rewritten where the player would show it otherwise than "
                 "a browser, or an animated WebP or APNG (or a still WebP or PNG), made into the "
                 "player's GIF as a browser shows it")

@@ -74,7 +74,7 @@ fs::path& inputOf(PackSettings& settings, InputKind kind) {
     case InputKind::animation:
       break;
   }
-  return settings.gif;
+  return settings.animation;
 }
 
 Check placeInput(PackSettings& settings, const fs::path& file) {

@@ -62,8 +62,9 @@ class Work {
 }  // namespace
 
 Outcome<fs::path> checkedOutput(const PackSettings& settings) {
-  const fs::path out = settings.out.empty() ? playerPathFor(settings.gif) : settings.out;
-  for (const fs::path* input : {&settings.gif, &settings.wave, &settings.midi, &settings.stub}) {
+  const fs::path out = settings.out.empty() ? playerPathFor(settings.animation) : settings.out;
+  for (const fs::path* input :
+       {&settings.animation, &settings.wave, &settings.midi, &settings.stub}) {
     if (!input->empty() && sameFile(*input, out)) {
       return Problem{"refusing to overwrite the input " + input->string()};
     }
@@ -259,7 +260,7 @@ fs::path playerPathFor(const fs::path& gif) { return fs::path(gif).replace_exten
 Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hooks) {
   const Work work(hooks);
   return work.run<PackedGif>([&]() -> Outcome<PackedGif> {
-    Outcome<Bytes> gif = readWholeFile(settings.gif);
+    Outcome<Bytes> gif = readWholeFile(settings.animation);
     if (!gif) return gif.problem();
     return packedGifOf(std::move(*gif), settings, work);
   });
@@ -350,7 +351,7 @@ Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& 
   return work.run<PackedPlayer>([&]() -> Outcome<PackedPlayer> {
     const Outcome<fs::path> out = checkedOutput(settings);
     if (!out) return out.problem();
-    Outcome<Bytes> gifFile = readWholeFile(settings.gif);
+    Outcome<Bytes> gifFile = readWholeFile(settings.animation);
     if (!gifFile) return gifFile.problem();
     return packWith(
         settings, *out, [&] { return packedGifOf(std::move(*gifFile), settings, work); }, work);

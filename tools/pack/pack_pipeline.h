@@ -20,10 +20,10 @@ namespace tamrivo::tool {
 
 // What the user asked for. Empty paths are inputs not given.
 struct PackSettings {
-  std::filesystem::path gif;
+  std::filesystem::path animation;  // a GIF, WebP or PNG
   std::filesystem::path wave;
   std::filesystem::path midi;
-  std::filesystem::path out;               // empty: playerPathFor(gif)
+  std::filesystem::path out;               // empty: playerPathFor(animation)
   std::filesystem::path stub;              // empty: the built-in 32-bit stub
   std::optional<std::uint16_t> minDelay;   // hundredths of a second
   Colour background = rgb(255, 255, 255);  // behind what a browser leaves transparent
@@ -64,7 +64,7 @@ std::filesystem::path playerPathFor(const std::filesystem::path& gif);
 // a regular file.
 Outcome<std::filesystem::path> checkedOutput(const PackSettings& settings);
 
-// What pack would write for settings.gif, without writing anything: the
+// What pack would write for settings.animation, without writing anything: the
 // preview and summary of a front end.
 Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hooks = {});
 

@@ -115,7 +115,7 @@ class MakerControls : public ::testing::TestWithParam<EnabledCase> {};
 TEST_P(MakerControls, FollowTheChoicesAndSayWhyMakeIsOff) {
   const EnabledCase& c = GetParam();
   Choices choices;
-  if (c.gif) choices.gif = "a.gif";
+  if (c.gif) choices.animation = "a.gif";
   if (c.wave) choices.wave = "a.wav";
   if (c.midi) choices.midi = "a.mid";
   choices.keepGif = c.keepGif;
@@ -276,7 +276,7 @@ Bytes tinyWave() {
 class MakerJobs : public ::testing::Test {
  protected:
   void SetUp() override {
-    choices.gif = dir.write("in.gif", transparentDisposalGif());
+    choices.animation = dir.write("in.gif", transparentDisposalGif());
     choices.wave = dir.write("in.wav", tinyWave());
     choices.background = tool::rgb(0x10, 0x20, 0x30);
   }
@@ -299,9 +299,10 @@ TEST_F(MakerJobs, MakesByteForByteThePlayerThatPackWrites) {
     const MakeOutcome outcome = makePlayer(choices, made, cancel);
     ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
     EXPECT_EQ(outcome.out, made);
-    std::vector<std::string> pack = {
-        "pack", choices.gif.string(), "--wav", choices.wave.string(), "--background", "#102030",
-        "-o",   packed.string()};
+    std::vector<std::string> pack = {"pack",         choices.animation.string(),
+                                     "--wav",        choices.wave.string(),
+                                     "--background", "#102030",
+                                     "-o",           packed.string()};
     if (dither) pack.push_back("--dither");
     const std::string said = testing::toolOutput(pack);
     ASSERT_TRUE(fs::exists(packed)) << said;
@@ -350,11 +351,11 @@ TEST_F(MakerJobs, AMakeAfterThePreviewWritesThePreparedGifAsPackWould) {
   ASSERT_NE(preview.prepared, nullptr) << preview.problem;
   const fs::path packed = dir.path() / "packed.exe";
   const std::string said =
-      testing::toolOutput({"pack", choices.gif.string(), "--wav", choices.wave.string(),
+      testing::toolOutput({"pack", choices.animation.string(), "--wav", choices.wave.string(),
                            "--background", "#102030", "-o", packed.string()});
   ASSERT_TRUE(fs::exists(packed)) << said;
-  const Bytes gif = testing::readAll(choices.gif);
-  fs::remove(choices.gif);
+  const Bytes gif = testing::readAll(choices.animation);
+  fs::remove(choices.animation);
   const fs::path made = dir.path() / "made.exe";
   const MakeOutcome outcome = makePlayer(choices, made, cancel, {}, preview.prepared.get());
   ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
@@ -432,7 +433,7 @@ Bytes manyColourGif(int frames) {
 }
 
 TEST_F(MakerJobs, OneBarRisesOverTheWholeMake) {
-  choices.gif = dir.write("long.gif", manyColourGif(8));
+  choices.animation = dir.write("long.gif", manyColourGif(8));
   std::vector<int> shown;
   const MakeOutcome outcome = makePlayer(choices, dir.path() / "long.exe", cancel,
                                          [&](int permille) { shown.push_back(permille); });
@@ -453,7 +454,7 @@ TEST(MakerProgress, TheStagesShareOneBar) {
 }
 
 TEST_F(MakerJobs, ACancelDuringTheRewriteLeavesNoFile) {
-  choices.gif = dir.write("long.gif", manyColourGif(30));
+  choices.animation = dir.write("long.gif", manyColourGif(30));
   const std::size_t before = filesInDir();
   int reports = 0;
   const MakeOutcome outcome = makePlayer(choices, dir.path() / "long.exe", cancel, [&](int) {
@@ -466,13 +467,13 @@ TEST_F(MakerJobs, ACancelDuringTheRewriteLeavesNoFile) {
 }
 
 TEST_F(MakerJobs, RefusalsComeInTheToolsWords) {
-  choices.wave = choices.gif;  // a GIF given as the sound
+  choices.wave = choices.animation;  // a GIF given as the sound
   const MakeOutcome badSound = makePlayer(choices, dir.path() / "bad.exe", cancel);
   EXPECT_FALSE(badSound.problem.empty());
   EXPECT_FALSE(badSound.cancelled);
   EXPECT_FALSE(fs::exists(dir.path() / "bad.exe"));
 
-  choices.gif = dir.path() / "missing.gif";
+  choices.animation = dir.path() / "missing.gif";
   const PreviewOutcome missing = preparePreview(choices, cancel);
   EXPECT_NE(missing.problem.find("missing.gif"), std::string::npos) << missing.problem;
   EXPECT_EQ(missing.prepared, nullptr);
@@ -484,8 +485,8 @@ TEST_F(MakerJobs, EveryFileGivenAtOnceThatGoesNowhereIsNamedWithItsReason) {
   const fs::path empty = dir.write("empty.gif", {});
   const fs::path ogg = dir.write("song.ogg", testing::bytesOf("OggS") + Bytes(40, 0));
   const std::vector<std::string> refusals =
-      placeFiles(placed, {notes, choices.gif, empty, ogg, choices.wave});
-  EXPECT_EQ(placed.gif, choices.gif);
+      placeFiles(placed, {notes, choices.animation, empty, ogg, choices.wave});
+  EXPECT_EQ(placed.animation, choices.animation);
   EXPECT_EQ(placed.wave, choices.wave) << "a sound after a refused one still goes in";
   ASSERT_EQ(refusals.size(), 3u);
   EXPECT_EQ(refusals[0].rfind("notes.txt is a text file. ", 0), 0u) << refusals[0];

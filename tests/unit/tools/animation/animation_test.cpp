@@ -574,11 +574,11 @@ TEST(BrokenAnimation, PackShowsWhatABrowserShowsAndInfoAgrees) {
        brokenCases(dir, readAll(dir.path() / "in.webp"), readAll(dir.path() / "in.png"))) {
     SCOPED_TRACE(c.name);
     PackSettings settings;
-    settings.gif = dir.write("broken", c.file);
+    settings.animation = dir.write("broken", c.file);
     settings.out = dir.path() / "player.exe";
     std::ostringstream packOut, packErr, infoOut, infoErr;
     const Said pack{runPack(settings, {packOut, packErr}), packOut.str(), packErr.str()};
-    const Said info{runInfo(settings.gif, {infoOut, infoErr}), infoOut.str(), infoErr.str()};
+    const Said info{runInfo(settings.animation, {infoOut, infoErr}), infoOut.str(), infoErr.str()};
     EXPECT_EQ(info.exitCode, pack.exitCode);
     EXPECT_EQ(fs::exists(settings.out), pack.exitCode == 0);
     if (c.frames == 0) {

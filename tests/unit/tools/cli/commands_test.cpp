@@ -238,7 +238,7 @@ TEST_F(ToolCommand, PackPlacesAwkwardPayloadsWhereThePlayerFindsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PackSettings pack = fullPack();
-    pack.gif = put("awkward.gif", c.gif);
+    pack.animation = put("awkward.gif", c.gif);
     pack.wave = put("awkward.wav", c.wave);
     ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
     ASSERT_EQ(runExtract(pack.out, dir.path() / c.name, console), exitSuccess) << err.str();
@@ -342,7 +342,7 @@ const Bytes playerReadyGif =
 TEST_F(ToolCommand, PackKeepsAGifThatThePlayerShowsAsABrowserDoesByteForByte) {
   PackSettings pack = fullPack();
   pack.keepGif = false;
-  pack.gif = put("ready.gif", playerReadyGif);
+  pack.animation = put("ready.gif", playerReadyGif);
   ASSERT_EQ(runPack(pack, console), exitSuccess) << err.str();
   EXPECT_THAT(out.str(),
               ::testing::EndsWith("GIF: kept as it is: the player shows it as a browser does; "
@@ -367,7 +367,7 @@ TEST_F(ToolCommand, PackRewritesWhatThePlayerShowsOtherwiseAndExtractGivesTheRew
                                   grouped(animationGif.size()) + " bytes before, " +
                                   grouped(expected.size()) + " after\n"));
   EXPECT_EQ(err.str(), "") << "nothing is left that the player shows otherwise";
-  EXPECT_EQ(readAll(pack.gif), animationGif) << "the input is never changed";
+  EXPECT_EQ(readAll(pack.animation), animationGif) << "the input is never changed";
 
   ASSERT_EQ(runExtract(pack.out, dir.path() / "back", console), exitSuccess) << err.str();
   EXPECT_EQ(readAll(dir.path() / "back" / "animation.gif"), expected) << "what the player plays";
@@ -448,26 +448,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Kept as it is: rewritten, it would have a global colour table.
         RefusalCase{"GifWithoutGlobalColourTable",
                     [](PackSettings& p, const TempDir& d) {
-                      p.gif =
+                      p.animation =
                           d.write("plain.gif", gifHeader(4, 2, 0) + image(0, 0, 4, 2) + trailer);
                     },
                     "the GIF has no global colour table; the player would show nothing"},
         RefusalCase{"GifWithoutFramesToRewrite",
                     [](PackSettings& p, const TempDir& d) {
-                      p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);
+                      p.animation = d.write("empty.gif", gifHeader(4, 2) + trailer);
                       p.keepGif = false;
                     },
                     "the GIF has no frames; the player would show nothing"},
         RefusalCase{"TextForAGifToRewrite",
                     [](PackSettings& p, const TempDir& d) {
-                      p.gif = d.write("notes.txt", bytesOf("hello"));
+                      p.animation = d.write("notes.txt", bytesOf("hello"));
                       p.keepGif = false;
                     },
                     "not a GIF: it does not start with GIF87a or GIF89a; the player would show "
                     "nothing"},
         RefusalCase{"EmptyGifToRewrite",
                     [](PackSettings& p, const TempDir& d) {
-                      p.gif = d.write("zero.gif", {});
+                      p.animation = d.write("zero.gif", {});
                       p.keepGif = false;
                     },
                     "the file is empty"},
@@ -479,17 +479,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
         RefusalCase{"GifWithoutFrames",
                     [](PackSettings& p, const TempDir& d) {
-                      p.gif = d.write("empty.gif", gifHeader(4, 2) + trailer);
+                      p.animation = d.write("empty.gif", gifHeader(4, 2) + trailer);
                     },
                     "the GIF has no frames; the player would show nothing"},
         RefusalCase{"TextForAGif",
                     [](PackSettings& p, const TempDir& d) {
-                      p.gif = d.write("notes.txt", bytesOf("hello"));
+                      p.animation = d.write("notes.txt", bytesOf("hello"));
                     },
                     "the GIF has no global colour table; the player would show nothing"},
-        RefusalCase{"EmptyGif",
-                    [](PackSettings& p, const TempDir& d) { p.gif = d.write("zero.gif", {}); },
-                    "the file is empty"},
+        RefusalCase{
+            "EmptyGif",
+            [](PackSettings& p, const TempDir& d) { p.animation = d.write("zero.gif", {}); },
+            "the file is empty"},
         RefusalCase{"WaveThatIsNotRiff", [](PackSettings& p, const TempDir&) { p.wave = p.midi; },
                     "the sound is a MIDI tune; give it with --midi, not as the WAV sound"},
         RefusalCase{"MidiThatIsNotMidi", [](PackSettings& p, const TempDir&) { p.midi = p.wave; },
@@ -503,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PackSettings& p, const TempDir& d) {
                       Bytes cut = animationGif;
                       cut.resize(cut.size() - 3);
-                      p.gif = d.write("cut.gif", cut);
+                      p.animation = d.write("cut.gif", cut);
                       p.minDelay = 10;
                     },
                     "cannot raise the delays: the GIF ends inside a block that starts at offset "
@@ -513,8 +514,8 @@ INSTANTIATE_TEST_SUITE_P(
                       p.stub =
                           d.write("player-as-stub.exe",
                                   fakeStub + bytesOf("*GIF_BEGINS_HERE:") + Bytes{1, 0, 0, 0, 'x'});
-                      p.gif = d.write("slow.gif", gifHeader(4, 2) + graphicControl(10) +
-                                                      image(0, 0, 4, 2) + trailer);
+                      p.animation = d.write("slow.gif", gifHeader(4, 2) + graphicControl(10) +
+                                                            image(0, 0, 4, 2) + trailer);
                       p.wave.clear();
                       p.midi.clear();
                     },
@@ -594,7 +595,8 @@ TEST_F(ToolCommand, InputsThatAreNoRegularFileOrCannotFitARecordAreRefusedUnread
     std::function<int(const fs::path&)> run;
     bool readsPlayers;
   } commands[] = {
-      {"pack GIF", [&](const fs::path& in) { return packWith(&PackSettings::gif, in); }, false},
+      {"pack GIF", [&](const fs::path& in) { return packWith(&PackSettings::animation, in); },
+       false},
       {"pack --wav", [&](const fs::path& in) { return packWith(&PackSettings::wave, in); }, false},
       {"pack --midi", [&](const fs::path& in) { return packWith(&PackSettings::midi, in); }, false},
       {"pack --stub", [&](const fs::path& in) { return packWith(&PackSettings::stub, in); }, false},

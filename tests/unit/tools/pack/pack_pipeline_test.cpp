@@ -44,7 +44,7 @@ class PackPipeline : public ::testing::Test {
  protected:
   PackSettings settings() const {
     PackSettings settings;
-    settings.gif = dir.write("once.gif", onceGif);
+    settings.animation = dir.write("once.gif", onceGif);
     settings.wave = dir.write("sound.wav", wave);
     settings.stub = dir.write("stub.exe", windowsProgram());
     settings.out = dir.path() / "player.exe";
@@ -124,7 +124,7 @@ TEST_F(PackPipeline, RefusalsComeAsProblemsAndWriteNothing) {
   } cases[] = {
       {"NoFrames",
        [](PackSettings& s, const TempDir& d) {
-         s.gif = d.write("e.gif", gifHeader(4, 2) + trailer);
+         s.animation = d.write("e.gif", gifHeader(4, 2) + trailer);
        },
        "the GIF has no frames; the player would show nothing"},
       {"SoundThatIsATune",
@@ -281,18 +281,18 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
                     "and a tune (MIDI).");
       ASSERT_TRUE(problem);
       EXPECT_EQ(problem->text, kind.problem().text);
-      EXPECT_EQ(std::tie(placed.gif, placed.wave, placed.midi),
-                std::tie(chosen.gif, chosen.wave, chosen.midi))
+      EXPECT_EQ(std::tie(placed.animation, placed.wave, placed.midi),
+                std::tie(chosen.animation, chosen.wave, chosen.midi))
           << "nothing changes";
       continue;
     }
     ASSERT_TRUE(kind) << kind.problem().text;
     EXPECT_EQ(*kind, *c.kind);
     EXPECT_FALSE(problem);
-    const fs::path expected[] = {*c.kind == InputKind::animation ? file : chosen.gif,
+    const fs::path expected[] = {*c.kind == InputKind::animation ? file : chosen.animation,
                                  *c.kind == InputKind::sound ? file : chosen.wave,
                                  *c.kind == InputKind::tune ? file : chosen.midi};
-    EXPECT_EQ(placed.gif, expected[0]);
+    EXPECT_EQ(placed.animation, expected[0]);
     EXPECT_EQ(placed.wave, expected[1]);
     EXPECT_EQ(placed.midi, expected[2]);
   }
