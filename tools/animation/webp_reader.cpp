@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/content_kind.h"
 #include "tools/animation/placed_frames.h"
 
 namespace tamrivo::tool {
@@ -83,9 +84,7 @@ Check frameProblem(const Chunk& chunk, const WebpLayout& layout) {
 }
 
 Outcome<WebpLayout> walkWebp(std::span<const std::uint8_t> webp) {
-  if (webp.size() < riffHeaderBytes ||
-      std::string_view(reinterpret_cast<const char*>(webp.data()), 4) != "RIFF" ||
-      std::string_view(reinterpret_cast<const char*>(webp.data()) + 8, 4) != "WEBP") {
+  if (contentKindOf(webp) != ContentKind::webp) {
     return Problem{"the file is no WebP: it does not start with a RIFF header of WEBP"};
   }
   const std::uint64_t riffEnd = std::uint64_t{littleEndian32(webp.data() + 4)} + chunkHeaderBytes;

@@ -1,7 +1,6 @@
 #include "tools/gif/gif_blocks.h"
 
-#include <algorithm>
-#include <string_view>
+#include "base/content_kind.h"
 
 namespace tamrivo::tool {
 
@@ -48,10 +47,7 @@ Check layoutProblem(const GifLayout& layout) {
 }
 
 bool startsAsGif(std::span<const std::uint8_t> bytes) {
-  constexpr std::string_view gif87 = "GIF87a", gif89 = "GIF89a";
-  const std::string_view start(reinterpret_cast<const char*>(bytes.data()),
-                               std::min(bytes.size(), signatureLength));
-  return start == gif87 || start == gif89;
+  return contentKindOf(bytes) == ContentKind::gif;
 }
 
 }  // namespace tamrivo::tool

@@ -135,7 +135,7 @@ Check midiTracksProblem(const ByteSource& midi, std::uint64_t at, std::uint16_t 
 
 Check midiProblem(const ByteSource& midi) {
   const Bytes header = midi.read(0, chunkHeaderSize + midiHeaderFieldsSize);
-  if (!holdsAt(header, 0, "MThd")) {
+  if (contentKindOf(header) != ContentKind::midi) {
     return Problem{"not a MIDI tune: it does not start with \"MThd\""};
   }
   if (Check problem = midiHeaderProblem(header, midi.size())) return problem;

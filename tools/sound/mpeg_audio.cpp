@@ -1,8 +1,8 @@
 #include "tools/sound/mpeg_audio.h"
 
 #include <algorithm>
-#include <string_view>
 
+#include "base/content_kind.h"
 #include "tools/foundation/byte_order.h"
 #include "tools/foundation/grouped_number.h"
 
@@ -77,10 +77,6 @@ std::uint32_t syncSafe(std::span<const std::uint8_t> b) {
          (b[3] & 0x7F);
 }
 
-bool startsWith(std::span<const std::uint8_t> bytes, std::string_view text) {
-  return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
-}
-
 // Where the sound starts: after any ID3v2 tags (10-byte header, a size in
 // 7-bit bytes, and a 10-byte footer when its flag says so). A size byte with
 // its top bit set makes no tag, as decoders see it: the walk finds the
@@ -93,7 +89,7 @@ std::uint64_t afterLeadingTags(BlockReader& reader, std::uint64_t end,
   std::uint64_t at = 0;
   for (;;) {
     const auto header = reader.bytes(at, headerSize);
-    if (header.size() < headerSize || !startsWith(header, "ID3") ||
+    if (header.size() < headerSize || contentKindOf(header) != ContentKind::mp3 ||
         std::any_of(header.begin() + 6, header.end(), [](std::uint8_t b) { return b >= 0x80; })) {
       return at;
     }
@@ -116,13 +112,13 @@ std::uint64_t beforeTrailingTags(BlockReader& reader, std::uint64_t start, std::
   constexpr std::uint32_t apeHasHeader = 0x80000000;
   for (bool found = true; found;) {
     found = false;
-    if (end - start >= id3v1Size && startsWith(reader.bytes(end - id3v1Size, 3), "TAG")) {
+    if (end - start >= id3v1Size && holdsAt(reader.bytes(end - id3v1Size, 3), 0, "TAG")) {
       end -= id3v1Size;
       found = true;
     }
     if (end - start >= apeFooterSize) {
       const auto footer = reader.bytes(end - apeFooterSize, apeFooterSize);
-      if (startsWith(footer, "APETAGEX")) {
+      if (holdsAt(footer, 0, "APETAGEX")) {
         const std::uint64_t size =
             littleEndian32(footer, 12) +
             ((littleEndian32(footer, 20) & apeHasHeader) ? apeFooterSize : 0);
@@ -143,10 +139,10 @@ std::string headerFrameTag(std::span<const std::uint8_t> frame, const MpegHeader
       header.version == MpegVersion::mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
   const std::size_t xingAt = 4 + (header.crc ? 2 : 0) + sideInfo;
   for (const char* tag : {"Xing", "Info"}) {
-    if (frame.size() >= xingAt + 4 && startsWith(frame.subspan(xingAt), tag)) return tag;
+    if (holdsAt(frame, xingAt, tag)) return tag;
   }
   constexpr std::size_t vbriAt = 4 + 32;
-  if (frame.size() >= vbriAt + 4 && startsWith(frame.subspan(vbriAt), "VBRI")) return "VBRI";
+  if (holdsAt(frame, vbriAt, "VBRI")) return "VBRI";
   return "";
 }
 

@@ -67,7 +67,7 @@ Check otherSoundKind(std::span<const std::uint8_t> start) {
                    "ffmpeg -i song." +
                    other->extension + " song.mp3"};
   }
-  if (holdsAt(start, 0, "MThd")) {
+  if (contentKindOf(start) == ContentKind::midi) {
     return Problem{"the sound is a MIDI tune; give it with --midi, not as the WAV sound"};
   }
   return std::nullopt;

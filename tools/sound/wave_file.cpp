@@ -258,7 +258,7 @@ std::uint64_t tenthsOf(const WaveSound& sound) {
 
 Outcome<WaveSound> readWave(const ByteSource& wave) {
   const Bytes header = wave.read(0, riffChunksStart);
-  if (!holdsAt(header, 0, "RIFF") || !holdsAt(header, 8, "WAVE")) {
+  if (contentKindOf(header) != ContentKind::wave) {
     return Problem{"not a WAV sound: it does not start with a RIFF/WAVE header"};
   }
   // Windows looks for the chunks within the RIFF chunk, as long as it says:
