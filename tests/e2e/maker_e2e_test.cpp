@@ -201,20 +201,26 @@ TEST_P(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
   EXPECT_TRUE(session->waitForExit(30s).has_value());
 }
 
-TEST_P(Maker, ACancelDuringALongRewriteLeavesNoFile) {
+// Make writes the GIF the preview prepared, so the long work a user may
+// stop is the preview's: a cancel leaves nothing behind and no player to
+// make until the animation or an option is chosen again.
+TEST_P(Maker, ACancelDuringALongPreviewLeavesNoFileAndNoPlayerToMake) {
   const fs::path longGif = dir.path() / "long.gif";
+  // 500 frames of 1500x1000: a GIF of 1 MB that takes seconds to judge.
   ASSERT_EQ(runIn(dir.path(),
-                  "convert -size 320x240 plasma:fractal -duplicate 59 -set delay 5 "
-                  "long.gif 2>/dev/null"),
+                  "convert -size 1500x1000 xc:red red.gif && convert -size 1500x1000 xc:blue "
+                  "blue.gif && gifsicle -O0 -d5 $(for i in $(seq 250); do echo red.gif "
+                  "blue.gif; done) >long.gif && rm red.gif blue.gif"),
             0);
   const std::vector<fs::path> before = filesIn(dir.path());
   const std::string window = startMaker({longGif});
   ASSERT_FALSE(window.empty());
-  makeWithKeyboard(window, "long.exe");
-  ASSERT_TRUE(waitUntil([&] { return session->findWindow(saveTitle).empty(); }, 10s));
   session->typeKeys(window, "Escape");
-  EXPECT_TRUE(waitForMessage(window, "Cancelled")) << messages(window);
-  EXPECT_EQ(filesIn(dir.path()), before) << "neither the player nor a temporary file";
+  EXPECT_TRUE(waitForMessage(window, "Cancelled: the preview is not prepared."))
+      << messages(window);
+  session->typeKeys(window, "alt+m");
+  EXPECT_TRUE(session->waitForWindow(saveTitle, 5s).empty()) << "Make offered after the cancel";
+  EXPECT_EQ(filesIn(dir.path()), before) << "neither a player nor a temporary file";
 }
 
 // The first bytes of an Ogg stream of no codec that the maker names.
