@@ -77,6 +77,14 @@ class BrokenSoundPlayer : public OnWindows<std::tuple<WindowsBuild, BrokenSound>
   testing::TempDir dir_;
 };
 
+// Whether the player still runs, or how it ended: a crash and a quiet exit
+// read apart in a failure.
+std::string standing(PlayerRun& run) {
+  if (run.running()) return "still runs";
+  const std::optional<int> code = run.waitForExit(std::chrono::milliseconds(0));
+  return code ? "ended with exit code " + std::to_string(*code) : "ended";
+}
+
 TEST_P(BrokenSoundPlayer, ShowsItsWindowEndsWithZeroAndLeavesNoTempFile) {
   const BrokenSound& c = testCase();
   GifImage image = solidImage(0, 0, 64, 48, 1, 100);
@@ -89,8 +97,7 @@ TEST_P(BrokenSoundPlayer, ShowsItsWindowEndsWithZeroAndLeavesNoTempFile) {
   const NullSoundDevice device;
   PlayerRun run(windows(), player);
   const std::string window = run.waitForWindow(playerTitle, startLimit);
-  ASSERT_FALSE(window.empty()) << "no window; the player "
-                               << (run.running() ? "still runs" : "ended") << "\n"
+  ASSERT_FALSE(window.empty()) << "no window; the player " << standing(run) << "\n"
                                << run.visibleWindowNames();
   run.typeKeys(window, "alt+F4");
   EXPECT_EQ(run.waitForExit(exitLimit), 0);
