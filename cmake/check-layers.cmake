@@ -28,7 +28,8 @@ set(allowed_tools/sound ${allowed_tools/player_file} tools/sound/)
 set(allowed_tools/gif ${allowed_tools/player_file} tools/gif/)
 set(allowed_tools/rewrite ${allowed_tools/gif} tools/rewrite/)
 set(allowed_tools/animation ${allowed_tools/rewrite} tools/animation/)
-set(allowed_tools/pack ${allowed_tools/animation} tools/sound/ tools/pack/)
+set(allowed_tools/clip ${allowed_tools/rewrite} tools/sound/ tools/clip/)
+set(allowed_tools/pack ${allowed_tools/animation} tools/sound/ tools/clip/ tools/pack/)
 set(allowed_tools/demo ${allowed_tools/gif} tools/demo/)
 # The command line takes its wide Windows arguments through the core's UTF-8 conversion.
 set(allowed_tools/cli ${core_users} platform/wide_text.h tools/)
@@ -40,7 +41,7 @@ set(allowed_bench ${core_users} tools/ support/ reference/)
 set(allowed_fuzz ${core_users} tools/ support/ reference/ knobs/)
 
 set(failures "")
-set(tool_rooms tools/foundation tools/player_file tools/sound tools/gif tools/rewrite tools/animation tools/pack tools/demo tools/cli)
+set(tool_rooms tools/foundation tools/player_file tools/sound tools/gif tools/rewrite tools/animation tools/clip tools/pack tools/demo tools/cli)
 foreach(folder base platform picture payload gif player_core sound window shell ${tool_rooms} maker bench
         fuzz tests/standin tests/knobs)
   set(base "${ROOT}/src/${folder}")

@@ -12,10 +12,16 @@ struct Signature {
 };
 
 constexpr Signature signatures[] = {
-    {"GIF87a", ContentKind::gif},        {"GIF89a", ContentKind::gif},
-    {"RIFF....WEBP", ContentKind::webp}, {"\x89PNG\r\n\x1A\n", ContentKind::png},
-    {"RIFF....WAVE", ContentKind::wave}, {"MThd", ContentKind::midi},
+    {"GIF87a", ContentKind::gif},
+    {"GIF89a", ContentKind::gif},
+    {"RIFF....WEBP", ContentKind::webp},
+    {"\x89PNG\r\n\x1A\n", ContentKind::png},
+    {"RIFF....WAVE", ContentKind::wave},
+    {"MThd", ContentKind::midi},
     {"ID3", ContentKind::mp3},
+    {"....ftyp", ContentKind::clip},
+    {"\x1A\x45\xDF\xA3", ContentKind::clip},
+    {"RIFF....AVI ", ContentKind::clip},
 };
 
 }  // namespace

@@ -17,6 +17,10 @@ enum class ContentKind {
   // An MP3 that starts with its ID3 tag; one that starts at a frame is told
   // by its frame header, which only the sound's reader knows.
   mp3,
+  // A video clip, which the tool decodes through the system's own decoders:
+  // an ISO media file (MP4, MOV, M4V) by its ftyp box, WebM or Matroska by
+  // its EBML header, or an AVI.
+  clip,
 };
 
 // How many first bytes contentKindOf needs.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,46 @@ const CLI::Validator& existingFile() {
   return validator;
 }
 
+// "640x480"; none for anything else.
+std::optional<PictureSize> parseSize(const std::string& text) {
+  const std::size_t by = text.find('x');
+  if (by == std::string::npos) return std::nullopt;
+  const auto side = [](const std::string& digits) {
+    const bool plain = !digits.empty() && digits.size() <= 5 &&
+                       digits.find_first_not_of("0123456789") == std::string::npos;
+    return plain ? std::stoi(digits) : 0;
+  };
+  const PictureSize size{side(text.substr(0, by)), side(text.substr(by + 1))};
+  if (size.width < 1 || size.height < 1) return std::nullopt;
+  return size;
+}
+
+// What pack makes of a clip: its size, rate, cut and sound.
+void addClipOptions(CLI::App& pack, ClipChoices& choices) {
+  pack.add_option_function<std::string>(
+          "--fit", [&choices](const std::string& text) { choices.fit = *parseSize(text); },
+          "A clip's pictures within WxH, aspect kept, never enlarged (default 640x480)")
+      ->option_text("WxH")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return parseSize(text) ? std::string() : "a size is written WxH, such as 320x240";
+          },
+          "WxH"));
+  pack.add_option("--fps", choices.framesPerSecond,
+                  "A clip's frames a second (default: the clip's, at most 25)")
+      ->option_text("N")
+      ->check(CLI::Range(1, 50));
+  pack.add_option("--from", choices.from, "Start a clip T seconds in")
+      ->option_text("T")
+      ->check(CLI::NonNegativeNumber);
+  pack.add_option("--length", choices.length, "Take T seconds of a clip (default: to its end)")
+      ->option_text("T")
+      ->check(CLI::PositiveNumber);
+  pack.add_flag_function(
+      "--no-sound", [&choices](std::int64_t) { choices.sound = false; },
+      "Leave a clip's sound out of the player");
+}
+
 void addPackCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {
   auto options = std::make_shared<PackSettings>();
   CLI::App* pack = app.add_subcommand(
@@ -95,11 +136,12 @@ void addPackCommand(CLI::App& app, const char* name, const Console& console, int
   addPathOption(*pack, "GIF", options->animation,
                 "The animation: a GIF, rewritten where the player would show it otherwise than "
                 "a browser, or an animated WebP or APNG (or a still WebP or PNG), made into the "
-                "player's GIF as a browser shows it")
+                "player's GIF as a browser shows it, or a clip (MP4, MOV, WebM, AVI) with its "
+                "sound, decoded by ffmpeg")
       ->required()
       ->check(existingFile());
   addPathOption(*pack, "--wav", options->wave,
-                "A WAV sound, played whenever the animation starts over")
+                "A WAV sound, played whenever the animation starts over (in place of a clip's)")
       ->check(existingFile());
   addPathOption(*pack, "--midi", options->midi, "A MIDI tune, played in a loop")
       ->check(existingFile());
@@ -127,6 +169,7 @@ void addPackCommand(CLI::App& app, const char* name, const Console& console, int
                  "Error diffusion when the GIF has more than 256 colours and they are reduced");
   pack->add_flag("--keep-gif", options->keepGif,
                  "Pack the GIF as it is, even where the player shows it otherwise than a browser");
+  addClipOptions(*pack, options->clip);
   pack->callback([options, &console, &exitCode] { exitCode = runPack(*options, console); });
 }
 
@@ -136,7 +179,7 @@ void addInfoCommand(CLI::App& app, const char* name, const Console& console, int
       name,
       "Show the records a player holds and what it makes of its GIF (or of a bare GIF, WebP or "
       "PNG)");
-  addPathOption(*info, "FILE", *file, "A player, or a GIF, WebP or PNG animation")
+  addPathOption(*info, "FILE", *file, "A player, a GIF, WebP or PNG animation, or a clip")
       ->required()
       ->check(existingFile());
   info->callback([file, &console, &exitCode] { exitCode = runInfo(*file, console); });

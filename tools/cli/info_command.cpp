@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tools/animation/animation_file.h"
+#include "tools/clip/clip_input.h"
 #include "tools/gif/frame_budget.h"
 #include "tools/gif/gif_blocks.h"
 #include "tools/gif/gif_summary.h"
@@ -116,12 +117,24 @@ void reportSound(const fs::path& file, const Console& console) {
   console.out << "sound: " << describeWave(*sound) << '\n';
 }
 
+// A clip: what it holds, and what pack makes of it.
+int reportClip(const fs::path& file, const Console& console) {
+  const Outcome<std::vector<std::string>> lines = describeClip(file, {});
+  if (!lines) return refuse(console, lines.problem());
+  for (const std::string& line : *lines) console.out << line << '\n';
+  return exitSuccess;
+}
+
 }  // namespace
 
 int runInfo(const fs::path& file, const Console& console) {
   const Outcome<ByteSource> source = openPlayer(file);
   if (!source) return refuse(console, source.problem());
   if (source->size() == 0) return refuse(console, {"the file is empty"});
+  if (isClipFile(file)) {
+    console.out << file.string() << ": a clip\n";
+    return reportClip(file, console);
+  }
   // A player is looked into where it lies; only a GIF is read whole.
   const std::optional<AnimationKind> kind = animationKindOf(source->read(0, animationKindBytes));
   if (kind && *kind != AnimationKind::gif) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tools/animation/animation_file.h"
+#include "tools/clip/clip_input.h"
 #include "tools/foundation/failure.h"
 #include "tools/foundation/grouped_number.h"
 #include "tools/gif/frame_budget.h"
@@ -196,6 +197,39 @@ Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Wo
   return packed;
 }
 
+// The player's GIF of a clip, with the clip's sound unless --wav replaces
+// it or none is wanted; within the same limits as any animation's GIF.
+Outcome<PackedGif> packedClip(const PackSettings& settings, const Work& work) {
+  if (settings.keepGif) {
+    return Problem{
+        "--keep-gif keeps a GIF as it is, and the input is a clip, which pack makes a "
+        "GIF of"};
+  }
+  ClipChoices choices = settings.clip;
+  choices.sound = choices.sound && settings.wave.empty();
+  Outcome<ClipParts> clip =
+      makeClipParts(settings.animation, choices, {settings.background, settings.dither},
+                    settings.minDelay.value_or(0), work.progress());
+  if (!clip) return clip.problem();
+  work.checkpoint();
+  const std::string report = "GIF: made for the player from " + clip->name + ": " +
+                             rewriteDetails(clip->rewrite, fs::file_size(settings.animation));
+  PackedGif packed{std::move(clip->rewrite.gif), report, std::move(clip->rewrite.fit.warnings),
+                   std::move(clip->wave), std::move(clip->soundReport)};
+  if (Check problem = frameBudgetProblem(packed.gif)) return *problem;
+  if (Check problem = recordLengthProblem(gifKind, packed.gif.size())) return *problem;
+  return packed;
+}
+
+// The GIF for the player of the chosen animation: a clip is decoded where it
+// lies, any other animation read whole.
+Outcome<PackedGif> packedAnimation(const PackSettings& settings, const Work& work) {
+  if (isClipFile(settings.animation)) return packedClip(settings, work);
+  Outcome<Bytes> gif = readWholeFile(settings.animation);
+  if (!gif) return gif.problem();
+  return packedGifOf(std::move(*gif), settings, work);
+}
+
 std::vector<Payload> soundPayloads(const Sounds& sounds) {
   std::vector<Payload> payloads;
   if (sounds.wave) payloads.push_back({&waveKind, *sounds.wave});
@@ -259,11 +293,7 @@ fs::path playerPathFor(const fs::path& gif) { return fs::path(gif).replace_exten
 
 Outcome<PackedGif> packedGif(const PackSettings& settings, const PackHooks& hooks) {
   const Work work(hooks);
-  return work.run<PackedGif>([&]() -> Outcome<PackedGif> {
-    Outcome<Bytes> gif = readWholeFile(settings.animation);
-    if (!gif) return gif.problem();
-    return packedGifOf(std::move(*gif), settings, work);
-  });
+  return work.run<PackedGif>([&] { return packedAnimation(settings, work); });
 }
 
 Outcome<std::string> checkedSound(const fs::path& wave) {
@@ -341,6 +371,10 @@ Outcome<PackedPlayer> packWith(const PackSettings& settings, const fs::path& out
   if (Check problem = stub.read(settings.stub)) return *problem;
   const Outcome<PackedGif> gif = packGif();
   if (!gif) return gif.problem();
+  if (!gif->wave.empty()) {
+    sounds.wave = gif->wave;
+    sounds.waveReport = gif->soundReport;
+  }
   return writePlayer(*gif, sounds, stub.bytes(), out, work);
 }
 
@@ -351,10 +385,8 @@ Outcome<PackedPlayer> packPlayer(const PackSettings& settings, const PackHooks& 
   return work.run<PackedPlayer>([&]() -> Outcome<PackedPlayer> {
     const Outcome<fs::path> out = checkedOutput(settings);
     if (!out) return out.problem();
-    Outcome<Bytes> gifFile = readWholeFile(settings.animation);
-    if (!gifFile) return gifFile.problem();
     return packWith(
-        settings, *out, [&] { return packedGifOf(std::move(*gifFile), settings, work); }, work);
+        settings, *out, [&] { return packedAnimation(settings, work); }, work);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/clip/clip_plan.h"
 #include "tools/foundation/byte_source.h"
 #include "tools/foundation/problem.h"
 #include "tools/rewrite/colour.h"
@@ -20,7 +21,7 @@ namespace tamrivo::tool {
 
 // What the user asked for. Empty paths are inputs not given.
 struct PackSettings {
-  std::filesystem::path animation;  // a GIF, WebP or PNG
+  std::filesystem::path animation;  // a GIF, WebP, PNG or clip
   std::filesystem::path wave;
   std::filesystem::path midi;
   std::filesystem::path out;               // empty: playerPathFor(animation)
@@ -28,7 +29,8 @@ struct PackSettings {
   std::optional<std::uint16_t> minDelay;   // hundredths of a second
   Colour background = rgb(255, 255, 255);  // behind what a browser leaves transparent
   bool dither = false;
-  bool keepGif = false;  // pack the GIF as it is, however the player shows it
+  bool keepGif = false;   // pack the GIF as it is, however the player shows it
+  ClipChoices clip = {};  // the size, rate, cut and sound made of a clip
 };
 
 // How a front end follows the work. Every member may be left empty.
@@ -46,6 +48,10 @@ struct PackedGif {
   Bytes gif;
   std::string report;  // empty when the GIF was kept without being judged (--keep-gif)
   std::vector<std::string> warnings;
+  // A clip's own sound as the player's WAV, and what it is; empty for
+  // another animation, or when --wav replaces it.
+  Bytes wave;
+  std::string soundReport;
 };
 
 // What a written player holds.

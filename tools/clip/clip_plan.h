@@ -1,0 +1,51 @@
+#pragma once
+// What pack makes of a clip, worked out from its facts alone, before any
+// frame is decoded: the size within the fit (aspect kept, never enlarged),
+// the rate, the cut, each frame's time so that frames end where the clip's
+// do, and the memory the player will need for the frames.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/clip/clip_probe.h"
+#include "tools/foundation/problem.h"
+
+namespace tamrivo::tool {
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// What the user chose; what is left unset takes the default.
+struct ClipChoices {
+  PictureSize fit{640, 480};
+  std::optional<int> framesPerSecond;  // default: the clip's, at most defaultFramesPerSecond
+  double from = 0;                     // seconds into the clip
+  std::optional<double> length;        // seconds; default: to the clip's end
+  bool sound = true;                   // the clip's own sound in the player
+};
+
+inline constexpr int defaultFramesPerSecond = 25;
+
+struct ClipPlan {
+  PictureSize size;
+  Rate rate;
+  double from = 0;
+  double seconds = 0;
+  std::vector<std::int64_t> milliseconds;  // each frame's time
+  std::uint64_t playerBytes = 0;           // the frames' bitmaps in the player
+};
+
+// The plan, or why the player could not hold it: then the refusal says by
+// how much, and which --length, --fps or --fit would fit.
+Outcome<ClipPlan> planClip(const ClipFacts& facts, const ClipChoices& choices);
+
+// `size` within `box`, aspect kept, never enlarged, at least a pixel.
+PictureSize fitted(PictureSize size, PictureSize box);
+
+// "12.5 s", to a hundredth where it has one.
+std::string secondsText(double seconds);
+
+}  // namespace tamrivo::tool

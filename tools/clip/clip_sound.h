@@ -1,0 +1,42 @@
+#pragma once
+// A clip's sound as the player's WAV: 16-bit PCM at the clip's own rate up
+// to 44.1 kHz, mono or stereo as the clip is, cut where the frames are cut
+// so that it starts with frame 0. ffmpeg pipes the samples; the WAV's
+// chunks around them are written here, with their sizes known.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/clip/clip_plan.h"
+#include "tools/clip/clip_probe.h"
+#include "tools/foundation/problem.h"
+#include "tools/foundation/tool_files.h"
+
+namespace tamrivo::tool {
+
+inline constexpr int highestSampleRate = 44100;
+
+// The WAV's format for the clip's sound track.
+struct PcmFormat {
+  int sampleRate = 0;
+  int channels = 0;
+};
+PcmFormat pcmFormatFor(const ClipSoundTrack& sound);
+
+// The arguments after "ffmpeg" that pipe the plan's stretch of the sound.
+std::vector<std::string> soundArguments(const std::filesystem::path& clip, const ClipPlan& plan,
+                                        PcmFormat format);
+
+// A PCM WAV of `samples`, little-endian 16-bit, interleaved.
+Bytes pcmWave(PcmFormat format, std::span<const std::uint8_t> samples);
+
+struct ClipWave {
+  Bytes wave;
+  std::string description;  // "the clip's AAC sound as PCM WAV, 22,050 Hz, mono, 1.0 s"
+};
+
+// The sound of `clip` for the player.
+Outcome<ClipWave> clipWave(const std::filesystem::path& clip, const ClipSoundTrack& sound,
+                           const ClipPlan& plan);
+
+}  // namespace tamrivo::tool
