@@ -92,6 +92,17 @@ const Section* firstOfType(const ProbeSections& sections, std::string_view type)
   return nullptr;
 }
 
+// ffprobe names every ISO media file by its demuxer, "QuickTime / MOV": the
+// file's major brand says what the user has ("qt  " for a MOV).
+std::string containerName(const Section& format) {
+  const std::string_view name = entry(format, "format_long_name");
+  const std::string_view brand = entry(format, "TAG:major_brand");
+  if (name != "QuickTime / MOV" || brand.empty() || brand.starts_with("qt")) {
+    return std::string(name);
+  }
+  return brand.starts_with("M4V") ? "M4V" : "MP4";
+}
+
 // The fastest a clip's frames are said to come before the average is the
 // better guess: containers with fine time bases give 90000/1.
 constexpr double fastestFrameRate = 240;
@@ -108,7 +119,7 @@ Outcome<ClipFacts> readProbe(std::string_view output) {
   const Section* video = firstOfType(sections, "video");
   if (!video) return Problem{"the clip has no video track"};
   ClipFacts facts;
-  facts.container = entry(sections.format, "format_long_name");
+  facts.container = containerName(sections.format);
   facts.videoCodec = entry(*video, "codec_name");
   facts.width = positive(entry(*video, "width"));
   facts.height = positive(entry(*video, "height"));
@@ -144,12 +155,13 @@ std::string codecName(const std::string& codec) {
 }
 
 Outcome<ClipFacts> probeClip(const std::filesystem::path& clip) {
-  Outcome<ChildProcess> ffprobe = startFfmpeg(
-      FfmpegProgram::ffprobe,
-      {"-show_entries",
-       "format=format_long_name,duration:stream=codec_type,codec_name,width,height,r_frame_rate,"
-       "avg_frame_rate,duration,sample_rate,channels:stream_side_data=rotation",
-       "-of", "default", "-i", clipInput(clip)});
+  Outcome<ChildProcess> ffprobe =
+      startFfmpeg(FfmpegProgram::ffprobe,
+                  {"-show_entries",
+                   "format=format_long_name,duration:format_tags=major_brand:stream=codec_type,"
+                   "codec_name,width,height,r_frame_rate,"
+                   "avg_frame_rate,duration,sample_rate,channels:stream_side_data=rotation",
+                   "-of", "default", "-i", clipInput(clip)});
   if (!ffprobe) return ffprobe.problem();
   // Far more than the few entries asked for.
   constexpr std::size_t longestOutput = 1 << 20;

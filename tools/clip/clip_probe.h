@@ -26,7 +26,7 @@ struct ClipSoundTrack {
 };
 
 struct ClipFacts {
-  std::string container;  // ffprobe's long name: "QuickTime / MOV"
+  std::string container;  // "MP4", "QuickTime / MOV", "Matroska / WebM"
   std::string videoCodec;
   int width = 0;  // as stored, before the rotation
   int height = 0;

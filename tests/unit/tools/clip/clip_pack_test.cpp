@@ -314,7 +314,7 @@ TEST(ClipInfo, SaysWhatTheClipHoldsAndWhatPackMakesOfIt) {
   EXPECT_EQ(out.str(),
             clip.string() +
                 ": a clip\n"
-                "clip: QuickTime / MOV, H.264 video 64x48, 30 fps, 1 s, AAC sound, "
+                "clip: MP4, H.264 video 64x48, 30 fps, 1 s, AAC sound, "
                 "22,050 Hz, mono\n"
                 "pack makes 64x48 at 25 fps: 25 frames over 1 s, 76,800 bytes of the "
                 "player's memory for the frames, the clip's sound as the player's WAV\n");

@@ -42,6 +42,29 @@ TEST(ClipProbe, ReadsTheVideoTheTurnAndTheSound) {
   EXPECT_EQ(facts->sound->channels, 2);
 }
 
+// An MP4 and a MOV come from one demuxer; the major brand tells them apart.
+TEST(ClipProbe, NamesTheContainerAsTheUserKnowsIt) {
+  const std::string video =
+      "[STREAM]\ncodec_name=h264\ncodec_type=video\nwidth=64\nheight=48\n"
+      "r_frame_rate=30/1\navg_frame_rate=30/1\nduration=1.0\n[/STREAM]\n";
+  const struct {
+    std::string format;
+    std::string container;
+  } cases[] = {
+      {"format_long_name=QuickTime / MOV\nTAG:major_brand=isom", "MP4"},
+      {"format_long_name=QuickTime / MOV\nTAG:major_brand=mp42", "MP4"},
+      {"format_long_name=QuickTime / MOV\nTAG:major_brand=M4V ", "M4V"},
+      {"format_long_name=QuickTime / MOV\nTAG:major_brand=qt  ", "QuickTime / MOV"},
+      {"format_long_name=QuickTime / MOV", "QuickTime / MOV"},
+      {"format_long_name=Matroska / WebM\nTAG:major_brand=isom", "Matroska / WebM"},
+  };
+  for (const auto& c : cases) {
+    const Outcome<ClipFacts> facts = readProbe(video + "[FORMAT]\n" + c.format + "\n[/FORMAT]\n");
+    ASSERT_TRUE(facts) << c.format;
+    EXPECT_EQ(facts->container, c.container) << c.format;
+  }
+}
+
 struct ProbeCase {
   const char* name;
   std::string output;
