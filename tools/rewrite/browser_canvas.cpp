@@ -81,8 +81,7 @@ void BrowserCanvas::draw(const GifImage& image, const ColourList* table) {
   for (int y = rect.top; y < rect.bottom; ++y) {
     const int line = y - image.top;
     if (!image.rowDecoded[static_cast<std::size_t>(line)]) continue;
-    const std::uint8_t* from = image.pixels.data() + static_cast<std::size_t>(line) * image.width +
-                               (rect.left - image.left);
+    const std::uint8_t* from = image.pixels.line(line) + (rect.left - image.left);
     Colour* to = canvas_.data() + static_cast<std::size_t>(y) * width_ + rect.left;
     for (int x = 0; x < rect.width(); ++x) {
       if (from[x] != transparent) to[x] = colours[from[x]];

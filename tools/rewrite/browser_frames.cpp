@@ -10,16 +10,16 @@ std::string frameName(int number) { return "frame " + std::to_string(number); }
 
 }  // namespace
 
-BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour background)
-    : reader_(gif), background_(background), problem_(reader_.problem()) {
+BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour background, bool keepImages)
+    : reader_(gif), background_(background), keepImages_(keepImages), problem_(reader_.problem()) {
   if (problem_) return;
   screen_ = reader_.screen();
   // Browsers widen the canvas to hold the whole first image: a logical
   // screen of 0x0, or one smaller than the first image, still shows it.
-  firstPending_ = reader_.next(image_);
-  if (firstPending_ && image_.stop != GifStop::pastBudget) {
-    screen_.width = std::max(screen_.width, image_.left + image_.width);
-    screen_.height = std::max(screen_.height, image_.top + image_.height);
+  if (readImage() && images_.front().stop != GifStop::pastBudget) {
+    const GifImage& first = images_.front();
+    screen_.width = std::max(screen_.width, first.left + first.width);
+    screen_.height = std::max(screen_.height, first.top + first.height);
   }
   const GifScreen& screen = screen_;
   if (screen.width == 0 || screen.height == 0) {
@@ -33,37 +33,57 @@ BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour backgroun
                        std::to_string(largestPicture) + " pixels, more than a player can show"};
     return;
   }
-  canvas_.emplace(screen.width, screen.height);
-  picture_.assign(static_cast<std::size_t>(screen.width) * screen.height, background);
+  startPicture();
+}
+
+void BrowserFrames::startPicture() {
+  canvas_.emplace(screen_.width, screen_.height);
+  picture_.assign(static_cast<std::size_t>(screen_.width) * screen_.height, background_);
+}
+
+// The next image after those in images_; false when the blocks end.
+bool BrowserFrames::readImage() {
+  if (stopped_) return false;
+  if (!keepImages_ && !images_.empty()) {
+    dropped_ += images_.size();
+    images_.clear();
+  }
+  if (reader_.next(images_.emplace_back())) return true;
+  images_.pop_back();
+  if (reader_.stop().why == GifStop::badBlock) {
+    streamWarnings_.push_back("the GIF holds data that is no GIF block after " +
+                              frameName(frameNumber_) +
+                              "; a browser stops there, and so does the player's GIF");
+  }
+  stopped_ = true;
+  return false;
 }
 
 bool BrowserFrames::next() {
-  if (problem_ || stopped_) return false;
-  const bool read = firstPending_ || reader_.next(image_);
-  firstPending_ = false;
-  if (!read) {
-    if (reader_.stop().why == GifStop::badBlock) {
-      streamWarnings_.push_back("the GIF holds data that is no GIF block after " +
-                                frameName(frameNumber_) +
-                                "; a browser stops there, and so does the player's GIF");
-    }
-    stopped_ = true;
-    return false;
-  }
+  if (problem_) return false;
+  if (nextIndex() == images_.size() && !readImage()) return false;
+  const GifImage& image = images_[nextIndex()];
   // Chromium shows no image whose data is not whole: the animation ends
-  // before it.
-  if (image_.stop != GifStop::complete) {
-    noteBrokenImage();
+  // before it; a broken image is the last one read.
+  if (image.stop != GifStop::complete) {
+    noteBrokenImage(image);
+    images_.pop_back();
     stopped_ = true;
     return false;
   }
   ++frameNumber_;
-  const ColourList* table = image_.localTable
-                                ? &*image_.localTable
+  const ColourList* table = image.localTable
+                                ? &*image.localTable
                                 : (screen_.globalTable ? &*screen_.globalTable : nullptr);
-  canvas_->draw(image_, table);
+  canvas_->draw(image, table);
   showBackground(canvas_->changed());
   return true;
+}
+
+void BrowserFrames::restart() {
+  if (problem_) return;
+  startPicture();
+  frameNumber_ = 0;
 }
 
 void BrowserFrames::showBackground(const ScreenRect& rect) {
@@ -76,11 +96,11 @@ void BrowserFrames::showBackground(const ScreenRect& rect) {
   }
 }
 
-void BrowserFrames::noteBrokenImage() {
+void BrowserFrames::noteBrokenImage(const GifImage& image) {
   brokenImage_ = true;
   const std::string frame = frameName(frameNumber_ + 1);
   const std::string ending = "; the animation ends before it, as in a browser";
-  switch (image_.stop) {
+  switch (image.stop) {
     case GifStop::endCode:
     case GifStop::terminatorBeforeEndCode:
       streamWarnings_.push_back(frame + "'s image data ends before its last pixel" + ending);
@@ -90,8 +110,8 @@ void BrowserFrames::noteBrokenImage() {
       streamWarnings_.push_back(frame + "'s image data is corrupt" + ending);
       return;
     case GifStop::pastBudget:
-      streamWarnings_.push_back(frame + "'s image of " + std::to_string(image_.width) + "x" +
-                                std::to_string(image_.height) + " is larger than " +
+      streamWarnings_.push_back(frame + "'s image of " + std::to_string(image.width) + "x" +
+                                std::to_string(image.height) + " is larger than " +
                                 std::to_string(largestPicture) +
                                 " pixels, more than a player can show" + ending);
       return;

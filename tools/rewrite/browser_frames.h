@@ -15,7 +15,8 @@ namespace tamrivo::tool {
 
 class BrowserFrames {
  public:
-  BrowserFrames(std::span<const std::uint8_t> gif, Colour background);
+  // With `keepImages`, every image shown stays decoded for restart().
+  BrowserFrames(std::span<const std::uint8_t> gif, Colour background, bool keepImages = false);
 
   // Empty when the GIF can be shown at all.
   const Check& problem() const { return problem_; }
@@ -27,12 +28,16 @@ class BrowserFrames {
 
   // Shows the next frame; false when there is none, or a browser stops.
   bool next();
+  // Back to before the first frame, to show the same frames again from the
+  // kept images: an image is decoded once however often it is shown. Only
+  // once next() has returned false, and only with keepImages.
+  void restart();
   int frameNumber() const { return frameNumber_; }  // from 1
-  const GifImage& image() const { return image_; }
+  const GifImage& image() const { return images_[shownIndex()]; }
   std::span<const Colour> picture() const { return picture_; }
   // Where the picture may differ from the previous one.
   const ScreenRect& changed() const { return canvas_->changed(); }
-  int delay() const { return browserDelay(image_.delay); }
+  int delay() const { return browserDelay(image().delay); }
 
   // Said once the frames are done: where the stream made a browser stop
   // early, and what the player would show of it.
@@ -46,19 +51,27 @@ class BrowserFrames {
   bool stoppedAtBrokenImage() const { return brokenImage_; }
 
  private:
+  bool readImage();
+  // In images_: the image of the next frame, and that of the one shown.
+  std::size_t nextIndex() const { return static_cast<std::size_t>(frameNumber_) - dropped_; }
+  std::size_t shownIndex() const { return nextIndex() - 1; }
+  void startPicture();
   void showBackground(const ScreenRect& rect);
-  void noteBrokenImage();
+  void noteBrokenImage(const GifImage& image);
 
   GifReader reader_;
   Colour background_;
+  bool keepImages_;
   Check problem_;
   GifScreen screen_;
-  bool firstPending_ = false;  // the first image, read to size the canvas, is not shown yet
   std::optional<BrowserCanvas> canvas_;
   std::vector<Colour> picture_;
-  GifImage image_;
+  // The images read and not let go: the one shown (and the first, read ahead
+  // to size the canvas), or with keepImages every one shown.
+  std::vector<GifImage> images_;
+  std::size_t dropped_ = 0;  // images let go before images_.front()
   int frameNumber_ = 0;
-  bool stopped_ = false;
+  bool stopped_ = false;  // the reading is over
   bool brokenImage_ = false;
   std::vector<std::string> streamWarnings_;
 };

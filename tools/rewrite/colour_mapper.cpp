@@ -15,7 +15,13 @@ std::size_t slotOf(Colour colour) { return (colour * 2654435761u >> 12) & (remem
 }  // namespace
 
 ColourMapper::ColourMapper(ColourList palette)
-    : palette_(std::move(palette)), remembered_(rememberedSlots, {transparentPixel, 0}) {}
+    : palette_(std::move(palette)), remembered_(rememberedSlots, {transparentPixel, 0}) {
+  for (std::size_t i = 0; i < palette_.size(); ++i) {
+    byGreen_.push_back({greenOf(palette_[i]), palette_[i], static_cast<std::uint8_t>(i)});
+  }
+  std::stable_sort(byGreen_.begin(), byGreen_.end(),
+                   [](const Entry& a, const Entry& b) { return a.green < b.green; });
+}
 
 std::uint8_t ColourMapper::indexOf(Colour colour) {
   Remembered& slot = remembered_[slotOf(colour)];
@@ -23,17 +29,37 @@ std::uint8_t ColourMapper::indexOf(Colour colour) {
   return slot.index;
 }
 
+// The nearest entry, the lowest index among equally near ones: what a look
+// at every entry in order finds. An entry whose green alone is farther than
+// the nearest found cannot be nearer, nor can any beyond it.
 std::uint8_t ColourMapper::search(Colour colour) const {
-  std::size_t best = 0;
+  const int green = greenOf(colour);
   std::int32_t bestDistance = std::numeric_limits<std::int32_t>::max();
-  for (std::size_t i = 0; i < palette_.size() && bestDistance > 0; ++i) {
-    const std::int32_t d = perceptualDistance(colour, palette_[i]);
-    if (d < bestDistance) {
+  std::uint8_t best = 0;
+  const auto tooFar = [&](const Entry& entry) {
+    const int dg = entry.green - green;
+    return greenWeight * dg * dg > bestDistance;
+  };
+  const auto consider = [&](const Entry& entry) {
+    const std::int32_t d = perceptualDistance(colour, entry.colour);
+    if (d < bestDistance || (d == bestDistance && entry.index < best)) {
       bestDistance = d;
-      best = i;
+      best = entry.index;
     }
+  };
+  const auto start = std::lower_bound(byGreen_.begin(), byGreen_.end(), green,
+                                      [](const Entry& entry, int g) { return entry.green < g; });
+  auto up = start;
+  auto down = start;
+  bool upOpen = true;
+  bool downOpen = true;
+  while (upOpen || downOpen) {
+    upOpen = upOpen && up != byGreen_.end() && !tooFar(*up);
+    if (upOpen) consider(*up++);
+    downOpen = downOpen && down != byGreen_.begin() && !tooFar(*(down - 1));
+    if (downOpen) consider(*--down);
   }
-  return static_cast<std::uint8_t>(best);
+  return best;
 }
 
 ChangeDitherer::ChangeDitherer(int width, int height)

@@ -22,9 +22,17 @@ class ColourMapper {
     Colour colour;
     std::uint8_t index;
   };
+  struct Entry {
+    int green;
+    Colour colour;
+    std::uint8_t index;
+  };
   std::uint8_t search(Colour colour) const;
 
   ColourList palette_;
+  // The palette by green, the channel of the largest weight: a search looks
+  // outwards from a colour's green and stops where green alone is too far.
+  std::vector<Entry> byGreen_;
   std::vector<Remembered> remembered_;
 };
 

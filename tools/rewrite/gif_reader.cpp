@@ -1,12 +1,10 @@
 #include "tools/rewrite/gif_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "gif/gif_scanner.h"
 #include "gif/lzw_decoder.h"
-#include "picture/indexed_bitmap.h"
 #include "tools/gif/gif_blocks.h"
 
 namespace tamrivo::tool {
@@ -16,16 +14,6 @@ namespace {
 bool isLoopExtension(std::span<const std::uint8_t> identifier) {
   const std::string_view name(reinterpret_cast<const char*>(identifier.data()), identifier.size());
   return name == "NETSCAPE2.0" || name == "ANIMEXTS1.0";
-}
-
-// The image's lines in the order its data delivers them.
-std::vector<int> lineOrder(int height, bool interlaced) {
-  std::vector<int> order;
-  order.reserve(static_cast<std::size_t>(height));
-  for (int row = 0; row < height; row = interlaced ? nextInterlacedRow(row, height) : row + 1) {
-    order.push_back(row);
-  }
-  return order;
 }
 
 // A browser's reading: graphic control extensions it refuses are stepped
@@ -132,12 +120,11 @@ bool GifReader::readImage(const GifBlockScan& block, GifImage& image) {
 void GifReader::decode(GifImage& image, const GifBlockScan& block) {
   const auto area = static_cast<std::int64_t>(image.width) * image.height;
   image.rowDecoded.assign(static_cast<std::size_t>(image.height), 0);
+  image.pixels.release();
   if (area > largestPicture) {
-    image.pixels.clear();
     image.stop = GifStop::pastBudget;
     return;
   }
-  image.pixels.assign(static_cast<std::size_t>(area), 0);
   image.stop = area == 0 ? GifStop::complete : decodeLines(image, block);
   // Data that the file cuts off is cut, even with every pixel in it: Chromium
   // shows an image only once its block terminator has come.
@@ -145,19 +132,13 @@ void GifReader::decode(GifImage& image, const GifBlockScan& block) {
 }
 
 GifStop GifReader::decodeLines(GifImage& image, const GifBlockScan& block) {
-  IndexedBitmap bitmap{};
-  createBitmap(bitmap, image.width, image.height);
-  if (bitmap.pixels == nullptr) return GifStop::outOfMemory;
-  const GifImageStop stop = blocks_.decodeImage(block, *decoder_, bitmap);
-  const std::vector<int> order = lineOrder(image.height, block.packed & interlaceFlag);
-  for (std::int32_t i = 0; i < stop.lines; ++i) {
-    const int row = order[static_cast<std::size_t>(i)];
+  if (!image.pixels.create(image.width, image.height)) return GifStop::outOfMemory;
+  const GifImageStop stop = blocks_.decodeImage(block, *decoder_, image.pixels.bitmap());
+  const bool interlaced = block.packed & interlaceFlag;
+  for (std::int32_t i = 0, row = 0; i < stop.lines; ++i) {
     image.rowDecoded[static_cast<std::size_t>(row)] = 1;
-    std::memcpy(image.pixels.data() + static_cast<std::size_t>(row) * image.width,
-                rowAddress(bitmap, 0, image.height - 1 - row),
-                static_cast<std::size_t>(image.width));
+    row = interlaced ? nextInterlacedRow(row, image.height) : row + 1;
   }
-  releaseBitmap(bitmap);
   return stop.why;
 }
 

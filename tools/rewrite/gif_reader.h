@@ -7,10 +7,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/limits.h"
 #include "gif/gif_scanner.h"
+#include "picture/indexed_bitmap.h"
 #include "tools/foundation/byte_order.h"
 #include "tools/foundation/problem.h"
 #include "tools/rewrite/colour.h"
@@ -25,6 +27,40 @@ struct GifScreen {
   int width = 0;
   int height = 0;
   std::optional<ColourList> globalTable;
+};
+
+// An image's pixels where the decoder put them: in the bitmap that the
+// player's own compositing takes, so that neither a browser's canvas nor the
+// player's needs a copy of its lines.
+class ImageBitmap {
+ public:
+  ImageBitmap() = default;
+  ~ImageBitmap() { releaseBitmap(bitmap_); }
+  ImageBitmap(ImageBitmap&& other) noexcept : bitmap_(other.bitmap_) { other.bitmap_ = {}; }
+  ImageBitmap& operator=(ImageBitmap&& other) noexcept {
+    std::swap(bitmap_, other.bitmap_);
+    return *this;
+  }
+  ImageBitmap(const ImageBitmap&) = delete;
+  ImageBitmap& operator=(const ImageBitmap&) = delete;
+
+  // Width × height pixels of index 0; false when they cannot be had.
+  bool create(int width, int height) {
+    release();
+    createBitmap(bitmap_, width, height);
+    return bitmap_.pixels != nullptr;
+  }
+  void release() {
+    releaseBitmap(bitmap_);
+    bitmap_ = {};
+  }
+  // Line `y`, counted from the top as the image's data counts its rows.
+  const std::uint8_t* line(int y) const { return rowAddress(bitmap_, 0, bitmap_.height - 1 - y); }
+  IndexedBitmap& bitmap() { return bitmap_; }
+  const IndexedBitmap& bitmap() const { return bitmap_; }
+
+ private:
+  IndexedBitmap bitmap_{};
 };
 
 struct GifImage {
@@ -43,7 +79,7 @@ struct GifImage {
   // even with every pixel in it); pastBudget (more than largestPicture
   // pixels: not decoded, the animation stops); outOfMemory.
   GifStop stop = GifStop::complete;
-  std::vector<std::uint8_t> pixels;      // width × height, the top line first
+  ImageBitmap pixels;                    // none past the budget or when memory runs out
   std::vector<std::uint8_t> rowDecoded;  // per line: 1 when the data reached it
 };
 

@@ -57,17 +57,9 @@ class PlayerPicture {
   PlayerPicture& operator=(const PlayerPicture&) = delete;
 
   void draw(const GifImage& image) {
-    IndexedBitmap frame{};
-    createBitmap(frame, image.width, image.height);
-    if (frame.pixels != nullptr) {
-      for (int y = 0; y < image.height; ++y) {
-        std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width,
-                    image.width, rowAddress(frame, 0, image.height - 1 - y));
-      }
-      Rect rect{image.left, image.top, image.left + image.width, image.top + image.height};
-      compositeFrame(canvas_, frame, rect, 0, 0, -1);
-    }
-    releaseBitmap(frame);
+    if (image.pixels.bitmap().pixels == nullptr) return;
+    Rect rect{image.left, image.top, image.left + image.width, image.top + image.height};
+    compositeFrame(canvas_, image.pixels.bitmap(), rect, 0, 0, -1);
   }
 
   // How many pixels of `rect` show another colour than `picture`, a picture
@@ -144,10 +136,9 @@ std::vector<std::string> loopWarnings(std::optional<int> loopCount, int frames,
 
 // Shows every frame as a browser does and as the player would, comparing the
 // two; counts the colours when a census is given.
-PlayerFit survey(std::span<const std::uint8_t> gif, const RewriteOptions& options,
+PlayerFit survey(BrowserFrames& frames, std::span<const std::uint8_t> gif,
                  const ProgressReport& progress, ColourCensus* census) {
   PlayerFit fit;
-  BrowserFrames frames(gif, options.background);
   if (fit.problem = frames.problem(); fit.problem) return fit;
   const GifScreen& screen = frames.screen();
   const GifScreen& written = frames.writtenScreen();
@@ -375,13 +366,14 @@ Bytes writePictures(Pictures& pictures, int width, int height, const PlayerFit& 
   return writer.finish();
 }
 
-Bytes writeForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
+// Writes the frames that the survey showed, again from the start.
+Bytes writeForPlayer(BrowserFrames& frames, std::size_t gifSize, const RewriteOptions& options,
                      const PlayerFit& fit, const ColourList& palette, bool dither,
                      const ProgressReport& progress, int& images) {
-  BrowserFrames frames(gif, options.background);
+  frames.restart();
   // Rewrites come out near the original's size.
   return writePictures(frames, frames.screen().width, frames.screen().height, fit, palette, options,
-                       dither, gif.size() + gif.size() / 4, progress, images);
+                       dither, gifSize + gifSize / 4, progress, images);
 }
 
 ColourList paletteOf(const ColourCensus& census) {
@@ -426,19 +418,21 @@ std::string loopWords(std::optional<int> loopCount, int frames) {
 
 PlayerFit assessForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
                           const ProgressReport& progress) {
-  return survey(gif, options, progress, nullptr);
+  BrowserFrames frames(gif, options.background);
+  return survey(frames, gif, progress, nullptr);
 }
 
 PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
                                const ProgressReport& progress) {
   PlayerRewrite rewrite;
   ColourCensus census;
-  rewrite.fit = survey(gif, options, progress, &census);
+  BrowserFrames frames(gif, options.background, true);
+  rewrite.fit = survey(frames, gif, progress, &census);
   if (rewrite.fit.problem || rewrite.fit.showsAsBrowser) return rewrite;
   rewrite.exactColours = census.exact();
   const ColourList palette = paletteOf(census);
   rewrite.colours = static_cast<int>(palette.size());
-  rewrite.gif = writeForPlayer(gif, options, rewrite.fit, palette,
+  rewrite.gif = writeForPlayer(frames, gif.size(), options, rewrite.fit, palette,
                                options.dither && !census.exact(), progress, rewrite.imagesWritten);
   return rewrite;
 }
