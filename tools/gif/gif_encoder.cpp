@@ -15,53 +15,40 @@ constexpr int maximumCodeBits = 12;
 constexpr int tableLimit = 1 << maximumCodeBits;
 constexpr std::size_t subBlockLimit = 255;
 
-// Packs codes least significant bit first into data sub-blocks, written
-// straight into the output behind a length byte that is filled in later.
+// Packs codes least significant bit first into data sub-blocks: a block is
+// gathered whole, then goes out behind its length byte.
 class CodeWriter {
  public:
-  explicit CodeWriter(Bytes& out) : out_(out) { openBlock(); }
+  explicit CodeWriter(Bytes& out) : out_(out) {}
 
   void put(int code, int bits) {
     pending_ |= static_cast<std::uint64_t>(code) << pendingBits_;
     pendingBits_ += bits;
     while (pendingBits_ >= 8) {
-      putByte(static_cast<std::uint8_t>(pending_));
+      block_[blockLength_++] = static_cast<std::uint8_t>(pending_);
       pending_ >>= 8;
       pendingBits_ -= 8;
+      if (blockLength_ == subBlockLimit) putBlock();
     }
   }
 
   void finish() {
-    if (pendingBits_ > 0) putByte(static_cast<std::uint8_t>(pending_));
-    closeBlock();
+    if (pendingBits_ > 0) block_[blockLength_++] = static_cast<std::uint8_t>(pending_);
+    if (blockLength_ > 0) putBlock();
     out_.push_back(0);
   }
 
  private:
-  void openBlock() {
-    lengthAt_ = out_.size();
-    out_.push_back(0);
-  }
-
-  void closeBlock() {
-    const std::size_t length = out_.size() - lengthAt_ - 1;
-    if (length == 0) {
-      out_.pop_back();
-    } else {
-      out_[lengthAt_] = static_cast<std::uint8_t>(length);
-    }
-  }
-
-  void putByte(std::uint8_t byte) {
-    out_.push_back(byte);
-    if (out_.size() - lengthAt_ - 1 == subBlockLimit) {
-      closeBlock();
-      openBlock();
-    }
+  void putBlock() {
+    out_.push_back(static_cast<std::uint8_t>(blockLength_));
+    out_.insert(out_.end(), block_.begin(),
+                block_.begin() + static_cast<std::ptrdiff_t>(blockLength_));
+    blockLength_ = 0;
   }
 
   Bytes& out_;
-  std::size_t lengthAt_ = 0;
+  std::array<std::uint8_t, subBlockLimit> block_;
+  std::size_t blockLength_ = 0;
   std::uint64_t pending_ = 0;
   int pendingBits_ = 0;
 };

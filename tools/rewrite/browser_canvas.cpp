@@ -16,13 +16,6 @@ int browserDisposal(int written) { return written == 4 ? disposalToPrevious : wr
 
 }  // namespace
 
-ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
 BrowserCanvas::BrowserCanvas(int width, int height)
     : width_(width),
       height_(height),

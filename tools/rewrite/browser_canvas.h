@@ -4,6 +4,7 @@
 // index leaving the canvas as it is, clipped to the logical screen; after the
 // image's time its disposal: 2 clears its rectangle to transparent, 3 and 4
 // put back what was there before it, anything else keeps it.
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -25,7 +26,14 @@ struct ScreenRect {
   friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
-ScreenRect unite(const ScreenRect& a, const ScreenRect& b);
+// The smallest rectangle holding both; inline, since cutting changes into
+// pieces unites rectangles for every line and column of every frame.
+inline ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
 
 class BrowserCanvas {
  public:

@@ -8,6 +8,15 @@ namespace {
 
 std::string frameName(int number) { return "frame " + std::to_string(number); }
 
+// The canvas's pixels with the background behind the transparent ones, over
+// plain pointers that cannot overlap so that it compiles to vector code: it
+// runs over every changed pixel of every frame, in both passes.
+void showOver(Colour background, const Colour* __restrict from, Colour* __restrict to,
+              std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    to[i] = from[i] == transparentPixel ? background : from[i];
+}
+
 }  // namespace
 
 BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour background, bool keepImages)
@@ -87,12 +96,12 @@ void BrowserFrames::restart() {
 }
 
 void BrowserFrames::showBackground(const ScreenRect& rect) {
-  const std::span<const Colour> canvas = canvas_->pixels();
+  const Colour* const canvas = canvas_->pixels().data();
   const auto width = static_cast<std::size_t>(canvas_->width());
   for (int y = rect.top; y < rect.bottom; ++y) {
-    for (std::size_t at = y * width + rect.left, end = y * width + rect.right; at < end; ++at) {
-      picture_[at] = canvas[at] == transparentPixel ? background_ : canvas[at];
-    }
+    const std::size_t start = y * width + static_cast<std::size_t>(rect.left);
+    showOver(background_, canvas + start, picture_.data() + start,
+             static_cast<std::size_t>(rect.width()));
   }
 }
 

@@ -202,6 +202,7 @@ class Pieces {
   Pieces(Piece whole, std::int64_t missedPixels) : keep_(whole.changed - missedPixels) {
     pieces_.push_back(std::move(whole));
     cuts_.push_back({});
+    keptFor_.push_back(-1);
     recutLargest();
   }
 
@@ -215,8 +216,11 @@ class Pieces {
     auto [first, second] = split(pieces_[at], *best);
     pieces_[at] = std::move(first);
     pieces_.push_back(std::move(second));
-    cuts_[at] = bestCut(pieces_[at], 0);
-    cuts_.push_back(bestCut(pieces_.back(), 0));
+    cuts_.push_back({});
+    keptFor_[at] = -1;
+    keptFor_.push_back(-1);
+    recut(at, 0);
+    recut(pieces_.size() - 1, 0);
     recutLargest();
     return true;
   }
@@ -244,12 +248,20 @@ class Pieces {
     for (std::size_t i = 0; i < pieces_.size(); ++i) {
       if (i != largest) others = std::max(others, pieces_[i].changed);
     }
-    cuts_[largest] = bestCut(pieces_[largest], others >= keep_ ? 0 : keep_);
+    recut(largest, others >= keep_ ? 0 : keep_);
+  }
+
+  // A piece's cut depends on the piece and on what its larger side keeps.
+  void recut(std::size_t i, std::int64_t keep) {
+    if (keptFor_[i] == keep) return;
+    cuts_[i] = bestCut(pieces_[i], keep);
+    keptFor_[i] = keep;
   }
 
   std::int64_t keep_;  // changed pixels that the first piece must hold
   std::vector<Piece> pieces_;
   std::vector<Cut> cuts_;
+  std::vector<std::int64_t> keptFor_;  // the keep of each cut; -1 before the first
 };
 
 }  // namespace

@@ -273,17 +273,18 @@ class PlayerGifWriter {
   }
 
   // The rectangles as images, or one image around them when that comes out
-  // no larger: the area the cuts save is only an estimate of the bytes.
+  // no larger: the area the cuts save is only an estimate of the bytes. The
+  // pieces are compressed only while together they stay smaller.
   void putSmaller(const std::vector<ScreenRect>& rects, int delay) {
+    ScreenRect around;
+    for (const ScreenRect& rect : rects) around = unite(around, rect);
+    const Bytes whole = writer_.compress(pixelsOf(around));
     std::vector<Bytes> pieces;
     std::size_t piecesSize = imageHeadBytes * (rects.size() - 1);
-    ScreenRect around;
-    for (const ScreenRect& rect : rects) {
-      pieces.push_back(writer_.compress(pixelsOf(rect)));
+    for (std::size_t i = 0; i < rects.size() && piecesSize < whole.size(); ++i) {
+      pieces.push_back(writer_.compress(pixelsOf(rects[i])));
       piecesSize += pieces.back().size();
-      around = unite(around, rect);
     }
-    const Bytes whole = writer_.compress(pixelsOf(around));
     if (whole.size() <= piecesSize) return putCompressed(around, whole, delay);
     const std::size_t count = rects.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -333,10 +334,20 @@ class PlayerGifWriter {
 
 void mapRegion(std::span<const Colour> picture, int width, const ScreenRect& region,
                ColourMapper& mapper, std::span<std::uint8_t> indices) {
+  if (region.empty()) return;
   for (int y = region.top; y < region.bottom; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    for (std::size_t at = row + region.left, end = row + region.right; at < end; ++at) {
-      indices[at] = mapper.indexOf(picture[at]);
+    const Colour* const from = picture.data() + row;
+    std::uint8_t* const to = indices.data() + row;
+    // Pictures come in runs of one colour: a run asks the mapper once.
+    Colour last = from[region.left];
+    std::uint8_t index = mapper.indexOf(last);
+    for (int x = region.left; x < region.right; ++x) {
+      if (from[x] != last) {
+        last = from[x];
+        index = mapper.indexOf(last);
+      }
+      to[x] = index;
     }
   }
 }

@@ -106,18 +106,44 @@ TEST(GifEncoder, WritesFramesWithTheirPlacesAndDelaysAndSkipsTheControlWhenAsked
   EXPECT_EQ(giflibFrames(gif), expected);
 }
 
+// The sub-block lengths of compressed image data, up to the terminator.
+std::vector<std::size_t> subBlockLengths(const Bytes& data) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t at = 1; at < data.size() && data[at] != 0; at += 1 + data[at]) {
+    lengths.push_back(data[at]);
+  }
+  return lengths;
+}
+
 TEST(GifEncoder, CodesLeaveInSubBlocksOfAtMost255Bytes) {
   const Bytes data = compressImageData(noisePixels(100, 50, 16, 4), 4);
   ASSERT_GT(data.size(), 512u);
   EXPECT_EQ(data[0], 4) << "minimum code size";
-  std::size_t at = 1;
-  std::vector<std::size_t> lengths;
-  while (at < data.size() && data[at] != 0) {
-    lengths.push_back(data[at]);
-    at += 1 + data[at];
-  }
-  EXPECT_EQ(at, data.size() - 1) << "one zero-length terminator, last";
+  const std::vector<std::size_t> lengths = subBlockLengths(data);
+  std::size_t framed = 1;
+  for (const std::size_t length : lengths) framed += 1 + length;
+  EXPECT_EQ(framed, data.size() - 1) << "one zero-length terminator, last";
   for (std::size_t i = 0; i + 1 < lengths.size(); ++i) EXPECT_EQ(lengths[i], 255u);
+}
+
+// Codes that end exactly at a block's end must not leave an empty block
+// behind them, which a reader takes for the end of the data. Which pictures
+// end so depends on their codes: two-colour noise of about 1,500 pixels
+// fills one block for some widths, so a range of them is tried.
+TEST(GifEncoder, CodesThatFillTheirLastBlockEndWithTheTerminatorAlone) {
+  int lastBlocksFull = 0;
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    for (int width = 1400; width < 1700; ++width) {
+      const Bytes data = compressImageData(noisePixels(width, 1, 2, seed), 2);
+      const std::vector<std::size_t> lengths = subBlockLengths(data);
+      std::size_t framed = 1;
+      for (const std::size_t length : lengths) framed += 1 + length;
+      ASSERT_EQ(framed + 1, data.size())
+          << "seed " << seed << " width " << width << ": one terminator after the blocks";
+      if (!lengths.empty() && lengths.back() == 255) ++lastBlocksFull;
+    }
+  }
+  EXPECT_GT(lastBlocksFull, 0) << "no picture gave codes that fill their last block";
 }
 
 }  // namespace
