@@ -14,9 +14,12 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "codes are read as little-endian words");
 
 constexpr std::int32_t chunkSize = 8;
+// Long strings, the flat areas of large pictures, are copied two chunks a
+// step, so the last step may reach this far past a string.
+constexpr std::int32_t longestOverrun = 2 * chunkSize;
 // Before each code the window has room for the longest string that the
-// stack allows and the overrun of its last chunk.
-constexpr std::int32_t roomLimit = outputWindowSize - lzwTableSize - chunkSize;
+// stack allows and the overrun of its last step.
+constexpr std::int32_t roomLimit = outputWindowSize - lzwTableSize - longestOverrun;
 // Recent output that stays in the window, to copy from, when room is made:
 // it holds the partial line and the last string as well.
 constexpr std::int32_t historyKept = outputWindowSize / 4;
@@ -127,13 +130,14 @@ std::uint8_t copyChunk(std::uint8_t* to, const std::uint8_t* from) {
 // Kept out of line: most strings fit in one chunk.
 [[gnu::noinline]] void copyChunksAfterFirst(std::uint8_t* to, const std::uint8_t* from,
                                             std::int32_t length) {
-  for (std::int32_t done = chunkSize; done < length; done += chunkSize) {
+  for (std::int32_t done = chunkSize; done < length; done += 2 * chunkSize) {
     copyChunk(to + done, from + done);
+    copyChunk(to + done + chunkSize, from + done + chunkSize);
   }
 }
 
 // Copies a string that lies wholly before `to`, in 8-byte chunks, and gives
-// its first pixel. The last chunk may write up to 7 bytes past the string,
+// its first pixel. The last chunks may write up to 15 bytes past the string,
 // into output not yet put; when the string lies closer than 8 bytes, the
 // first chunk reads some of those too, and they land past the string's end.
 std::uint8_t copyString(std::uint8_t* to, const std::uint8_t* from, std::int32_t length) {
@@ -397,15 +401,18 @@ void makeRoom(Decoding& d) {
 // is read again and before the codes end, so the sink sees what it would see
 // line by line.
 void deliverLines(Decoding& d) {
-  for (; d.pos - d.lineStart >= d.lineWidth; d.lineStart += d.lineWidth) {
-    emitRow(d.state, windowOf(d.decoder) + d.lineStart, d.lineWidth);
-  }
+  const std::int32_t lines = (d.pos - d.lineStart) / d.lineWidth;
+  emitRows(d.state, windowOf(d.decoder) + d.lineStart, lines, d.lineWidth);
+  d.lineStart += lines * d.lineWidth;
   if (d.pos > roomLimit) makeRoom(d);
 }
 
 // Single-pixel codes copy their pixel from in front of the window; the clear
-// and end codes have no copy.
+// and end codes have no copy. Decoding never changes these entries, so the
+// images after the first, mostly of the same code size, find them in place.
 void setUpCopies(LzwDecoder& decoder) {
+  if (decoder.pixelCodesFor == decoder.clearCode) return;
+  decoder.pixelCodesFor = decoder.clearCode;
   for (std::int32_t code = 0; code < decoder.clearCode; ++code) {
     decoder.output[code] = static_cast<std::uint8_t>(code);
     decoder.copies[code] = {code - pixelCodeCount, 1};

@@ -41,6 +41,7 @@ struct LzwDecoder {
   std::int32_t firstFreeSlot;
   std::int32_t nextFreeSlot;
   std::int32_t entriesMadeBelow = 0;       // all made up to the last clear code or image end
+  std::int32_t pixelCodesFor = 0;          // the clear code whose single pixels copies holds
   std::uint16_t prefix[lzwTableSize];      // the code whose string a table code extends
   std::uint8_t suffix[lzwTableSize];       // the last pixel of a table code's string
   std::uint8_t decodeStack[lzwTableSize];  // one gathered string, last pixel first

@@ -25,6 +25,11 @@ void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count) {
   if (state.decodeRow >= target->height) state.decodeSource = nullptr;
 }
 
+void emitRows(DecodeState& state, const std::uint8_t* lines, std::int32_t count,
+              std::int32_t width) {
+  for (std::int32_t i = 0; i < count; ++i, lines += width) emitRow(state, lines, width);
+}
+
 std::int32_t nextRowIndex(const DecodeState& state, std::int32_t row, std::int32_t height) {
   if (state.decodeInterlaced == 0) return row + 1;
   return nextInterlacedRow(row, height);

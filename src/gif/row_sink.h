@@ -42,6 +42,11 @@ int nextDataByte(DecodeState& state);
 // next row and detaches the source after the last one.
 void emitRow(DecodeState& state, const std::uint8_t* line, std::int32_t count);
 
+// Stores `count` lines of `width` pixels that lie one after another, as
+// emitRow would one by one: a decoder hands its finished lines over at once.
+void emitRows(DecodeState& state, const std::uint8_t* lines, std::int32_t count,
+              std::int32_t width);
+
 // The image row after `row` in an image of `height` rows; a value at or past
 // `height` means the image is complete.
 std::int32_t nextRowIndex(const DecodeState& state, std::int32_t row, std::int32_t height);
