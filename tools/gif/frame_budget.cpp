@@ -42,7 +42,10 @@ FrameNeed frameNeedOf(std::span<const std::uint8_t> gif) {
 }
 
 Check frameBudgetProblem(std::span<const std::uint8_t> gif) {
-  const FrameNeed need = frameNeedOf(gif);
+  return frameBudgetProblem(frameNeedOf(gif));
+}
+
+Check frameBudgetProblem(const FrameNeed& need) {
   if (need.framesWithin == need.frames) return std::nullopt;
   std::string needs;
   if (need.frames > static_cast<std::uint64_t>(maxFrameCount)) {

@@ -21,6 +21,7 @@ struct FrameNeed {
 FrameNeed frameNeedOf(std::span<const std::uint8_t> gif);
 
 // None when the player decodes every frame; else how much it would need.
+Check frameBudgetProblem(const FrameNeed& need);
 Check frameBudgetProblem(std::span<const std::uint8_t> gif);
 
 }  // namespace tamrivo::tool

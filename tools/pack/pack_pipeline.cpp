@@ -137,9 +137,10 @@ Check judgeGif(Bytes& gif, PackedGif& packed, const PackSettings& settings, cons
   }
   if (settings.keepGif) return std::nullopt;
   // The same budget as any animation's, before a pixel is decoded.
-  if (Check problem = frameBudgetProblem(gif)) return problem;
-  PlayerRewrite rewrite =
-      rewriteForPlayer(gif, {settings.background, settings.dither}, work.progress());
+  const FrameNeed need = frameNeedOf(gif);
+  if (Check problem = frameBudgetProblem(need)) return problem;
+  PlayerRewrite rewrite = rewriteForPlayer(gif, {settings.background, settings.dither},
+                                           work.progress(), static_cast<int>(need.frames));
   if (rewrite.fit.problem) {
     return Problem{rewrite.fit.problem->text + "; the player would show nothing"};
   }

@@ -37,13 +37,6 @@ ScreenRect imageRect(const GifImage& image, const GifScreen& screen) {
           std::min(image.top + image.height, screen.height)};
 }
 
-int imageCount(std::span<const std::uint8_t> gif) {
-  const auto blocks = walkGifBlocks(gif).blocks;
-  return static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [](const GifBlock& block) {
-    return block.kind == GifBlockKind::image;
-  }));
-}
-
 // The player's picture, made by the player's own compositing: every image
 // copied as it is over a canvas of the logical screen as written, which
 // starts at index 0; indices go through the global colour table.
@@ -136,13 +129,12 @@ std::vector<std::string> loopWarnings(std::optional<int> loopCount, int frames,
 
 // Shows every frame as a browser does and as the player would, comparing the
 // two; counts the colours when a census is given.
-PlayerFit survey(BrowserFrames& frames, std::span<const std::uint8_t> gif,
-                 const ProgressReport& progress, ColourCensus* census) {
+PlayerFit survey(BrowserFrames& frames, const ProgressReport& progress, int images,
+                 ColourCensus* census) {
   PlayerFit fit;
   if (fit.problem = frames.problem(); fit.problem) return fit;
   const GifScreen& screen = frames.screen();
   const GifScreen& written = frames.writtenScreen();
-  const int total = imageCount(gif);
   std::optional<PlayerPicture> player;
   if (!screen.globalTable) {
     fit.differences.push_back("it has no global colour table, which the player needs");
@@ -175,7 +167,7 @@ PlayerFit survey(BrowserFrames& frames, std::span<const std::uint8_t> gif,
     if (showsOtherwise(image.delay) && shortDelays.count++ == 0) shortDelays.first = number;
     fit.milliseconds += std::int64_t{browserDelay(image.delay)} * 10;
     previousDisposal = image.disposal;
-    if (progress) progress("reading", number, total);
+    if (progress) progress("reading", number, images);
   }
   fit.frames = frames.frameNumber();
   if (fit.frames == 0) {
@@ -427,18 +419,17 @@ std::string loopWords(std::optional<int> loopCount, int frames) {
   return "plays " + std::to_string(*loopCount + 1) + " times";
 }
 
-PlayerFit assessForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
-                          const ProgressReport& progress) {
+PlayerFit assessForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options) {
   BrowserFrames frames(gif, options.background);
-  return survey(frames, gif, progress, nullptr);
+  return survey(frames, {}, 0, nullptr);
 }
 
 PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
-                               const ProgressReport& progress) {
+                               const ProgressReport& progress, int images) {
   PlayerRewrite rewrite;
   ColourCensus census;
   BrowserFrames frames(gif, options.background, true);
-  rewrite.fit = survey(frames, gif, progress, &census);
+  rewrite.fit = survey(frames, progress, images, &census);
   if (rewrite.fit.problem || rewrite.fit.showsAsBrowser) return rewrite;
   rewrite.exactColours = census.exact();
   const ColourList palette = paletteOf(census);

@@ -55,12 +55,14 @@ struct PlayerRewrite {
   bool exactColours = true;
 };
 
-PlayerFit assessForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
-                          const ProgressReport& progress = {});
+PlayerFit assessForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options);
 
 // The GIF itself is kept when the player already shows it as a browser does.
+// The progress counts the images up to `images`, which the caller's own walk
+// over the blocks (the frame budget's) has counted: the reading walks them
+// once more, and no third time.
 PlayerRewrite rewriteForPlayer(std::span<const std::uint8_t> gif, const RewriteOptions& options,
-                               const ProgressReport& progress = {});
+                               const ProgressReport& progress = {}, int images = 0);
 
 // The player's GIF of another animation, read twice through `reader`: once
 // to count the colours, once to write; delays below `minDelay` hundredths
