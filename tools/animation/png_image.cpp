@@ -16,6 +16,7 @@ constexpr int greyType = 0;
 constexpr int rgbType = 2;
 constexpr int paletteType = 3;
 constexpr int greyAlphaType = 4;
+constexpr int rgbaType = 6;
 
 int channelsOf(int colourType) {
   switch (colourType) {
@@ -23,7 +24,7 @@ int channelsOf(int colourType) {
       return 3;
     case greyAlphaType:
       return 2;
-    case 6:
+    case rgbaType:
       return 4;
     default:
       return 1;
@@ -55,34 +56,45 @@ int paeth(int a, int b, int c) {
   return pb <= pc ? b : c;
 }
 
+// Adds to each byte of the row what `predict` makes of the bytes to its left,
+// above and above left, the first pixel's left ones being zeros.
+template <typename Predict>
+void addPredictions(std::uint8_t* row, const std::uint8_t* previous, std::size_t bytes,
+                    std::size_t step, Predict predict) {
+  const std::size_t first = std::min(step, bytes);
+  for (std::size_t i = 0; i < first; ++i) {
+    row[i] = static_cast<std::uint8_t>(row[i] + predict(0, previous[i], 0));
+  }
+  for (std::size_t i = first; i < bytes; ++i) {
+    row[i] =
+        static_cast<std::uint8_t>(row[i] + predict(row[i - step], previous[i], previous[i - step]));
+  }
+}
+
 // Undoes the row's filter in place, with `previous` the unfiltered row above
-// (zeros for the first).
+// (zeros for the first). One loop a filter: every byte of every frame goes
+// through here.
 bool unfilter(int filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t bytes,
               std::size_t step) {
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const int left = i >= step ? row[i - step] : 0;
-    const int up = previous[i];
-    const int upLeft = i >= step ? previous[i - step] : 0;
-    switch (filter) {
-      case 0:
-        return true;
-      case 1:
-        row[i] = static_cast<std::uint8_t>(row[i] + left);
-        break;
-      case 2:
-        row[i] = static_cast<std::uint8_t>(row[i] + up);
-        break;
-      case 3:
-        row[i] = static_cast<std::uint8_t>(row[i] + (left + up) / 2);
-        break;
-      case 4:
-        row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, up, upLeft));
-        break;
-      default:
-        return false;
-    }
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+      addPredictions(row, previous, bytes, step, [](int left, int, int) { return left; });
+      return true;
+    case 2:
+      addPredictions(row, previous, bytes, step, [](int, int up, int) { return up; });
+      return true;
+    case 3:
+      addPredictions(row, previous, bytes, step,
+                     [](int left, int up, int) { return (left + up) / 2; });
+      return true;
+    case 4:
+      addPredictions(row, previous, bytes, step, paeth);
+      return true;
+    default:
+      return false;
   }
-  return true;
 }
 
 // The index-th sample of a row of `bitDepth`-bit samples.
@@ -101,6 +113,18 @@ class PixelConverter {
       : format_(format), channels_(channelsOf(format.colourType)) {}
 
   void convert(const std::uint8_t* line, int columns, std::uint8_t* to) const {
+    // Eight-bit colour, the common case, is copied as it is.
+    if (format_.bitDepth == 8 && format_.colourType == rgbaType) {
+      std::copy_n(line, static_cast<std::size_t>(columns) * 4, to);
+      return;
+    }
+    if (format_.bitDepth == 8 && format_.colourType == rgbType && !format_.transparentKey) {
+      for (int column = 0; column < columns; ++column, line += 3, to += 4) {
+        std::copy_n(line, 3, to);
+        to[3] = 255;
+      }
+      return;
+    }
     for (int column = 0; column < columns; ++column, to += 4) put(line, column, to);
   }
 
@@ -117,7 +141,7 @@ class PixelConverter {
       std::copy(entry.begin(), entry.end(), to);
       return;
     }
-    const bool colour = format_.colourType == rgbType || format_.colourType == 6;
+    const bool colour = format_.colourType == rgbType || format_.colourType == rgbaType;
     const int colours = colour ? 3 : 1;
     for (int c = 0; c < 3; ++c) to[c] = eight(samples[colour ? c : 0]);
     if (channels_ > colours) {
@@ -195,7 +219,7 @@ bool validPngFormat(int bitDepth, int colourType) {
       return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
     case rgbType:
     case greyAlphaType:
-    case 6:
+    case rgbaType:
       return bitDepth == 8 || bitDepth == 16;
     default:
       return false;
