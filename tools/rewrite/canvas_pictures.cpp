@@ -13,6 +13,17 @@ std::uint32_t blend(std::uint32_t channel, std::uint32_t alpha, std::uint32_t ba
   return (channel * alpha + background * (255 - alpha) + 127) / 255;
 }
 
+// What a page shows of an RGBA pixel over the background `behind`: most
+// pixels are opaque or transparent, where the blend gives one or the other.
+Colour shownOver(const std::uint8_t* pixel, Colour behind) {
+  const std::uint32_t alpha = pixel[3];
+  if (alpha == 255) return rgb(pixel[0], pixel[1], pixel[2]);
+  if (alpha == 0) return behind;
+  return rgb(blend(pixel[0], alpha, static_cast<std::uint32_t>(redOf(behind))),
+             blend(pixel[1], alpha, static_cast<std::uint32_t>(greenOf(behind))),
+             blend(pixel[2], alpha, static_cast<std::uint32_t>(blueOf(behind))));
+}
+
 std::int64_t hundredths(std::int64_t milliseconds) { return (milliseconds + 5) / 10; }
 
 }  // namespace
@@ -51,9 +62,9 @@ bool CanvasPictures::next() {
 // follows its own size, not the canvas's.
 void CanvasPictures::show(const CanvasFrame& frame) {
   const int width = reader_.width();
-  const std::uint32_t red = redOf(background_);
-  const std::uint32_t green = greenOf(background_);
-  const std::uint32_t blue = blueOf(background_);
+  const Colour behind = rgb(static_cast<std::uint32_t>(redOf(background_)),
+                            static_cast<std::uint32_t>(greenOf(background_)),
+                            static_cast<std::uint32_t>(blueOf(background_)));
   const ScreenRect& area = frame.changed;
   changed_ = {};
   for (int y = area.top; y < area.bottom; ++y) {
@@ -61,10 +72,7 @@ void CanvasPictures::show(const CanvasFrame& frame) {
     int right = 0;
     const std::size_t row = static_cast<std::size_t>(y) * width;
     for (int x = area.left; x < area.right; ++x) {
-      const std::uint8_t* pixel = frame.rgba.data() + (row + x) * 4;
-      const std::uint32_t alpha = pixel[3];
-      const Colour colour = rgb(blend(pixel[0], alpha, red), blend(pixel[1], alpha, green),
-                                blend(pixel[2], alpha, blue));
+      const Colour colour = shownOver(frame.rgba.data() + (row + x) * 4, behind);
       if (picture_[row + x] == colour) continue;
       picture_[row + x] = colour;
       left = std::min(left, x);
