@@ -16,12 +16,6 @@ using Point = std::array<double, 3>;
 
 Point pointOf(const WeightedColour& colour) { return {colour.red, colour.green, colour.blue}; }
 
-double distance(const Point& a, const Point& b) {
-  double sum = 0;
-  for (int c = 0; c < 3; ++c) sum += channelWeights[c] * (a[c] - b[c]) * (a[c] - b[c]);
-  return sum;
-}
-
 // A box of median cut: a range of the colours, with its weighted spread.
 struct Box {
   std::size_t begin, end;
@@ -88,12 +82,20 @@ std::vector<Point> medianCut(std::vector<WeightedColour>& colours, int paletteSi
   return centres;
 }
 
+// The nearest centre by weighted squared distance, the first among equals.
+// The distance is summed channel by channel, each term at least 0, so a
+// centre whose first terms already reach the nearest so far is left there.
 std::size_t nearest(const std::vector<Point>& centres, const Point& p) {
   std::size_t best = 0;
   double bestDistance = std::numeric_limits<double>::max();
   for (std::size_t i = 0; i < centres.size(); ++i) {
-    const double d = distance(centres[i], p);
-    if (d < bestDistance) {
+    const Point& centre = centres[i];
+    double d = 0;
+    int c = 0;
+    for (; c < 3 && d < bestDistance; ++c) {
+      d += channelWeights[c] * (centre[c] - p[c]) * (centre[c] - p[c]);
+    }
+    if (c == 3 && d < bestDistance) {
       bestDistance = d;
       best = i;
     }
