@@ -5,8 +5,6 @@
 #include <map>
 #include <vector>
 
-#include "tools/clip/ffmpeg_command.h"
-
 namespace tamrivo::tool {
 
 namespace {
@@ -154,23 +152,9 @@ std::string codecName(const std::string& codec) {
   return codec.empty() ? "unknown" : codec;
 }
 
-Outcome<ClipFacts> probeClip(const std::filesystem::path& clip) {
-  Outcome<ChildProcess> ffprobe =
-      startFfmpeg(FfmpegProgram::ffprobe,
-                  {"-show_entries",
-                   "format=format_long_name,duration:format_tags=major_brand:stream=codec_type,"
-                   "codec_name,width,height,r_frame_rate,"
-                   "avg_frame_rate,duration,sample_rate,channels:stream_side_data=rotation",
-                   "-of", "default", "-i", clipInput(clip)});
-  if (!ffprobe) return ffprobe.problem();
-  // Far more than the few entries asked for.
-  constexpr std::size_t longestOutput = 1 << 20;
-  const Outcome<std::vector<std::uint8_t>> output = ffprobe->readAll(longestOutput);
-  if (Check problem = ffprobe->finish()) {
-    return Problem{"ffprobe cannot read the clip: " + problem->text};
-  }
-  if (!output) return Problem{"ffprobe cannot read the clip: " + output.problem().text};
-  return readProbe(std::string_view(reinterpret_cast<const char*>(output->data()), output->size()));
+Problem undecodable(std::string_view track, const std::string& codec) {
+  return Problem{"this clip's " + std::string(track) + " is " + codecName(codec) +
+                 ", which this computer cannot decode"};
 }
 
 }  // namespace tamrivo::tool

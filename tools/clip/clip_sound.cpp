@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/clip/ffmpeg_command.h"
 #include "tools/foundation/byte_order.h"
 #include "tools/foundation/grouped_number.h"
 #include "tools/sound/wave_file.h"
@@ -20,19 +19,6 @@ void putText(Bytes& out, std::string_view text) { out.insert(out.end(), text.beg
 
 PcmFormat pcmFormatFor(const ClipSoundTrack& sound) {
   return {std::min(sound.sampleRate, highestSampleRate), std::min(sound.channels, 2)};
-}
-
-std::vector<std::string> soundArguments(const std::filesystem::path& clip, const ClipPlan& plan,
-                                        PcmFormat format) {
-  return {"-ss",     std::to_string(plan.from),
-          "-t",      std::to_string(plan.seconds),
-          "-i",      clipInput(clip),
-          "-map",    "0:a:0",
-          "-ac",     std::to_string(format.channels),
-          "-ar",     std::to_string(format.sampleRate),
-          "-f",      "s16le",
-          "-acodec", "pcm_s16le",
-          "pipe:1"};
 }
 
 Bytes pcmWave(PcmFormat format, std::span<const std::uint8_t> samples) {
@@ -62,21 +48,11 @@ Bytes pcmWave(PcmFormat format, std::span<const std::uint8_t> samples) {
 Outcome<ClipWave> clipWave(const std::filesystem::path& clip, const ClipSoundTrack& sound,
                            const ClipPlan& plan) {
   const PcmFormat format = pcmFormatFor(sound);
-  Outcome<ChildProcess> ffmpeg =
-      startFfmpeg(FfmpegProgram::ffmpeg, soundArguments(clip, plan, format));
-  if (!ffmpeg) return ffmpeg.problem();
-  // The cut's samples and a second more: a sound track longer than its
-  // clip says is cut where the frames end.
+  const Outcome<Bytes> samples = clipSamples(clip, sound, plan, format);
+  if (!samples) return samples.problem();
   const double bytesPerSecond =
       static_cast<double>(format.sampleRate) * format.channels * bytesPerSample;
-  const auto expected = static_cast<std::size_t>(std::ceil((plan.seconds + 1) * bytesPerSecond));
-  const Outcome<Bytes> samples = ffmpeg->readAll(expected);
-  const Check complaint = ffmpeg->finish();
   const std::string codec = codecName(sound.codec);
-  if (complaint) {
-    return Problem{"ffmpeg cannot decode the clip's " + codec + " sound: " + complaint->text};
-  }
-  if (!samples) return Problem{"the clip's " + codec + " sound runs past its end"};
   const std::size_t seconds10 = static_cast<std::size_t>(
       std::llround(static_cast<double>(samples->size()) / bytesPerSecond * 10));
   return ClipWave{pcmWave(format, *samples),
