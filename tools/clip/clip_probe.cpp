@@ -90,15 +90,20 @@ const Section* firstOfType(const ProbeSections& sections, std::string_view type)
   return nullptr;
 }
 
+constexpr const char* quickTime = "QuickTime / MOV";
+
+// An ISO media file as the user knows it, by its major brand ("qt  " for a MOV).
+std::string isoMediaName(std::string_view brand) {
+  if (brand.empty() || brand.starts_with("qt")) return quickTime;
+  return brand.starts_with("M4V") ? "M4V" : "MP4";
+}
+
 // ffprobe names every ISO media file by its demuxer, "QuickTime / MOV": the
-// file's major brand says what the user has ("qt  " for a MOV).
+// file's major brand says what the user has.
 std::string containerName(const Section& format) {
   const std::string_view name = entry(format, "format_long_name");
-  const std::string_view brand = entry(format, "TAG:major_brand");
-  if (name != "QuickTime / MOV" || brand.empty() || brand.starts_with("qt")) {
-    return std::string(name);
-  }
-  return brand.starts_with("M4V") ? "M4V" : "MP4";
+  if (name != quickTime) return std::string(name);
+  return isoMediaName(entry(format, "TAG:major_brand"));
 }
 
 // The fastest a clip's frames are said to come before the average is the
@@ -150,6 +155,15 @@ std::string codecName(const std::string& codec) {
   const auto found = names.find(codec);
   if (found != names.end()) return found->second;
   return codec.empty() ? "unknown" : codec;
+}
+
+std::string containerOf(std::span<const std::uint8_t> head) {
+  const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+  if (text.size() >= 12 && text.substr(4, 4) == "ftyp") return isoMediaName(text.substr(8, 4));
+  if (text.starts_with("\x1A\x45\xDF\xA3")) return "Matroska / WebM";
+  if (text.starts_with("RIFF") && text.substr(8, 4) == "AVI ")
+    return "AVI (Audio Video Interleaved)";
+  return "";
 }
 
 Problem undecodable(std::string_view track, const std::string& codec) {

@@ -4,6 +4,7 @@
 // any output can be tried on it.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,9 @@ Outcome<ClipFacts> readProbe(std::string_view output);
 
 // A codec's name for people: "H.264", "VP9", "AV1", "AAC", "Opus".
 std::string codecName(const std::string& codec);
+
+// A clip's container by its first 12 bytes, named as readProbe names it.
+std::string containerOf(std::span<const std::uint8_t> head);
 
 // The refusal of a clip whose `track` ("video", "sound") is in a codec that
 // no decoder of this computer takes.

@@ -21,6 +21,43 @@ PcmFormat pcmFormatFor(const ClipSoundTrack& sound) {
   return {std::min(sound.sampleRate, highestSampleRate), std::min(sound.channels, 2)};
 }
 
+Bytes resampledPcm(std::span<const std::uint8_t> samples, PcmFormat from, PcmFormat to) {
+  const auto sampleAt = [&](std::size_t frame, int channel) {
+    const std::size_t at =
+        (frame * static_cast<std::size_t>(from.channels) + static_cast<std::size_t>(channel)) *
+        bytesPerSample;
+    return static_cast<double>(static_cast<std::int16_t>(samples[at] | samples[at + 1] << 8));
+  };
+  // A channel of `to` at a frame of `from`: stereo keeps the first two,
+  // mono is the average of them all.
+  const auto mixed = [&](std::size_t frame, int channel) {
+    if (to.channels > 1) return sampleAt(frame, std::min(channel, from.channels - 1));
+    double sum = 0;
+    for (int each = 0; each < from.channels; ++each) sum += sampleAt(frame, each);
+    return sum / from.channels;
+  };
+  const std::size_t frames =
+      samples.size() / bytesPerSample / static_cast<std::size_t>(from.channels);
+  const auto length =
+      static_cast<std::size_t>(static_cast<double>(frames) * to.sampleRate / from.sampleRate);
+  Bytes out;
+  out.reserve(length * static_cast<std::size_t>(to.channels) * bytesPerSample);
+  for (std::size_t frame = 0; frame < length; ++frame) {
+    const double position = static_cast<double>(frame) * from.sampleRate / to.sampleRate;
+    const auto before = std::min(static_cast<std::size_t>(position), frames - 1);
+    const std::size_t after = std::min(before + 1, frames - 1);
+    const double weight = position - static_cast<double>(before);
+    for (int channel = 0; channel < to.channels; ++channel) {
+      const double value = mixed(before, channel) * (1 - weight) + mixed(after, channel) * weight;
+      putLittleEndian(out,
+                      static_cast<std::uint16_t>(static_cast<std::int16_t>(
+                          std::clamp(std::lround(value), -32768L, 32767L))),
+                      bytesPerSample);
+    }
+  }
+  return out;
+}
+
 Bytes pcmWave(PcmFormat format, std::span<const std::uint8_t> samples) {
   const auto blockAlign = static_cast<std::uint32_t>(format.channels * bytesPerSample);
   const auto dataSize = static_cast<std::uint32_t>(samples.size() - samples.size() % blockAlign);

@@ -18,6 +18,10 @@ inline constexpr int highestSampleRate = 44100;
 // The WAV's format for the clip's sound track.
 PcmFormat pcmFormatFor(const ClipSoundTrack& sound);
 
+// 16-bit `samples` in `from`'s rate and channels made into `to`'s: mixed
+// down to `to`'s channels, resampled between neighbours.
+Bytes resampledPcm(std::span<const std::uint8_t> samples, PcmFormat from, PcmFormat to);
+
 // A PCM WAV of `samples`, little-endian 16-bit, interleaved.
 Bytes pcmWave(PcmFormat format, std::span<const std::uint8_t> samples);
 
