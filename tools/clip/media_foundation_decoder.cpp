@@ -213,6 +213,19 @@ class MediaFoundationFrames : public ClipFrames {
         facts_(std::move(facts)),
         plan_(std::move(plan)) {
     readStoredSize();
+    // An MP4's first frame may be stamped whole frames late, by the
+    // decoder's delay for reordered frames, where ffmpeg's edit lists start
+    // it at 0; a part of a frame is the clip's own start (WebM's sound
+    // priming), which ffmpeg keeps.
+    upcoming_ = readFrame();
+    if (upcoming_) {
+      const double frame = 1 / facts_.rate().value();
+      origin_ = std::floor(upcoming_->seconds / frame + 0.01) * frame;
+    }
+    if (upcoming_ && plan_.from > 0) {
+      upcoming_.reset();
+      reader_.seek(origin_ + plan_.from);
+    }
   }
 
   bool next(std::span<std::uint8_t> rgba) override {
@@ -220,15 +233,18 @@ class MediaFoundationFrames : public ClipFrames {
     // before the middle of its tick, as ffmpeg's fps filter takes it.
     const double tick = 1 / plan_.rate.value();
     const double start = plan_.from + static_cast<double>(shown_) * tick;
+    // A frame stamped at the very middle goes to the next tick, as ffmpeg
+    // rounds it; a ten-thousandth of a stamp's unit keeps sums' rounding out.
+    const double middle = start + tick / 2 - 1e-11;
     while (!ended_) {
       if (!upcoming_) upcoming_ = readFrame();
       // Before the clip's first frame, the first shows.
-      if (!upcoming_ || (showing_ && upcoming_->seconds > start + tick / 2)) break;
+      if (!upcoming_ || (showing_ && upcoming_->seconds - origin_ >= middle)) break;
       showing_ = std::move(upcoming_);
       upcoming_.reset();
     }
     // Past the clip's last frame, it shows for one frame of the clip.
-    if (!showing_ || (ended_ && start >= showing_->seconds + 1 / facts_.rate().value())) {
+    if (!showing_ || (ended_ && start >= showing_->seconds - origin_ + 1 / facts_.rate().value())) {
       return false;
     }
     if (!draw(*showing_, rgba)) return false;
@@ -295,6 +311,7 @@ class MediaFoundationFrames : public ClipFrames {
   ClipPlan plan_;
   PictureSize stored_;
   int stride_ = 0;
+  double origin_ = 0;  // the clip's time 0 in the decoder's stamps
   std::optional<DecodedSample> showing_;
   std::optional<DecodedSample> upcoming_;
   bool ended_ = false;
@@ -360,7 +377,6 @@ Outcome<std::unique_ptr<ClipFrames>> openClipFrames(const std::filesystem::path&
   reader->readOnly(videoStream);
   for (const VideoLayout& layout : videoLayouts) {
     if (reader->ask(videoStream, MFMediaType_Video, *layout.subtype, [](IMFMediaType*) {})) {
-      reader->seek(plan.from);
       return std::unique_ptr<ClipFrames>(
           std::make_unique<MediaFoundationFrames>(std::move(*reader), layout.layout, facts, plan));
     }
