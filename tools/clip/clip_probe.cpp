@@ -159,8 +159,9 @@ std::string codecName(const std::string& codec) {
 
 std::string containerOf(std::span<const std::uint8_t> head) {
   const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
-  if (text.size() >= 12 && text.substr(4, 4) == "ftyp") return isoMediaName(text.substr(8, 4));
   if (text.starts_with("\x1A\x45\xDF\xA3")) return "Matroska / WebM";
+  if (text.size() < 12) return "";
+  if (text.substr(4, 4) == "ftyp") return isoMediaName(text.substr(8, 4));
   if (text.starts_with("RIFF") && text.substr(8, 4) == "AVI ")
     return "AVI (Audio Video Interleaved)";
   return "";

@@ -65,6 +65,30 @@ TEST(ClipProbe, NamesTheContainerAsTheUserKnowsIt) {
   }
 }
 
+// Where no ffprobe names the container (Media Foundation does not), its
+// first bytes do, in the same names.
+TEST(ClipProbe, NamesTheContainerByItsFirstBytesAsFfprobeWould) {
+  const struct {
+    std::string head;
+    std::string container;
+  } cases[] = {
+      {std::string("\0\0\0\x18", 4) + "ftypisom", "MP4"},
+      {std::string("\0\0\0\x1C", 4) + "ftypmp42", "MP4"},
+      {std::string("\0\0\0\x14", 4) + "ftypM4V ", "M4V"},
+      {std::string("\0\0\0\x14", 4) + "ftypqt  ", "QuickTime / MOV"},
+      {"\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01\x42\xF7\x81", "Matroska / WebM"},
+      {std::string("RIFF\x10\0\0\0AVI ", 12), "AVI (Audio Video Interleaved)"},
+      {std::string("RIFF\x10\0\0\0WAVE", 12), ""},
+      {"RIFF", ""},                                 // a file cut after its first bytes
+      {std::string("\0\0\0\x18", 4) + "ftyp", ""},  // cut before its brand
+  };
+  for (const auto& c : cases) {
+    const std::span<const std::uint8_t> head(reinterpret_cast<const std::uint8_t*>(c.head.data()),
+                                             c.head.size());
+    EXPECT_EQ(containerOf(head), c.container) << c.head.substr(4);
+  }
+}
+
 struct ProbeCase {
   const char* name;
   std::string output;
