@@ -103,8 +103,15 @@ class SourceReader {
     SourceReader opened;
     if (!opened.session_->started())
       return Problem{"Media Foundation does not start on this computer"};
-    const HRESULT result = MFCreateSourceReaderFromURL(
-        std::filesystem::absolute(clip).wstring().c_str(), nullptr, &opened.reader_);
+    // Opened as a file, never as a URL: no name a user gives reaches the
+    // network or another scheme's handler.
+    ComPtr<IMFByteStream> file;
+    HRESULT result =
+        MFCreateFile(MF_ACCESSMODE_READ, MF_OPENMODE_FAIL_IF_NOT_EXIST, MF_FILEFLAGS_NONE,
+                     std::filesystem::absolute(clip).wstring().c_str(), &file);
+    if (SUCCEEDED(result)) {
+      result = MFCreateSourceReaderFromByteStream(file.Get(), nullptr, &opened.reader_);
+    }
     if (FAILED(result)) {
       return Problem{"Media Foundation cannot read the clip (" + hresultText(result) + ")"};
     }
