@@ -28,15 +28,20 @@ struct ClipCase {
   std::string codecs;  // ffmpeg's options for the clip's video and sound
   int soundRate;       // of the player's WAV
   int channels;
+  std::string turn = "";   // ffmpeg's options for a copy of the clip that a video player turns
+  int shownWidth = width;  // upright, as a video player shows it
+  int shownHeight = height;
 };
 
-// ffmpeg's raw RGB of `input` at the packed size and rate, frame by frame.
-std::vector<std::string> rgbFrames(const fs::path& folder, const std::string& input) {
-  const std::string rgb =
-      commandOutput("cd '" + folder.string() + "' && ffmpeg -v error -nostdin -i '" + input +
-                    "' -vf fps=" + std::to_string(packedRate) + ",scale=" + std::to_string(width) +
-                    ":" + std::to_string(height) + " -f rawvideo -pix_fmt rgb24 -");
-  const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 3;
+// ffmpeg's raw RGB of `input`, upright, at the packed rate and `shownWidth`x`shownHeight`,
+// frame by frame.
+std::vector<std::string> rgbFrames(const fs::path& folder, const std::string& input, int shownWidth,
+                                   int shownHeight) {
+  const std::string rgb = commandOutput(
+      "cd '" + folder.string() + "' && ffmpeg -v error -nostdin -i '" + input +
+      "' -vf fps=" + std::to_string(packedRate) + ",scale=" + std::to_string(shownWidth) + ":" +
+      std::to_string(shownHeight) + " -f rawvideo -pix_fmt rgb24 -");
+  const std::size_t frameBytes = static_cast<std::size_t>(shownWidth) * shownHeight * 3;
   std::vector<std::string> frames;
   for (std::size_t at = 0; at + frameBytes <= rgb.size(); at += frameBytes) {
     frames.push_back(rgb.substr(at, frameBytes));
@@ -76,12 +81,18 @@ class WindowsClips : public OnWindows<std::tuple<WindowsBuild, ClipCase>> {
 
 TEST_P(WindowsClips, BecomePlayersThatShowAndPlayTheClip) {
   const ClipCase& clip = testCase();
+  const std::string made = clip.turn.empty() ? clip.file : "source.mp4";
   const std::string make =
       "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=" + std::to_string(width) + "x" +
       std::to_string(height) + ":rate=30:duration=" + std::to_string(seconds) +
       " -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) + " " + clip.codecs +
-      " -shortest " + clip.file;
+      " -shortest " + made;
   ASSERT_EQ(runIn(dir.path(), make), 0) << make;
+  if (!clip.turn.empty()) {
+    ASSERT_EQ(runIn(dir.path(), "ffmpeg -v error -nostdin -y -i " + made + " -c copy " + clip.turn +
+                                    " " + clip.file),
+              0);
+  }
 
   const int packed =
       runUnderWine(windows(), dir.path(), windows().tool,
@@ -92,20 +103,30 @@ TEST_P(WindowsClips, BecomePlayersThatShowAndPlayTheClip) {
     GTEST_SKIP() << "Wine's Media Foundation cannot decode this clip here: " << said;
   }
   ASSERT_EQ(packed, 0) << said;
+  const std::string size = std::to_string(clip.shownWidth) + "x" + std::to_string(clip.shownHeight);
+  if (!clip.turn.empty() && said.find("canvas " + size) == std::string::npos) {
+    runUnderWine(windows(), dir.path(), windows().tool,
+                 std::string("info ") + clip.file + " > info.txt 2>&1");
+    const std::string info = commandOutput("cat '" + (dir.path() / "info.txt").string() + "'");
+    if (info.find("turned") == std::string::npos) {
+      GTEST_SKIP() << "Wine's Media Foundation reports no turn for this clip "
+                      "(MF_MT_VIDEO_ROTATION): "
+                   << info;
+    }
+  }
 
   const std::string tool = std::string("'") + TAMRIVO_TOOL + "'";
   ASSERT_EQ(runIn(dir.path(), tool + " extract player.exe parts > /dev/null"), 0);
   const std::string info =
       commandOutput("cd '" + dir.path().string() + "' && " + tool + " info player.exe");
-  EXPECT_NE(
-      info.find("GIF: " + std::to_string(width) + "x" + std::to_string(height) + " logical screen"),
-      std::string::npos)
-      << info;
+  EXPECT_NE(info.find("GIF: " + size + " logical screen"), std::string::npos) << info;
   EXPECT_NE(info.find(std::to_string(seconds * 1000) + " ms per loop"), std::string::npos)
       << "one pass lasts as long as the clip: " << info;
 
-  const std::vector<std::string> expected = rgbFrames(dir.path(), clip.file);
-  const std::vector<std::string> shown = rgbFrames(dir.path(), "parts/animation.gif");
+  const std::vector<std::string> expected =
+      rgbFrames(dir.path(), clip.file, clip.shownWidth, clip.shownHeight);
+  const std::vector<std::string> shown =
+      rgbFrames(dir.path(), "parts/animation.gif", clip.shownWidth, clip.shownHeight);
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(seconds * packedRate));
   ASSERT_EQ(shown.size(), expected.size());
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -130,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "-c:v libx264 -pix_fmt yuv420p -ar 44100 -ac 1 -c:a aac", 44100, 1},
         ClipCase{"Vp9WithOpus", "clip.webm",
                  "-c:v libvpx-vp9 -deadline realtime -pix_fmt yuv420p -ac 2 -c:a libopus", 44100,
-                 2})),
+                 2},
+        ClipCase{"TurnedPhoneClip", "clip.mov",
+                 "-c:v libx264 -pix_fmt yuv420p -ar 44100 -ac 1 -c:a aac", 44100, 1,
+                 "-metadata:s:v:0 rotate=90", height, width})),
     RowName());
 
 }  // namespace
