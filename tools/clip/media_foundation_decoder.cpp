@@ -237,12 +237,12 @@ class MediaFoundationFrames : public ClipFrames {
 
   bool next(std::span<std::uint8_t> rgba) override {
     // The frame nearest the plan's frame time: the last one that starts
-    // before the middle of its tick, as ffmpeg's fps filter takes it.
+    // before the middle of its tick, as ffmpeg's fps filter takes it. A
+    // frame at the very middle goes to the next tick, as ffmpeg rounds it;
+    // stamps are cut to 100 ns, so one within a microsecond is at it.
     const double tick = 1 / plan_.rate.value();
     const double start = plan_.from + static_cast<double>(shown_) * tick;
-    // A frame stamped at the very middle goes to the next tick, as ffmpeg
-    // rounds it; a ten-thousandth of a stamp's unit keeps sums' rounding out.
-    const double middle = start + tick / 2 - 1e-11;
+    const double middle = start + tick / 2 - 1e-6;
     while (!ended_) {
       if (!upcoming_) upcoming_ = readFrame();
       // Before the clip's first frame, the first shows.
