@@ -6,14 +6,14 @@
 #include <windows.h>
 // These need the types of windows.h first.
 #include <mfapi.h>
-#include <mferror.h>
 #include <mfidl.h>
 #include <mfreadwrite.h>
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <optional>
 
 #include "tools/clip/clip_decoder.h"
