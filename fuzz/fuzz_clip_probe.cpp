@@ -1,7 +1,8 @@
-// Any text as ffprobe's output for a clip: the facts read from it, the plan
-// pack makes of them and the WAV it writes around a sound track's samples.
-// A plan keeps within the fit and the player's memory, its frame times add
-// up to its length, and the WAV is one the player's own checks take.
+// Any text as ffprobe's output for a clip, and as its first bytes: the container
+// named by them, the facts read, the plan pack makes of them and the WAV it writes around a sound
+// track's samples. A plan keeps within the fit and the player's memory, its frame times add up to
+// its length, and the WAV is one the player's own checks take.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,8 @@ void checkPlan(const ClipPlan& plan, const ClipChoices& choices) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 16)) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Any first bytes name a container or none; short ones are cut files.
+  containerOf(std::span(data, std::min<std::size_t>(size, 12)));
   const Outcome<ClipFacts> facts = readProbe(text);
   if (!facts) return 0;
   expect(facts->shownWidth() > 0 && facts->shownHeight() > 0 && facts->seconds > 0);

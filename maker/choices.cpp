@@ -1,5 +1,7 @@
 #include "maker/choices.h"
 
+#include "tools/clip/clip_plan.h"
+
 namespace tamrivo::maker {
 
 std::vector<std::string> placeFiles(Choices& choices,
@@ -44,10 +46,36 @@ EnabledControls enabledControls(const Choices& choices, const Standing& standing
   enabled.background = !choices.keepGif;
   enabled.dither = !choices.keepGif;
   enabled.keepGif = true;
+  enabled.clipFields = true;
   enabled.whyNoMake = whyNoMake(choices, standing);
   enabled.makePlayer = enabled.whyNoMake.empty();
   enabled.cancel = standing.gif == GifStanding::judging;
   return enabled;
+}
+
+ClipFields clipFieldsOf(const tool::ClipChoices& clip) {
+  return {std::to_string(clip.fit.width), std::to_string(clip.fit.height),
+          clip.framesPerSecond ? std::to_string(*clip.framesPerSecond) : ""};
+}
+
+tool::Outcome<tool::ClipChoices> clipChoicesFrom(tool::ClipChoices clip, const ClipFields& fields) {
+  const std::optional<int> width = tool::wholeNumberOf(fields.width);
+  const std::optional<int> height = tool::wholeNumberOf(fields.height);
+  if (!width || !height) {
+    return tool::Problem{"A clip's size is two whole numbers of pixels, such as 640 and 480."};
+  }
+  clip.fit = {*width, *height};
+  clip.framesPerSecond.reset();
+  if (fields.rate.empty()) return clip;
+  const std::optional<int> rate = tool::wholeNumberOf(fields.rate);
+  if (!rate || *rate > tool::highestFramesPerSecond) {
+    return tool::Problem{"A clip's frames a second are a whole number from 1 to " +
+                         std::to_string(tool::highestFramesPerSecond) +
+                         ", or none for the clip's own (at most " +
+                         std::to_string(tool::defaultFramesPerSecond) + ")."};
+  }
+  clip.framesPerSecond = rate;
+  return clip;
 }
 
 std::string closingQuestion(const Choices& choices, bool making, bool madeAsChosen) {

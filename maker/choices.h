@@ -43,11 +43,24 @@ struct EnabledControls {
   bool background = false;
   bool dither = false;
   bool keepGif = false;
+  bool clipFields = false;
   bool makePlayer = false;
   std::string whyNoMake;  // while Make is off and the user could change that
   bool cancel = false;
 };
 EnabledControls enabledControls(const Choices& choices, const Standing& standing);
+
+// The option fields of a clip's size and frame rate, as the window shows
+// them: pack's --fit and --fps.
+struct ClipFields {
+  std::string width;
+  std::string height;
+  std::string rate;  // empty: the clip's own, at most pack's default
+};
+ClipFields clipFieldsOf(const tool::ClipChoices& clip);
+
+// The fields taken into `clip`, or why pack would not take them.
+tool::Outcome<tool::ClipChoices> clipChoicesFrom(tool::ClipChoices clip, const ClipFields& fields);
 
 // The question to ask before the window closes, or none when closing loses
 // nothing: no input chosen, or the player made of the choices as they are.

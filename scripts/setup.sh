@@ -19,6 +19,10 @@ packages=(
   osslsigncode openssl
   zip
 )
+# Wine's Media Foundation decodes clips through GStreamer: without these the
+# Windows tool finds no decoder for H.264, AAC, VP9 or Opus under Wine.
+media_foundation_decoders=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
+packages+=("${media_foundation_decoders[@]}")
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -41,7 +45,7 @@ SOURCES
 fi
 
 if why=$(bash scripts/runs-32-bit-programs.sh); then
-  packages+=(wine32:i386)
+  packages+=(wine32:i386 "${media_foundation_decoders[@]/%/:i386}")
   wants_i386=yes
 else
   echo "setup: skipping 32-bit Wine (wine32:i386): $why;" \

@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 const wchar_t* filterFor(tool::InputKind kind) {
   switch (kind) {
     case tool::InputKind::animation:
-      return L"Animations: GIF, WebP, PNG and APNG (*.gif; *.webp; *.png; *.apng)\0"
-             L"*.gif;*.webp;*.png;*.apng\0All files\0*.*\0";
+      return L"Animations and clips (*.gif; *.webp; *.png; *.apng; *.mp4; *.mov; *.m4v; *.webm; "
+             L"*.mkv; *.avi)\0*.gif;*.webp;*.png;*.apng;*.mp4;*.mov;*.m4v;*.webm;*.mkv;*.avi\0"
+             L"All files\0*.*\0";
     case tool::InputKind::sound:
       return L"Sounds: WAV and MP3 (*.wav; *.mp3)\0*.wav;*.mp3\0All files\0*.*\0";
     case tool::InputKind::tune:

@@ -32,6 +32,8 @@ constexpr UINT WM_PLAYER_MADE = WM_APP + 3;    // lParam a MakeOutcome
 
 constexpr wchar_t makerTitle[] = L"Tamrivo Maker";
 
+constexpr int clipFieldIds[] = {IDC_CLIP_WIDTH, IDC_CLIP_HEIGHT, IDC_CLIP_RATE, IDC_CLIP_HELP};
+
 struct InputControls {
   int path;
   int browse;
@@ -52,6 +54,7 @@ struct MakerWindow {
   std::shared_ptr<const PreparedGif> prepared;       // the GIF the preview shows, for Make
   std::array<InputCheck, inputKinds.size()> checks;  // of the sound and the tune
   std::vector<std::string> rejected;                 // files of the last batch that went nowhere
+  std::string clipFieldsRefusal;                     // why the clip's fields were not taken
   JobTickets previews;
   JobTickets makes;
   HANDLE makeThread = nullptr;
@@ -98,6 +101,7 @@ Standing standingOf(const MakerWindow& window) {
 // nowhere, then the sound's and the tune's refusals.
 void showProblems(const MakerWindow& window) {
   std::vector<std::string> lines = window.rejected;
+  if (!window.clipFieldsRefusal.empty()) lines.push_back(window.clipFieldsRefusal);
   for (const InputCheck& check : window.checks) {
     if (!check.refusal.empty()) lines.push_back(check.refusal);
   }
@@ -136,6 +140,7 @@ void updateControls(MakerWindow& window) {
   EnableWindow(item(window, IDC_DITHER_HELP), enabled.dither);
   EnableWindow(item(window, IDC_KEEP_GIF), enabled.keepGif);
   EnableWindow(item(window, IDC_KEEP_GIF_HELP), enabled.keepGif);
+  for (const int field : clipFieldIds) EnableWindow(item(window, field), enabled.clipFields);
   CheckDlgButton(window.dialog, IDC_DITHER, window.choices.dither ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(window.dialog, IDC_KEEP_GIF, window.choices.keepGif ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(item(window, IDC_MAKE), enabled.makePlayer);
@@ -172,7 +177,7 @@ void restartPreview(MakerWindow& window) {
   if (window.choices.animation.empty()) {
     window.previews.stop();
     window.gif = GifStanding::none;
-    SetWindowTextW(view, L"Drop a GIF, a sound and a tune here.");
+    SetWindowTextW(view, L"Drop a GIF, a clip, a sound and a tune here.");
     return;
   }
   window.gif = GifStanding::judging;
@@ -234,6 +239,40 @@ void onBackground(MakerWindow& window) {
   if (!colour) return;
   window.choices.background = *colour;
   showSwatch(window);
+  choicesChanged(window);
+}
+
+// The clip fields show what pack would be given; a field is taken once it
+// is left, and the preview follows only what changes pack's work.
+void showClipFields(const MakerWindow& window) {
+  const ClipFields fields = clipFieldsOf(window.choices.clip);
+  showText(window, IDC_CLIP_WIDTH, fields.width);
+  showText(window, IDC_CLIP_HEIGHT, fields.height);
+  showText(window, IDC_CLIP_RATE, fields.rate);
+}
+
+std::string fieldText(const MakerWindow& window, int id) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(item(window, id))) + 1, L'\0');
+  GetWindowTextW(item(window, id), text.data(), static_cast<int>(text.size()));
+  return platform::narrowed(text.c_str()).c_str();
+}
+
+bool isClipField(int id) {
+  return id == IDC_CLIP_WIDTH || id == IDC_CLIP_HEIGHT || id == IDC_CLIP_RATE;
+}
+
+void onClipField(MakerWindow& window) {
+  const tool::Outcome<tool::ClipChoices> clip = clipChoicesFrom(
+      window.choices.clip, {fieldText(window, IDC_CLIP_WIDTH), fieldText(window, IDC_CLIP_HEIGHT),
+                            fieldText(window, IDC_CLIP_RATE)});
+  window.clipFieldsRefusal = clip ? "" : clip.problem().text;
+  showProblems(window);
+  if (!clip) return;
+  const tool::ClipChoices& now = window.choices.clip;
+  const bool changed = clip->fit.width != now.fit.width || clip->fit.height != now.fit.height ||
+                       clip->framesPerSecond != now.framesPerSecond;
+  if (!changed) return;
+  window.choices.clip = *clip;
   choicesChanged(window);
 }
 
@@ -472,6 +511,10 @@ INT_PTR CALLBACK makerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   MakerWindow& window = stateOf(dialog);
   switch (message) {
     case WM_COMMAND:
+      if (HIWORD(wParam) == EN_KILLFOCUS && isClipField(LOWORD(wParam))) {
+        onClipField(window);
+        return TRUE;
+      }
       return onCommand(window, LOWORD(wParam));
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) != IDM_ABOUT) return FALSE;
@@ -560,6 +603,7 @@ HWND openMakerWindow(HINSTANCE instance, const std::vector<fs::path>& files, con
   attachPreview(GetDlgItem(dialog, IDC_PREVIEW), window->preview);
   DragAcceptFiles(dialog, TRUE);
   showSwatch(*window);
+  showClipFields(*window);
   placeGivenFiles(*window, files);
   ShowWindow(dialog, restoredShowCommand(dialog, showCommand));
   return dialog;

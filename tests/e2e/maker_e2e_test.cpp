@@ -434,6 +434,60 @@ TEST_P(Maker, MakesAPlayerFromAFolderNamedInChinese) {
   EXPECT_FALSE(session->waitForWindow(playerTitle, 30s).empty());
 }
 
+// A clip is an animation like any: the summary says what it was and what it
+// becomes, the frame rate field changes that, and Make writes what the
+// Windows tool packs with the same --fps.
+TEST_P(Maker, TakesAClipFittedToTheSizeAndRateOfItsFields) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "the clip is made by ffmpeg, which the set-up installs";
+  }
+  ASSERT_EQ(runIn(dir.path(),
+                  "ffmpeg -v error -nostdin -f lavfi -i testsrc=size=64x48:rate=30:duration=2 "
+                  "-f lavfi -i sine=duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "
+                  "clip.mp4"),
+            0);
+  const std::string window = startMaker({dir.path() / "clip.mp4"});
+  ASSERT_FALSE(window.empty());
+  const auto waitForSummary = [&](const std::string& words) {
+    return waitUntil([&] { return summary(window).find(words) != std::string::npos; }, 90s);
+  };
+  if (!waitForSummary("GIF: ") && summary(window).find("cannot decode") != std::string::npos) {
+    GTEST_SKIP() << "Wine's Media Foundation cannot decode the clip here: " << summary(window);
+  }
+  ASSERT_TRUE(waitForSummary("2 s MP4 clip of ")) << summary(window);
+  EXPECT_TRUE(waitForSummary(", 64x48 at 30 fps, fitted to 64x48 at 25 fps, ")) << summary(window);
+
+  session->typeKeys(window, "alt+n ctrl+a");
+  session->typeText("10");
+  session->typeKeys(window, "Tab");
+  ASSERT_TRUE(waitForSummary("fitted to 64x48 at 10 fps")) << summary(window);
+
+  makeWithKeyboard(window, "made.exe");
+  const fs::path made = dir.path() / "made.exe";
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(made); }, 60s)) << messages(window);
+  session->closeProgram("tamrivo-maker.exe");
+  EXPECT_TRUE(session->waitForExit(30s).has_value());
+  session.reset();
+  ASSERT_EQ(runUnderWine(windows(), dir.path(), windows().tool,
+                         "pack clip.mp4 --fps 10 --stub stub.exe -o packed.exe > /dev/null"),
+            0);
+  // The same GIF, byte for byte, and the same WAV but for its samples:
+  // Wine's AAC decoder does not start every run's first frames of sound alike.
+  const std::string tool = std::string("'") + TAMRIVO_TOOL + "'";
+  ASSERT_EQ(runIn(dir.path(), tool + " extract made.exe m > /dev/null && " + tool +
+                                  " extract packed.exe p > /dev/null"),
+            0);
+  EXPECT_TRUE(testing::readAll(dir.path() / "m" / "animation.gif") ==
+              testing::readAll(dir.path() / "p" / "animation.gif"))
+      << "the maker writes the GIF that pack writes";
+  const testing::Bytes madeWave = testing::readAll(dir.path() / "m" / "sound.wav");
+  const testing::Bytes packedWave = testing::readAll(dir.path() / "p" / "sound.wav");
+  ASSERT_GE(packedWave.size(), 44u);
+  ASSERT_EQ(madeWave.size(), packedWave.size());
+  EXPECT_TRUE(std::equal(packedWave.begin(), packedWave.begin() + 44, madeWave.begin()))
+      << "the same format and length";
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, Maker, eachWindowsBuild(), RowName());
 
 }  // namespace

@@ -89,20 +89,6 @@ const CLI::Validator& existingFile() {
   return validator;
 }
 
-// "640x480"; none for anything else.
-std::optional<PictureSize> parseSize(const std::string& text) {
-  const std::size_t by = text.find('x');
-  if (by == std::string::npos) return std::nullopt;
-  const auto side = [](const std::string& digits) {
-    const bool plain = !digits.empty() && digits.size() <= 5 &&
-                       digits.find_first_not_of("0123456789") == std::string::npos;
-    return plain ? std::stoi(digits) : 0;
-  };
-  const PictureSize size{side(text.substr(0, by)), side(text.substr(by + 1))};
-  if (size.width < 1 || size.height < 1) return std::nullopt;
-  return size;
-}
-
 // What pack makes of a clip: its size, rate, cut and sound.
 void addClipOptions(CLI::App& pack, ClipChoices& choices) {
   pack.add_option_function<std::string>(
@@ -117,7 +103,7 @@ void addClipOptions(CLI::App& pack, ClipChoices& choices) {
   pack.add_option("--fps", choices.framesPerSecond,
                   "A clip's frames a second (default: the clip's, at most 25)")
       ->option_text("N")
-      ->check(CLI::Range(1, 50));
+      ->check(CLI::Range(1, highestFramesPerSecond));
   pack.add_option("--from", choices.from, "Start a clip T seconds in")
       ->option_text("T")
       ->check(CLI::NonNegativeNumber);

@@ -1,8 +1,5 @@
 #include "tools/clip/child_process.h"
 
-#include <utility>
-
-#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,9 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 extern char** environ;
-#endif
 
 namespace tamrivo::tool {
 
@@ -56,8 +53,6 @@ Outcome<std::vector<std::uint8_t>> ChildProcess::readAll(std::size_t limit) {
     if (got < piece.size()) return all;
   }
 }
-
-#ifndef _WIN32
 
 namespace {
 
@@ -175,18 +170,5 @@ void ChildProcess::stop() {
     waitFor(std::exchange(pid_, -1));
   }
 }
-
-#else
-
-Outcome<ChildProcess> ChildProcess::start(const std::vector<std::string>&, const std::string&) {
-  return Problem{"clips are not read on Windows yet: make a GIF, WebP or APNG of it first"};
-}
-
-bool ChildProcess::pump(std::span<std::uint8_t>, std::size_t&) { return false; }
-void ChildProcess::drainErrors() {}
-Check ChildProcess::finish() { return std::nullopt; }
-void ChildProcess::stop() {}
-
-#endif
 
 }  // namespace tamrivo::tool

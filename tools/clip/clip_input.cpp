@@ -20,13 +20,23 @@ std::string rateWords(Rate rate) {
          std::to_string(hundredths % 100) + " fps";
 }
 
+// 44,100 Hz as "44.1 kHz".
+std::string kilohertzWords(int hertz) {
+  std::string words = std::to_string(hertz / 1000);
+  std::string fraction = std::to_string(1000 + hertz % 1000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return words + (fraction.empty() ? "" : "." + fraction) + " kHz";
+}
+
+std::string channelWords(int channels) {
+  return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
+}
+
 std::string soundWords(const std::optional<ClipSoundTrack>& sound) {
   if (!sound) return "no sound";
   return codecName(sound->codec) + " sound, " +
          grouped(static_cast<std::uint64_t>(sound->sampleRate)) + " Hz, " +
-         (sound->channels == 1   ? "mono"
-          : sound->channels == 2 ? "stereo"
-                                 : std::to_string(sound->channels) + " channels");
+         channelWords(sound->channels);
 }
 
 std::string clipWords(const ClipFacts& facts) {
@@ -43,6 +53,20 @@ std::string planWords(const ClipPlan& plan, bool sound) {
          (plan.from > 0 ? " from " + secondsText(plan.from) : "") + ", " +
          grouped(plan.playerBytes) + " bytes of the player's memory for the frames, " +
          (sound ? "the clip's sound as the player's WAV" : "no sound");
+}
+
+// What the clip was and what it becomes, in one line for a summary.
+std::string clipSummary(const ClipFacts& facts, const ClipPlan& plan, bool sound) {
+  std::string words = "a " + secondsText(facts.seconds) + " " + facts.container + " clip of " +
+                      codecName(facts.videoCodec) + ", " +
+                      sizeWords({facts.shownWidth(), facts.shownHeight()}) + " at " +
+                      rateWords(facts.rate()) + ", fitted to " + sizeWords(plan.size) + " at " +
+                      rateWords(plan.rate) + ", ";
+  if (!facts.sound) return words + "no sound";
+  const std::string track = codecName(facts.sound->codec) + " sound";
+  if (!sound) return words + "its " + track + " left out";
+  return words + track + " " + kilohertzWords(facts.sound->sampleRate) + " " +
+         channelWords(facts.sound->channels);
 }
 
 struct PlannedClip {
@@ -73,7 +97,7 @@ Outcome<ClipParts> makeClipParts(const std::filesystem::path& clip, const ClipCh
   if (!planned) return planned.problem();
   const ClipFacts& facts = planned->facts;
   ClipParts parts;
-  parts.name = "a clip (" + facts.container + ", " + codecName(facts.videoCodec) + ")";
+  parts.name = clipSummary(facts, planned->plan, choices.sound);
   if (choices.sound && facts.sound) {
     Outcome<ClipWave> wave = clipWave(clip, *facts.sound, planned->plan);
     if (!wave) return wave.problem();

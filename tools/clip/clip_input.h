@@ -21,7 +21,9 @@ bool isClipFile(const std::filesystem::path& file);
 // clip's sound as a WAV unless it has none or none is wanted.
 struct ClipParts {
   PlayerRewrite rewrite;
-  std::string name;  // "an MP4 clip (H.264)", for the report
+  // "a 12 s MP4 clip of H.264, 1280x720 at 30 fps, fitted to 640x360 at 15
+  // fps, AAC sound 44.1 kHz stereo", for the report
+  std::string name;
   Bytes wave;
   std::string soundReport;  // "sound: the clip's AAC sound as PCM WAV, ..."
 };

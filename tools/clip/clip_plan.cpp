@@ -92,6 +92,25 @@ Check memoryProblem(std::int64_t frames, PictureSize size, double seconds) {
 
 }  // namespace
 
+std::optional<int> wholeNumberOf(std::string_view digits) {
+  const bool plain = !digits.empty() && digits.size() <= 5 &&
+                     digits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!plain) return std::nullopt;
+  int value = 0;
+  for (const char digit : digits) value = value * 10 + (digit - '0');
+  if (value < 1) return std::nullopt;
+  return value;
+}
+
+std::optional<PictureSize> parseSize(std::string_view text) {
+  const std::size_t by = text.find('x');
+  if (by == std::string_view::npos) return std::nullopt;
+  const std::optional<int> width = wholeNumberOf(text.substr(0, by));
+  const std::optional<int> height = wholeNumberOf(text.substr(by + 1));
+  if (!width || !height) return std::nullopt;
+  return PictureSize{*width, *height};
+}
+
 PictureSize fitted(PictureSize size, PictureSize box) {
   const double scale = std::min({1.0, static_cast<double>(box.width) / size.width,
                                  static_cast<double>(box.height) / size.height});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/clip/clip_probe.h"
@@ -28,6 +29,14 @@ struct ClipChoices {
 };
 
 inline constexpr int defaultFramesPerSecond = 25;
+inline constexpr int highestFramesPerSecond = 50;
+
+// A whole number as a user writes one in a size or a rate: plain digits,
+// 1 to 99999; none for anything else.
+std::optional<int> wholeNumberOf(std::string_view digits);
+
+// "640x480"; none for anything else.
+std::optional<PictureSize> parseSize(std::string_view text);
 
 struct ClipPlan {
   PictureSize size;

@@ -5,8 +5,6 @@
 #include <map>
 #include <vector>
 
-#include "tools/clip/ffmpeg_command.h"
-
 namespace tamrivo::tool {
 
 namespace {
@@ -92,15 +90,20 @@ const Section* firstOfType(const ProbeSections& sections, std::string_view type)
   return nullptr;
 }
 
+constexpr const char* quickTime = "QuickTime / MOV";
+
+// An ISO media file as the user knows it, by its major brand ("qt  " for a MOV).
+std::string isoMediaName(std::string_view brand) {
+  if (brand.empty() || brand.starts_with("qt")) return quickTime;
+  return brand.starts_with("M4V") ? "M4V" : "MP4";
+}
+
 // ffprobe names every ISO media file by its demuxer, "QuickTime / MOV": the
-// file's major brand says what the user has ("qt  " for a MOV).
+// file's major brand says what the user has.
 std::string containerName(const Section& format) {
   const std::string_view name = entry(format, "format_long_name");
-  const std::string_view brand = entry(format, "TAG:major_brand");
-  if (name != "QuickTime / MOV" || brand.empty() || brand.starts_with("qt")) {
-    return std::string(name);
-  }
-  return brand.starts_with("M4V") ? "M4V" : "MP4";
+  if (name != quickTime) return std::string(name);
+  return isoMediaName(entry(format, "TAG:major_brand"));
 }
 
 // The fastest a clip's frames are said to come before the average is the
@@ -154,23 +157,19 @@ std::string codecName(const std::string& codec) {
   return codec.empty() ? "unknown" : codec;
 }
 
-Outcome<ClipFacts> probeClip(const std::filesystem::path& clip) {
-  Outcome<ChildProcess> ffprobe =
-      startFfmpeg(FfmpegProgram::ffprobe,
-                  {"-show_entries",
-                   "format=format_long_name,duration:format_tags=major_brand:stream=codec_type,"
-                   "codec_name,width,height,r_frame_rate,"
-                   "avg_frame_rate,duration,sample_rate,channels:stream_side_data=rotation",
-                   "-of", "default", "-i", clipInput(clip)});
-  if (!ffprobe) return ffprobe.problem();
-  // Far more than the few entries asked for.
-  constexpr std::size_t longestOutput = 1 << 20;
-  const Outcome<std::vector<std::uint8_t>> output = ffprobe->readAll(longestOutput);
-  if (Check problem = ffprobe->finish()) {
-    return Problem{"ffprobe cannot read the clip: " + problem->text};
-  }
-  if (!output) return Problem{"ffprobe cannot read the clip: " + output.problem().text};
-  return readProbe(std::string_view(reinterpret_cast<const char*>(output->data()), output->size()));
+std::string containerOf(std::span<const std::uint8_t> head) {
+  const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+  if (text.starts_with("\x1A\x45\xDF\xA3")) return "Matroska / WebM";
+  if (text.size() < 12) return "";
+  if (text.substr(4, 4) == "ftyp") return isoMediaName(text.substr(8, 4));
+  if (text.starts_with("RIFF") && text.substr(8, 4) == "AVI ")
+    return "AVI (Audio Video Interleaved)";
+  return "";
+}
+
+Problem undecodable(std::string_view track, const std::string& codec) {
+  return Problem{"this clip's " + std::string(track) + " is " + codecName(codec) +
+                 ", which this computer cannot decode"};
 }
 
 }  // namespace tamrivo::tool

@@ -1,10 +1,10 @@
 #pragma once
-// What a clip holds, as ffprobe reads it: the container, the first video
-// track and the first sound track. The parse of ffprobe's output is apart
-// from the run, so that any output can be tried on it.
+// What a clip holds: the container, the first video track and the first
+// sound track. ffprobe's output is read here, apart from its run, so that
+// any output can be tried on it.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,7 +50,11 @@ Outcome<ClipFacts> readProbe(std::string_view output);
 // A codec's name for people: "H.264", "VP9", "AV1", "AAC", "Opus".
 std::string codecName(const std::string& codec);
 
-// ffprobe's reading of `clip`.
-Outcome<ClipFacts> probeClip(const std::filesystem::path& clip);
+// A clip's container by its first 12 bytes, named as readProbe names it.
+std::string containerOf(std::span<const std::uint8_t> head);
+
+// The refusal of a clip whose `track` ("video", "sound") is in a codec that
+// no decoder of this computer takes.
+Problem undecodable(std::string_view track, const std::string& codec);
 
 }  // namespace tamrivo::tool

@@ -1,21 +1,16 @@
 #pragma once
-// A clip's frames as the rewrite takes any animation's: ffmpeg decodes them,
-// turns them upright, scales them to the plan's size and resamples them to
-// its rate, and pipes each picture as raw RGBA. Each pass over the frames is
-// a new ffmpeg run; no frame is written to a file.
+// A clip's frames as the rewrite takes any animation's: the system's decoder
+// gives them upright at the plan's size and rate. Each pass over the frames
+// decodes the clip again; no frame is written to a file.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "tools/clip/child_process.h"
-#include "tools/clip/clip_plan.h"
-#include "tools/clip/clip_probe.h"
+#include "tools/clip/clip_decoder.h"
 #include "tools/rewrite/canvas_pictures.h"
 
 namespace tamrivo::tool {
-
-// The arguments after "ffmpeg" that pipe the plan's frames of `clip`.
-std::vector<std::string> frameArguments(const std::filesystem::path& clip, const ClipPlan& plan);
 
 // How many frames a clip may fall short of its plan, from the rounding of
 // its length, before it counts as cut.
@@ -36,22 +31,19 @@ class ClipReader : public CanvasReader {
   void restart() override;
 
  private:
-  // The end of ffmpeg's frames after `shown_`: fine when within the plan's
-  // rounding, else the problem.
+  // The end of the decoder's frames after `shown_`: fine when within the
+  // plan's rounding, else the problem.
   void ended();
 
   std::filesystem::path clip_;
   ClipFacts facts_;
   ClipPlan plan_;
-  std::optional<ChildProcess> ffmpeg_;
+  std::unique_ptr<ClipFrames> frames_;
   std::vector<std::uint8_t> canvas_;
   std::size_t shown_ = 0;
-  std::size_t decoded_ = 0;  // of those shown, the ones ffmpeg gave; the rest hold the last
+  std::size_t decoded_ = 0;  // of those shown, the ones decoded; the rest hold the last
   Check problem_;
   std::vector<std::string> warnings_;
 };
-
-// Why ffmpeg could not decode the clip's video, for people.
-Problem decodeProblem(const ClipFacts& facts, const Problem& complaint);
 
 }  // namespace tamrivo::tool

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/clip/ffmpeg_command.h"
 #include "tools/foundation/byte_order.h"
 #include "tools/foundation/grouped_number.h"
 #include "tools/sound/wave_file.h"
@@ -22,17 +21,41 @@ PcmFormat pcmFormatFor(const ClipSoundTrack& sound) {
   return {std::min(sound.sampleRate, highestSampleRate), std::min(sound.channels, 2)};
 }
 
-std::vector<std::string> soundArguments(const std::filesystem::path& clip, const ClipPlan& plan,
-                                        PcmFormat format) {
-  return {"-ss",     std::to_string(plan.from),
-          "-t",      std::to_string(plan.seconds),
-          "-i",      clipInput(clip),
-          "-map",    "0:a:0",
-          "-ac",     std::to_string(format.channels),
-          "-ar",     std::to_string(format.sampleRate),
-          "-f",      "s16le",
-          "-acodec", "pcm_s16le",
-          "pipe:1"};
+Bytes resampledPcm(std::span<const std::uint8_t> samples, PcmFormat from, PcmFormat to) {
+  const auto sampleAt = [&](std::size_t frame, int channel) {
+    const std::size_t at =
+        (frame * static_cast<std::size_t>(from.channels) + static_cast<std::size_t>(channel)) *
+        bytesPerSample;
+    return static_cast<double>(static_cast<std::int16_t>(samples[at] | samples[at + 1] << 8));
+  };
+  // A channel of `to` at a frame of `from`: stereo keeps the first two,
+  // mono is the average of them all.
+  const auto mixed = [&](std::size_t frame, int channel) {
+    if (to.channels > 1) return sampleAt(frame, std::min(channel, from.channels - 1));
+    double sum = 0;
+    for (int each = 0; each < from.channels; ++each) sum += sampleAt(frame, each);
+    return sum / from.channels;
+  };
+  const std::size_t frames =
+      samples.size() / bytesPerSample / static_cast<std::size_t>(from.channels);
+  const auto length =
+      static_cast<std::size_t>(static_cast<double>(frames) * to.sampleRate / from.sampleRate);
+  Bytes out;
+  out.reserve(length * static_cast<std::size_t>(to.channels) * bytesPerSample);
+  for (std::size_t frame = 0; frame < length; ++frame) {
+    const double position = static_cast<double>(frame) * from.sampleRate / to.sampleRate;
+    const auto before = std::min(static_cast<std::size_t>(position), frames - 1);
+    const std::size_t after = std::min(before + 1, frames - 1);
+    const double weight = position - static_cast<double>(before);
+    for (int channel = 0; channel < to.channels; ++channel) {
+      const double value = mixed(before, channel) * (1 - weight) + mixed(after, channel) * weight;
+      putLittleEndian(out,
+                      static_cast<std::uint16_t>(static_cast<std::int16_t>(
+                          std::clamp(std::lround(value), -32768L, 32767L))),
+                      bytesPerSample);
+    }
+  }
+  return out;
 }
 
 Bytes pcmWave(PcmFormat format, std::span<const std::uint8_t> samples) {
@@ -62,21 +85,11 @@ Bytes pcmWave(PcmFormat format, std::span<const std::uint8_t> samples) {
 Outcome<ClipWave> clipWave(const std::filesystem::path& clip, const ClipSoundTrack& sound,
                            const ClipPlan& plan) {
   const PcmFormat format = pcmFormatFor(sound);
-  Outcome<ChildProcess> ffmpeg =
-      startFfmpeg(FfmpegProgram::ffmpeg, soundArguments(clip, plan, format));
-  if (!ffmpeg) return ffmpeg.problem();
-  // The cut's samples and a second more: a sound track longer than its
-  // clip says is cut where the frames end.
+  const Outcome<Bytes> samples = clipSamples(clip, sound, plan, format);
+  if (!samples) return samples.problem();
   const double bytesPerSecond =
       static_cast<double>(format.sampleRate) * format.channels * bytesPerSample;
-  const auto expected = static_cast<std::size_t>(std::ceil((plan.seconds + 1) * bytesPerSecond));
-  const Outcome<Bytes> samples = ffmpeg->readAll(expected);
-  const Check complaint = ffmpeg->finish();
   const std::string codec = codecName(sound.codec);
-  if (complaint) {
-    return Problem{"ffmpeg cannot decode the clip's " + codec + " sound: " + complaint->text};
-  }
-  if (!samples) return Problem{"the clip's " + codec + " sound runs past its end"};
   const std::size_t seconds10 = static_cast<std::size_t>(
       std::llround(static_cast<double>(samples->size()) / bytesPerSecond * 10));
   return ClipWave{pcmWave(format, *samples),

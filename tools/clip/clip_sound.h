@@ -1,14 +1,13 @@
 #pragma once
 // A clip's sound as the player's WAV: 16-bit PCM at the clip's own rate up
 // to 44.1 kHz, mono or stereo as the clip is, cut where the frames are cut
-// so that it starts with frame 0. ffmpeg pipes the samples; the WAV's
-// chunks around them are written here, with their sizes known.
+// so that it starts with frame 0. The system's decoder gives the samples;
+// the WAV's chunks around them are written here, with their sizes known.
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tools/clip/clip_plan.h"
-#include "tools/clip/clip_probe.h"
+#include "tools/clip/clip_decoder.h"
 #include "tools/foundation/problem.h"
 #include "tools/foundation/tool_files.h"
 
@@ -17,15 +16,11 @@ namespace tamrivo::tool {
 inline constexpr int highestSampleRate = 44100;
 
 // The WAV's format for the clip's sound track.
-struct PcmFormat {
-  int sampleRate = 0;
-  int channels = 0;
-};
 PcmFormat pcmFormatFor(const ClipSoundTrack& sound);
 
-// The arguments after "ffmpeg" that pipe the plan's stretch of the sound.
-std::vector<std::string> soundArguments(const std::filesystem::path& clip, const ClipPlan& plan,
-                                        PcmFormat format);
+// 16-bit `samples` in `from`'s rate and channels made into `to`'s: mixed
+// down to `to`'s channels, resampled between neighbours.
+Bytes resampledPcm(std::span<const std::uint8_t> samples, PcmFormat from, PcmFormat to);
 
 // A PCM WAV of `samples`, little-endian 16-bit, interleaved.
 Bytes pcmWave(PcmFormat format, std::span<const std::uint8_t> samples);

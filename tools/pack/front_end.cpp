@@ -22,10 +22,8 @@ struct Likeness {
 };
 
 constexpr Likeness likenesses[] = {
-    {"\x89PNG", "a PNG picture"}, {"\xFF\xD8\xFF", "a JPEG picture"},
-    {"BM", "a BMP picture"},      {"RIFF....AVI ", "an AVI video"},
-    {"%PDF", "a PDF document"},   {"PK\x03\x04", "a ZIP archive"},
-    {"MZ", "a Windows program"},
+    {"\x89PNG", "a PNG picture"}, {"\xFF\xD8\xFF", "a JPEG picture"}, {"BM", "a BMP picture"},
+    {"%PDF", "a PDF document"},   {"PK\x03\x04", "a ZIP archive"},    {"MZ", "a Windows program"},
 };
 
 bool looksLikeText(const Bytes& start) {
@@ -44,7 +42,8 @@ std::string whatItIs(const Bytes& start) {
 }
 
 constexpr char whatTheMakerTakes[] =
-    "The maker takes an animation (GIF, WebP or PNG), a sound (WAV or MP3) and a tune (MIDI).";
+    "The maker takes an animation (GIF, WebP or PNG) or a clip (MP4, MOV, WebM or AVI), a sound "
+    "(WAV or MP3) and a tune (MIDI).";
 
 }  // namespace
 
@@ -54,6 +53,8 @@ Outcome<InputKind> inputKindOf(const fs::path& file) {
   const Bytes start = source->read(0, std::max(soundKindBytes, animationKindBytes));
   if (animationKindOf(start)) return InputKind::animation;
   const std::optional<ContentKind> kind = contentKindOf(start);
+  // An M4A sound is an ISO media file as an MP4 clip is; its brand tells.
+  if (kind == ContentKind::clip && !holdsAt(start, 8, "M4A ")) return InputKind::animation;
   if (kind == ContentKind::wave || startsAsMp3(start)) return InputKind::sound;
   if (kind == ContentKind::midi) return InputKind::tune;
   const std::string name = file.filename().string();

@@ -11,7 +11,7 @@ namespace tamrivo::tool {
 enum class InputKind { animation, sound, tune };
 
 // Which input `file` goes to, told by its first bytes alone (GIF87a,
-// GIF89a, RIFF....WEBP or the PNG signature, RIFF....WAVE or an MP3's ID3
+// GIF89a, RIFF....WEBP, the PNG signature or a clip's, RIFF....WAVE or an MP3's ID3
 // tag or frame header, MThd), whatever its name says. A file of none of them
 // is refused in a window user's words: what it is ("a JPEG picture", "a text
 // file", a sound of another kind) and what the maker takes.

@@ -324,8 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, ::testing::ValuesIn(program
 
 // The maker, built beside each player: a GUI program of the same
 // architecture that imports the system DLLs of a window with common
-// controls and dialogs (and the registry, where it keeps its size), and
-// nothing else.
+// controls and dialogs (and the registry, where it keeps its size, and
+// Media Foundation, which decodes clips), and nothing else.
 class WindowsMaker : public ::testing::TestWithParam<PlayerBuild> {
  protected:
   void SetUp() override {
@@ -343,10 +343,11 @@ TEST_P(WindowsMaker, IsAGuiProgramOfItsArchitecture) { expectGuiProgram(GetParam
 
 TEST_P(WindowsMaker, ImportsTheWindowsDllsOfItsWindowOnly) {
   const std::set<std::string> dlls = importedDlls(GetParam(), maker);
-  const std::set<std::string> allowed = {"kernel32.dll", "user32.dll",  "gdi32.dll", "comdlg32.dll",
-                                         "comctl32.dll", "shell32.dll", "winmm.dll", "msvcrt.dll",
-                                         "ole32.dll",    "advapi32.dll"};
-  for (const char* needed : {"comctl32.dll", "comdlg32.dll", "shell32.dll", "user32.dll"}) {
+  const std::set<std::string> allowed = {
+      "kernel32.dll", "user32.dll", "gdi32.dll", "comdlg32.dll", "comctl32.dll", "shell32.dll",
+      "winmm.dll",    "msvcrt.dll", "ole32.dll", "advapi32.dll", "mfplat.dll",   "mfreadwrite.dll"};
+  for (const char* needed : {"comctl32.dll", "comdlg32.dll", "shell32.dll", "user32.dll",
+                             "mfplat.dll", "mfreadwrite.dll"}) {
     EXPECT_TRUE(dlls.count(needed)) << "imports no " << needed;
   }
   for (const auto& dll : dlls) EXPECT_TRUE(allowed.count(dll)) << "imports " << dll;

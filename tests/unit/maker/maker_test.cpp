@@ -1,6 +1,7 @@
 // The maker's logic, with Win32 at the edge: which controls it offers, how it
 // keeps one background run current, the preview played with the player's own
 // reading and stepping, and the pipeline calls that make the player.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,6 +126,7 @@ TEST_P(MakerControls, FollowTheChoicesAndSayWhyMakeIsOff) {
   EXPECT_EQ(enabled.background, c.options);
   EXPECT_EQ(enabled.dither, c.options);
   EXPECT_EQ(enabled.keepGif, !c.standing.making);
+  EXPECT_EQ(enabled.clipFields, !c.standing.making);
   EXPECT_EQ(enabled.makePlayer, c.makePlayer);
   EXPECT_EQ(enabled.whyNoMake, c.whyNoMake);
   EXPECT_EQ(enabled.cancel, c.cancel);
@@ -132,6 +134,49 @@ TEST_P(MakerControls, FollowTheChoicesAndSayWhyMakeIsOff) {
 
 INSTANTIATE_TEST_SUITE_P(Choices, MakerControls, ::testing::ValuesIn(enabledCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The clip's size and rate fields are pack's --fit and --fps: what pack
+// takes is taken, anything else refused with what the fields take.
+TEST(MakerClipFields, TakeWhatPackTakesAndStartAtItsDefaults) {
+  const ClipFields defaults = clipFieldsOf({});
+  EXPECT_EQ(defaults.width, "640");
+  EXPECT_EQ(defaults.height, "480");
+  EXPECT_EQ(defaults.rate, "") << "the clip's own rate, at most 25";
+  const struct {
+    ClipFields fields;
+    tool::PictureSize fit;
+    std::optional<int> rate;
+    const char* refusal;  // its start; none when taken
+  } cases[] = {
+      {{"320", "240", ""}, {320, 240}, std::nullopt, nullptr},
+      {{"64", "48", "10"}, {64, 48}, 10, nullptr},
+      {{"64", "48", "50"}, {64, 48}, 50, nullptr},
+      {{"64", "48", "51"}, {}, {}, "A clip's frames a second are a whole number from 1 to 50"},
+      {{"64", "48", "0"}, {}, {}, "A clip's frames a second"},
+      {{"64", "48", "2.5"}, {}, {}, "A clip's frames a second"},
+      {{"0", "48", ""}, {}, {}, "A clip's size is two whole numbers"},
+      {{"64", "", ""}, {}, {}, "A clip's size is two whole numbers"},
+      {{"-64", "48", ""}, {}, {}, "A clip's size is two whole numbers"},
+      {{"640x", "480", ""}, {}, {}, "A clip's size is two whole numbers"},
+  };
+  tool::ClipChoices before;
+  before.framesPerSecond = 12;
+  before.from = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields.width + "x" + c.fields.height + " at " + c.fields.rate);
+    const tool::Outcome<tool::ClipChoices> taken = clipChoicesFrom(before, c.fields);
+    if (c.refusal) {
+      ASSERT_FALSE(taken);
+      EXPECT_THAT(taken.problem().text, ::testing::StartsWith(c.refusal));
+      continue;
+    }
+    ASSERT_TRUE(taken) << taken.problem().text;
+    EXPECT_EQ(taken->fit.width, c.fit.width);
+    EXPECT_EQ(taken->fit.height, c.fit.height);
+    EXPECT_EQ(taken->framesPerSecond, c.rate);
+    EXPECT_EQ(taken->from, 2) << "what the fields do not hold stays";
+  }
+}
 
 TEST(MakerClosing, AsksOnlyWhenClosingLosesSomething) {
   Choices none;

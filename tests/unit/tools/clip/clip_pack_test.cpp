@@ -2,6 +2,7 @@
 // player's pictures against ffmpeg's own decode at the same size and rate,
 // its frame times against the clip's, its sound; every bad clip refused with
 // no file left; `info` on a clip.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -172,6 +173,26 @@ INSTANTIATE_TEST_SUITE_P(
             pictures + "-vf \"setpts='if(lt(N,15),N/30,0.5+(N-15)/10)/TB'\" -fps_mode vfr " + h264,
             "", 64, 48, 25, 48, 0, 0}),
     [](const ::testing::TestParamInfo<ClipCase>& row) { return std::string(row.param.name); });
+
+// What the clip was and what it became, as a window's summary shows it.
+TEST(PackedClip, TheReportSaysWhatTheClipWasAndWhatItBecame) {
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  const fs::path clip = makeClip(dir, "clip.mp4", pictures + sine22k + h264 + "-c:a aac");
+  PackSettings settings;
+  settings.clip.fit = {32, 32};
+  settings.clip.framesPerSecond = 10;
+  const Packed fitted = packClip(clip, settings);
+  ASSERT_TRUE(fitted.player) << fitted.player.problem().text;
+  EXPECT_THAT(fitted.player->gifReport,
+              ::testing::StartsWith("GIF: made for the player from a 1 s MP4 clip of H.264, 64x48 "
+                                    "at 30 fps, fitted to 32x24 at 10 fps, AAC sound 22.05 kHz "
+                                    "mono: canvas 32x24"));
+  settings.clip.sound = false;
+  const Packed silent = packClip(clip, settings);
+  ASSERT_TRUE(silent.player) << silent.player.problem().text;
+  EXPECT_THAT(silent.player->gifReport, ::testing::HasSubstr("10 fps, its AAC sound left out:"));
+}
 
 TEST(PackedClip, TheSoundIsLeftOutOrReplacedAsAsked) {
   SKIP_WITHOUT_FFMPEG();

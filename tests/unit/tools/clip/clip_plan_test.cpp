@@ -65,6 +65,30 @@ TEST(ClipProbe, NamesTheContainerAsTheUserKnowsIt) {
   }
 }
 
+// Where no ffprobe names the container (Media Foundation does not), its
+// first bytes do, in the same names.
+TEST(ClipProbe, NamesTheContainerByItsFirstBytesAsFfprobeWould) {
+  const struct {
+    std::string head;
+    std::string container;
+  } cases[] = {
+      {std::string("\0\0\0\x18", 4) + "ftypisom", "MP4"},
+      {std::string("\0\0\0\x1C", 4) + "ftypmp42", "MP4"},
+      {std::string("\0\0\0\x14", 4) + "ftypM4V ", "M4V"},
+      {std::string("\0\0\0\x14", 4) + "ftypqt  ", "QuickTime / MOV"},
+      {"\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01\x42\xF7\x81", "Matroska / WebM"},
+      {std::string("RIFF\x10\0\0\0AVI ", 12), "AVI (Audio Video Interleaved)"},
+      {std::string("RIFF\x10\0\0\0WAVE", 12), ""},
+      {"RIFF", ""},                                 // a file cut after its first bytes
+      {std::string("\0\0\0\x18", 4) + "ftyp", ""},  // cut before its brand
+  };
+  for (const auto& c : cases) {
+    const std::span<const std::uint8_t> head(reinterpret_cast<const std::uint8_t*>(c.head.data()),
+                                             c.head.size());
+    EXPECT_EQ(containerOf(head), c.container) << c.head.substr(4);
+  }
+}
+
 struct ProbeCase {
   const char* name;
   std::string output;
@@ -285,6 +309,68 @@ TEST(ClipSound, TheWavAroundTheSamplesIsOneThePlayerPlays) {
   EXPECT_EQ(pcmFormatFor({"opus", 48000, 6}).channels, 2);
   EXPECT_EQ(pcmFormatFor({"aac", 8000, 1}).sampleRate, 8000);
 }
+
+// A tone of its own on each channel, so that a channel taken from the wrong
+// place, a rate read the wrong way or a mix that is not an average shows.
+double tone(int channel, double seconds) {
+  return 8000 * std::sin(2 * M_PI * (220 + 110 * channel) * seconds);
+}
+
+Bytes tones(PcmFormat format, double seconds) {
+  Bytes samples;
+  const auto frames = static_cast<int>(seconds * format.sampleRate);
+  for (int frame = 0; frame < frames; ++frame) {
+    for (int channel = 0; channel < format.channels; ++channel) {
+      const auto value = static_cast<std::int16_t>(
+          std::lround(tone(channel, static_cast<double>(frame) / format.sampleRate)));
+      samples.push_back(static_cast<std::uint8_t>(value & 0xFF));
+      samples.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
+    }
+  }
+  return samples;
+}
+
+struct ResampleCase {
+  const char* name;
+  PcmFormat from;
+  PcmFormat to;
+};
+
+class ClipSoundResampling : public ::testing::TestWithParam<ResampleCase> {};
+
+TEST_P(ClipSoundResampling, KeepsEachChannelsToneAtTheNewRate) {
+  const ResampleCase& c = GetParam();
+  const Bytes out = resampledPcm(tones(c.from, 0.5), c.from, c.to);
+  const std::size_t frames = out.size() / 2 / static_cast<std::size_t>(c.to.channels);
+  EXPECT_NEAR(static_cast<double>(frames), 0.5 * c.to.sampleRate, 1);
+  double worst = 0;
+  for (std::size_t frame = 0; frame + 1 < frames; ++frame) {
+    const double seconds = static_cast<double>(frame) / c.to.sampleRate;
+    for (int channel = 0; channel < c.to.channels; ++channel) {
+      double expected = 0;
+      if (c.to.channels > 1) {
+        expected = tone(channel, seconds);
+      } else {
+        for (int each = 0; each < c.from.channels; ++each) expected += tone(each, seconds);
+        expected /= c.from.channels;
+      }
+      const std::size_t at =
+          (frame * static_cast<std::size_t>(c.to.channels) + static_cast<std::size_t>(channel)) * 2;
+      const auto got = static_cast<std::int16_t>(out[at] | out[at + 1] << 8);
+      worst = std::max(worst, std::abs(got - expected));
+    }
+  }
+  // Between neighbours a 550 Hz tone at 48 kHz bends by under 1%.
+  EXPECT_LT(worst, 80) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ClipSoundResampling,
+                         ::testing::Values(ResampleCase{"Same", {22050, 1}, {22050, 1}},
+                                           ResampleCase{"OpusToCd", {48000, 2}, {44100, 2}},
+                                           ResampleCase{"SurroundToStereo", {48000, 6}, {44100, 2}},
+                                           ResampleCase{"StereoToMono", {32000, 2}, {32000, 1}},
+                                           ResampleCase{"Up", {8000, 1}, {11025, 1}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tamrivo::tool

@@ -251,7 +251,10 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
       {"d.gif", bytesOf("MThd") + Bytes{0, 0, 0, 6}, InputKind::tune},
       {"e.gif", bytesOf("GIF88a") + Bytes(7, 0), std::nullopt, "of no kind the maker knows"},
       {"f.gif", bytesOf("GIF8"), std::nullopt, "a text file"},
-      {"g.wav", bytesOf("RIFF") + le32(4) + bytesOf("AVI "), std::nullopt, "an AVI video"},
+      // Clips: an AVI, an MP4 by its file type box, a WebM by its EBML head.
+      {"g.wav", bytesOf("RIFF") + le32(4) + bytesOf("AVI "), InputKind::animation},
+      {"q.mid", Bytes{0, 0, 0, 0x18} + bytesOf("ftypisom"), InputKind::animation},
+      {"r.wav", Bytes{0x1A, 0x45, 0xDF, 0xA3, 0x9F}, InputKind::animation},
       {"h.wav", bytesOf("RIFF") + le32(4) + bytesOf("WAV"), std::nullopt,
        "of no kind the maker knows"},
       {"i.mid", {}, std::nullopt, "an empty file"},
@@ -277,8 +280,8 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
       ASSERT_FALSE(kind);
       EXPECT_EQ(kind.problem().text,
                 std::string(c.name) + " is " + c.what +
-                    ". The maker takes an animation (GIF, WebP or PNG), a sound (WAV or MP3) "
-                    "and a tune (MIDI).");
+                    ". The maker takes an animation (GIF, WebP or PNG) or a clip (MP4, MOV, "
+                    "WebM or AVI), a sound (WAV or MP3) and a tune (MIDI).");
       ASSERT_TRUE(problem);
       EXPECT_EQ(problem->text, kind.problem().text);
       EXPECT_EQ(std::tie(placed.animation, placed.wave, placed.midi),
@@ -302,6 +305,11 @@ TEST_F(PackPipeline, FilesGoToTheInputOfTheirKindByContent) {
             "m.wav: the sound is FLAC, which the player cannot play. Convert it to WAV or MP3 "
             "in a sound editor first, then add that file.")
       << "words for a window, without the console's command line";
+  // An M4A is an ISO media file as an MP4 clip is; its brand says it is a sound.
+  const Outcome<InputKind> m4a =
+      inputKindOf(dir.write("s.mp4", Bytes{0, 0, 0, 0x18} + bytesOf("ftypM4A ")));
+  ASSERT_FALSE(m4a);
+  EXPECT_THAT(m4a.problem().text, ::testing::StartsWith("s.mp4: the sound is an MP4/M4A file"));
   const Outcome<InputKind> missing = inputKindOf(dir.path() / "missing.gif");
   ASSERT_FALSE(missing);
   EXPECT_THAT(missing.problem().text,
