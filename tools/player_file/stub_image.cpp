@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "tools/foundation/byte_order.h"
 #include "tools/player_file/built_in_stub.h"
@@ -19,6 +20,8 @@ constexpr std::size_t optionalHeaderSizeField = 20;
 constexpr std::size_t optionalHeaderStart = 24;
 constexpr std::size_t pe32DirectoriesStart = 96;
 constexpr std::size_t pe32PlusDirectoriesStart = 112;
+constexpr std::size_t checksumField = 64;
+constexpr std::size_t checksumSize = 4;
 constexpr std::size_t headersSizeField = 60;
 constexpr std::uint16_t pe32PlusMagic = 0x20B;
 constexpr std::size_t securityDirectory = 4;
@@ -27,6 +30,22 @@ constexpr std::size_t sectionEntrySize = 40;
 constexpr std::size_t rawSizeField = 16;
 constexpr std::size_t rawOffsetField = 20;
 constexpr std::uint16_t x86_64Machine = 0x8664;
+
+// Whether `image` is `original` but for what signing writes into it.
+bool sameButSigning(std::span<const std::uint8_t> image, std::span<const std::uint8_t> original,
+                    const StubImage& stub) {
+  if (image.size() != original.size()) return false;
+  std::vector<std::uint8_t> restored(image.begin(), image.end());
+  const auto restore = [&](std::uint64_t at, std::size_t length) {
+    if (at != 0 && at + length <= original.size()) {
+      std::copy_n(original.begin() + static_cast<std::ptrdiff_t>(at), length,
+                  restored.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  };
+  restore(stub.checksumAt, checksumSize);
+  restore(stub.securityEntryAt, directoryEntrySize);
+  return std::ranges::equal(restored, original);
+}
 
 }  // namespace
 
@@ -54,7 +73,9 @@ Outcome<StubImage> readStubImage(std::span<const std::uint8_t> headers) {
   if (security + directoryEntrySize <= optional + optionalSize &&
       fits(security, directoryEntrySize)) {
     stub.certificates = {littleEndian32(headers, security), littleEndian32(headers, security + 4)};
+    stub.securityEntryAt = security;
   }
+  stub.checksumAt = optional + checksumField;
   if (!fits(optional + headersSizeField, 4)) return Problem{"its PE optional header is cut short"};
   stub.imageBytes = littleEndian32(headers, optional + headersSizeField);
   const std::uint64_t sections = optional + optionalSize;
@@ -71,7 +92,7 @@ Outcome<StubImage> readStubImage(std::span<const std::uint8_t> headers) {
 
 std::string stubIdentity(std::span<const std::uint8_t> image, const StubImage& stub) {
   const std::span<const std::uint8_t> builtIn = builtInStub();
-  if (std::ranges::equal(image, builtIn)) return "the built-in 32-bit player";
+  if (sameButSigning(image, builtIn, stub)) return "the built-in 32-bit player";
   // Ours by the description in its version information, in UTF-16.
   constexpr std::u16string_view description = u"Quenlor Animation Player";
   std::string wide;

@@ -25,6 +25,10 @@ struct StubImage {
   std::uint16_t machine = 0;
   std::uint64_t imageBytes = 0;  // the headers and every section's raw data
   CertificateTable certificates;
+  // Where signing writes into the headers: the image's checksum and the
+  // security directory's entry. Outside them a signed stub is the stub it was.
+  std::uint64_t checksumAt = 0;
+  std::uint64_t securityEntryAt = 0;
 };
 
 // Reads `headers`, a file's first bytes (stubHeadersLength or the whole
@@ -32,7 +36,8 @@ struct StubImage {
 Outcome<StubImage> readStubImage(std::span<const std::uint8_t> headers);
 
 // Which stub `image`, a player's first imageBytes bytes, is: "the built-in
-// 32-bit player", "the x86_64 player" or "another stub".
+// 32-bit player" (signed after packing or not), "the x86_64 player" or
+// "another stub".
 std::string stubIdentity(std::span<const std::uint8_t> image, const StubImage& stub);
 
 // A stub that carries a signature is refused: the records packed after it
