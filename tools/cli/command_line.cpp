@@ -123,7 +123,8 @@ void addPackCommand(CLI::App& app, const char* name, const Console& console, int
                 "The animation: a GIF, rewritten where the player would show it otherwise than "
                 "a browser, or an animated WebP or APNG (or a still WebP or PNG), made into the "
                 "player's GIF as a browser shows it, or a clip (MP4, MOV, WebM, AVI) with its "
-                "sound, decoded by ffmpeg")
+                "sound, decoded by the system's own decoders (ffmpeg on Linux, Media Foundation on "
+                "Windows)")
       ->required()
       ->check(existingFile());
   addPathOption(*pack, "--wav", options->wave,
