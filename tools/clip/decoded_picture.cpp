@@ -80,6 +80,21 @@ std::size_t yuvBytes(const YuvPicture& picture) {
   return 0;
 }
 
+bool yuvPictureHolds(const YuvPicture& picture) {
+  const int width = picture.size.width;
+  if (width < 1 || picture.size.height < 1 || picture.lumaRows < picture.size.height) return false;
+  const int chromaWidth = (width + 1) / 2;
+  switch (picture.layout) {
+    case YuvLayout::nv12:
+      return picture.stride >= width && picture.stride >= 2 * chromaWidth;
+    case YuvLayout::i420:
+      return picture.stride >= width && picture.stride / 2 >= chromaWidth;
+    case YuvLayout::yuy2:
+      return picture.stride >= 4 * chromaWidth;
+  }
+  return false;
+}
+
 void yuvToRgba(const YuvPicture& picture, std::span<std::uint8_t> rgba) {
   if (picture.layout == YuvLayout::yuy2) {
     packedToRgba(picture, rgba);

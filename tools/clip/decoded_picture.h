@@ -28,6 +28,11 @@ struct YuvPicture {
 // The bytes `picture` needs for its layout, stride and rows.
 std::size_t yuvBytes(const YuvPicture& picture);
 
+// Whether the picture's stride and rows hold every sample of its size (an odd
+// width's last chroma sample included): what a decoder says of its pictures
+// is not taken on trust.
+bool yuvPictureHolds(const YuvPicture& picture);
+
 // The picture as RGBA (opaque), read as BT.601 of limited range, ffmpeg's
 // reading of a clip that does not say otherwise. `bytes` must hold
 // yuvBytes(picture), `rgba` 4 bytes for each pixel of its size.

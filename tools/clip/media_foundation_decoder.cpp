@@ -289,8 +289,11 @@ class MediaFoundationFrames : public ClipFrames {
     stored_ = {static_cast<int>(width), static_cast<int>(height)};
     UINT32 stride = 0;
     const bool said = SUCCEEDED(type->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride));
-    stride_ = said ? std::abs(static_cast<int>(stride))
-                   : stored_.width * (layout_ == YuvLayout::yuy2 ? 2 : 1);
+    // Without a stride, rows are as short as the layout allows: an odd
+    // width's last chroma sample still has its place.
+    const int pairs = (stored_.width + 1) / 2;
+    stride_ =
+        said ? std::abs(static_cast<int>(stride)) : pairs * (layout_ == YuvLayout::yuy2 ? 4 : 2);
   }
 
   bool draw(const DecodedSample& frame, std::span<std::uint8_t> rgba) {
@@ -301,7 +304,7 @@ class MediaFoundationFrames : public ClipFrames {
           stored_.height,
           static_cast<int>(frame.bytes.size() * 2 / 3 / static_cast<std::size_t>(stride_)));
     }
-    if (stored_.width <= 0 || stored_.height <= 0 || frame.bytes.size() < yuvBytes(picture)) {
+    if (!yuvPictureHolds(picture) || frame.bytes.size() < yuvBytes(picture)) {
       failure_ = Problem{"Media Foundation gives a picture of the clip smaller than its size"};
       return false;
     }

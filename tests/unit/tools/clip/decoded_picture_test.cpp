@@ -134,6 +134,41 @@ TEST(YuvLayouts, PaddedPlanesAreReadPastThePadding) {
   EXPECT_EQ(rgba[16 + 2], rgba[2]);  // the second row shares the first's chroma
 }
 
+// What a decoder says of its pictures' rows is checked before a sample is
+// read: an odd width's last chroma sample needs a row one byte longer than
+// the width, which a decoder that gives no stride does not promise.
+struct HoldsCase {
+  const char* name;
+  YuvLayout layout;
+  PictureSize size;
+  int stride;
+  int lumaRows;
+  bool holds;
+};
+
+class PictureRows : public ::testing::TestWithParam<HoldsCase> {};
+
+TEST_P(PictureRows, HoldEverySampleOfTheSizeOrAreRefused) {
+  const HoldsCase& row = GetParam();
+  const YuvPicture picture{row.layout, row.size, row.stride, row.lumaRows, {}};
+  EXPECT_EQ(yuvPictureHolds(picture), row.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoders, PictureRows,
+    ::testing::Values(
+        HoldsCase{"Nv12EvenWidth", YuvLayout::nv12, {64, 48}, 64, 48, true},
+        HoldsCase{"Nv12OddWidthAtItsWidth", YuvLayout::nv12, {65, 48}, 65, 48, false},
+        HoldsCase{"Nv12OddWidthRoundedUp", YuvLayout::nv12, {65, 48}, 66, 48, true},
+        HoldsCase{"I420OddWidthAtItsWidth", YuvLayout::i420, {65, 48}, 65, 48, false},
+        HoldsCase{"I420OddWidthRoundedUp", YuvLayout::i420, {65, 48}, 66, 48, true},
+        HoldsCase{"Yuy2AtTwiceTheOddWidth", YuvLayout::yuy2, {65, 48}, 130, 48, false},
+        HoldsCase{"Yuy2OddWidthInWholePairs", YuvLayout::yuy2, {65, 48}, 132, 48, true},
+        HoldsCase{"FewerRowsThanTheHeight", YuvLayout::nv12, {64, 48}, 64, 47, false},
+        HoldsCase{"PaddedRows", YuvLayout::i420, {64, 45}, 64, 48, true},
+        HoldsCase{"NoWidth", YuvLayout::nv12, {0, 48}, 64, 48, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 struct TurnCase {
   const char* name;
   int degrees;
