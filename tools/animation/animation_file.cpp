@@ -60,12 +60,12 @@ Outcome<CanvasVerdict> judgeCanvases(std::span<const std::uint8_t> file) {
 }
 
 Outcome<std::unique_ptr<CanvasReader>> openCanvases(std::span<const std::uint8_t> file,
-                                                    Reading reading) {
+                                                    Reading reading, DecodeBudget budget) {
   switch (animationKindOf(file).value_or(AnimationKind::gif)) {
     case AnimationKind::webp:
-      return openWebp(file, reading);
+      return openWebp(file, reading, budget);
     case AnimationKind::png:
-      return openApng(file, reading);
+      return openApng(file, reading, budget);
     case AnimationKind::gif:
       break;
   }

@@ -46,6 +46,7 @@ Outcome<CanvasVerdict> judgeCanvases(std::span<const std::uint8_t> file);
 
 // The canvases of a WebP or PNG file, which must outlive the reader.
 Outcome<std::unique_ptr<CanvasReader>> openCanvases(std::span<const std::uint8_t> file,
-                                                    Reading reading = Reading::pictures);
+                                                    Reading reading = Reading::pictures,
+                                                    DecodeBudget budget = DecodeBudget::held);
 
 }  // namespace tamrivo::tool

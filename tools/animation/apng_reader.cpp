@@ -402,12 +402,14 @@ class ApngReader : public PlacedFrameReader {
 
 }  // namespace
 
-Outcome<std::unique_ptr<CanvasReader>> openApng(std::span<const std::uint8_t> png,
-                                                Reading reading) {
+Outcome<std::unique_ptr<CanvasReader>> openApng(std::span<const std::uint8_t> png, Reading reading,
+                                                DecodeBudget budget) {
   Outcome<ApngLayout> layout = LayoutReader().read(png);
   if (!layout) return layout.problem();
   const std::string name = layout->animation ? "the APNG" : "the PNG";
-  if (Check problem = decodeBudgetProblem(name, layout->placed)) return *problem;
+  if (budget == DecodeBudget::held) {
+    if (Check problem = decodeBudgetProblem(name, layout->placed)) return *problem;
+  }
   return std::unique_ptr<CanvasReader>(std::make_unique<ApngReader>(std::move(*layout), reading));
 }
 

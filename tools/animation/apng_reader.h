@@ -17,7 +17,8 @@ namespace tamrivo::tool {
 // Reads `png`, which must outlive it. Every chunk is checked, and the canvas
 // and the frames against what pack decodes, before a pixel is decoded.
 Outcome<std::unique_ptr<CanvasReader>> openApng(std::span<const std::uint8_t> png,
-                                                Reading reading = Reading::pictures);
+                                                Reading reading = Reading::pictures,
+                                                DecodeBudget budget = DecodeBudget::held);
 
 // Whether an acTL chunk comes before the image data: an APNG.
 bool isApng(std::span<const std::uint8_t> png);

@@ -82,6 +82,11 @@ class RgbaCanvas {
 // judges it without the memory of its canvas.
 enum class Reading { pictures, check };
 
+// Whether the frames are held to the decode budget, or to the player's
+// memory for frames fitted and resampled (--fit, --fps), which the caller
+// checks before a pixel is decoded.
+enum class DecodeBudget { held, fittedElsewhere };
+
 class PlacedFrameReader : public CanvasReader {
  public:
   PlacedFrameReader(FrameLayout layout, Reading reading);

@@ -229,8 +229,8 @@ FrameLayout layoutOf(const WebPDemuxer* demuxer,
 
 }  // namespace
 
-Outcome<std::unique_ptr<CanvasReader>> openWebp(std::span<const std::uint8_t> webp,
-                                                Reading reading) {
+Outcome<std::unique_ptr<CanvasReader>> openWebp(std::span<const std::uint8_t> webp, Reading reading,
+                                                DecodeBudget budget) {
   const Outcome<WebpLayout> walked = walkWebp(webp);
   if (!walked) return walked.problem();
   const WebPData data = dataOf(webp);
@@ -243,7 +243,9 @@ Outcome<std::unique_ptr<CanvasReader>> openWebp(std::span<const std::uint8_t> we
   std::vector<std::span<const std::uint8_t>> bitstreams;
   FrameLayout layout = layoutOf(demuxer.get(), bitstreams);
   if (Check problem = canvasSizeProblem("the WebP", layout.width, layout.height)) return *problem;
-  if (Check problem = decodeBudgetProblem("the WebP", layout)) return *problem;
+  if (budget == DecodeBudget::held) {
+    if (Check problem = decodeBudgetProblem("the WebP", layout)) return *problem;
+  }
   return std::unique_ptr<CanvasReader>(
       std::make_unique<WebpReader>(std::move(layout), std::move(bitstreams), reading));
 }

@@ -15,6 +15,7 @@ namespace tamrivo::tool {
 // and in place, its frames on its canvas, and the canvas and the frames
 // against what pack decodes, before a pixel is decoded.
 Outcome<std::unique_ptr<CanvasReader>> openWebp(std::span<const std::uint8_t> webp,
-                                                Reading reading = Reading::pictures);
+                                                Reading reading = Reading::pictures,
+                                                DecodeBudget budget = DecodeBudget::held);
 
 }  // namespace tamrivo::tool

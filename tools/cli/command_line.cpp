@@ -89,21 +89,37 @@ const CLI::Validator& existingFile() {
   return validator;
 }
 
-// What pack makes of a clip: its size, rate, cut and sound.
-void addClipOptions(CLI::App& pack, ClipChoices& choices) {
-  pack.add_option_function<std::string>(
+// The size and rate of what pack makes: a clip's, or a GIF's, WebP's or
+// APNG's when they are given.
+void addFitOptions(CLI::App& command, ClipChoices& choices) {
+  command
+      .add_option_function<std::string>(
           "--fit", [&choices](const std::string& text) { choices.fit = *parseSize(text); },
-          "A clip's pictures within WxH, aspect kept, never enlarged (default 640x480)")
+          "The pictures within WxH, aspect kept, never enlarged (a clip's by default within "
+          "640x480; a GIF's, WebP's or APNG's only when given)")
       ->option_text("WxH")
       ->check(CLI::Validator(
           [](const std::string& text) {
             return parseSize(text) ? std::string() : "a size is written WxH, such as 320x240";
           },
           "WxH"));
-  pack.add_option("--fps", choices.framesPerSecond,
-                  "A clip's frames a second (default: the clip's, at most 25)")
+  command
+      .add_option("--fps", choices.framesPerSecond,
+                  "At most N frames a second, each the picture shown at its start (a clip's by "
+                  "default its own, at most 25; a GIF's, WebP's or APNG's only when given)")
       ->option_text("N")
       ->check(CLI::Range(1, highestFramesPerSecond));
+}
+
+// --fit and --fps as a GIF, WebP or APNG takes them: only those given.
+AnimationFit fittingOf(const CLI::App& command, const ClipChoices& choices) {
+  return {command.count("--fit") > 0 ? std::optional(choices.fit) : std::nullopt,
+          choices.framesPerSecond};
+}
+
+// What pack makes of a clip: its size, rate, cut and sound.
+void addClipOptions(CLI::App& pack, ClipChoices& choices) {
+  addFitOptions(pack, choices);
   pack.add_option("--from", choices.from, "Start a clip T seconds in")
       ->option_text("T")
       ->check(CLI::NonNegativeNumber);
@@ -157,11 +173,15 @@ void addPackCommand(CLI::App& app, const char* name, const Console& console, int
   pack->add_flag("--keep-gif", options->keepGif,
                  "Pack the GIF as it is, even where the player shows it otherwise than a browser");
   addClipOptions(*pack, options->clip);
-  pack->callback([options, &console, &exitCode] { exitCode = runPack(*options, console); });
+  pack->callback([pack, options, &console, &exitCode] {
+    options->fitted = fittingOf(*pack, options->clip);
+    exitCode = runPack(*options, console);
+  });
 }
 
 void addInfoCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {
   auto file = std::make_shared<fs::path>();
+  auto choices = std::make_shared<ClipChoices>();
   CLI::App* info = app.add_subcommand(
       name,
       "Show the records a player holds and what it makes of its GIF (or of a bare GIF, WebP or "
@@ -169,7 +189,10 @@ void addInfoCommand(CLI::App& app, const char* name, const Console& console, int
   addPathOption(*info, "FILE", *file, "A player, a GIF, WebP or PNG animation, or a clip")
       ->required()
       ->check(existingFile());
-  info->callback([file, &console, &exitCode] { exitCode = runInfo(*file, console); });
+  addFitOptions(*info, *choices);
+  info->callback([info, file, choices, &console, &exitCode] {
+    exitCode = runInfo(*file, console, *choices, fittingOf(*info, *choices));
+  });
 }
 
 void addExtractCommand(CLI::App& app, const char* name, const Console& console, int& exitCode) {

@@ -5,6 +5,7 @@
 
 #include "tools/animation/animation_file.h"
 #include "tools/clip/clip_input.h"
+#include "tools/clip/fitted_animation.h"
 #include "tools/gif/frame_budget.h"
 #include "tools/gif/gif_blocks.h"
 #include "tools/gif/gif_summary.h"
@@ -55,7 +56,7 @@ int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
 // A WebP or PNG: what a browser shows of it, and what pack does with it.
 int reportCanvases(std::span<const std::uint8_t> file, const Console& console) {
   const Outcome<CanvasVerdict> verdict = judgeCanvases(file);
-  if (!verdict) return refuse(console, verdict.problem());
+  if (!verdict) return refuse(console, withFittingOptions(verdict.problem(), file));
   for (const std::string& line : verdict->lines) console.out << line << '\n';
   for (const std::string& warning : verdict->warnings) console.warning(warning);
   return exitSuccess;
@@ -117,9 +118,22 @@ void reportSound(const fs::path& file, const Console& console) {
   console.out << "sound: " << describeWave(*sound) << '\n';
 }
 
+// A bare GIF, WebP or PNG fitted with --fit and --fps: what pack makes of
+// it, read as pack reads it, so refused where pack refuses.
+int reportFitted(std::span<const std::uint8_t> file, const AnimationFit& fit,
+                 const Console& console) {
+  const Outcome<FittedAnimation> fitted = openFitted(file, fit, rgb(255, 255, 255), Reading::check);
+  if (!fitted) return refuse(console, fitted.problem());
+  const PlayerFit judged = assessCanvases(*fitted->reader, 0);
+  if (judged.problem) return refuse(console, *judged.problem);
+  console.out << "pack makes the player's GIF of it " << fittedWords(fitted->plan, fit) << '\n';
+  for (const std::string& warning : judged.warnings) console.warning(warning);
+  return exitSuccess;
+}
+
 // A clip: what it holds, and what pack makes of it.
-int reportClip(const fs::path& file, const Console& console) {
-  const Outcome<std::vector<std::string>> lines = describeClip(file, {});
+int reportClip(const fs::path& file, const ClipChoices& choices, const Console& console) {
+  const Outcome<std::vector<std::string>> lines = describeClip(file, choices);
   if (!lines) return refuse(console, lines.problem());
   for (const std::string& line : *lines) console.out << line << '\n';
   return exitSuccess;
@@ -127,27 +141,37 @@ int reportClip(const fs::path& file, const Console& console) {
 
 }  // namespace
 
-int runInfo(const fs::path& file, const Console& console) {
+int runInfo(const fs::path& file, const Console& console, const ClipChoices& clip,
+            const AnimationFit& fit) {
   const Outcome<ByteSource> source = openPlayer(file);
   if (!source) return refuse(console, source.problem());
   if (source->size() == 0) return refuse(console, {"the file is empty"});
   if (isClipFile(file)) {
     console.out << file.string() << ": a clip\n";
-    return reportClip(file, console);
+    return reportClip(file, clip, console);
   }
   // A player is looked into where it lies; only a GIF is read whole.
   const std::optional<AnimationKind> kind = animationKindOf(source->read(0, animationKindBytes));
   if (kind && *kind != AnimationKind::gif) {
     const Bytes whole = source->read(0, static_cast<std::size_t>(source->size()));
     console.out << file.string() << ": " << animationName(whole) << '\n';
-    return reportCanvases(whole, console);
+    return fit.given() ? reportFitted(whole, fit, console) : reportCanvases(whole, console);
   }
   if (startsAsGif(source->read(0, signatureLength))) {
     if (const Check why = whyNotAnInput(file)) {
       return refuse(console, {"cannot read " + file.string() + ": " + why->text});
     }
     console.out << file.string() << ": a GIF\n";
-    return reportGif(source->read(0, static_cast<std::size_t>(source->size())), console);
+    const Bytes gif = source->read(0, static_cast<std::size_t>(source->size()));
+    if (fit.given()) return reportFitted(gif, fit, console);
+    if (const Check problem = frameBudgetProblem(gif)) {
+      return refuse(console, withFittingOptions(*problem, gif));
+    }
+    return reportGif(gif, console);
+  }
+  if (fit.given()) {
+    return refuse(console, {"--fit and --fps take an animation or a clip, and " + file.string() +
+                            " is neither"});
   }
   listRecords(file, console);
   describeStub(*source, console);

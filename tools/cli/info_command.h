@@ -3,10 +3,15 @@
 #include <filesystem>
 
 #include "tools/cli/console.h"
+#include "tools/clip/clip_plan.h"
+#include "tools/clip/fitted_animation.h"
 
 namespace tamrivo::tool {
 
 // Exit code 0 when the player would show a window, 1 when it would quit at once.
-int runInfo(const std::filesystem::path& file, const Console& console);
+// A clip is described as `clip` would make it, a bare GIF, WebP or APNG as
+// `fit` would, when given.
+int runInfo(const std::filesystem::path& file, const Console& console, const ClipChoices& clip = {},
+            const AnimationFit& fit = {});
 
 }  // namespace tamrivo::tool

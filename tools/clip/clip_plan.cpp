@@ -9,6 +9,15 @@
 
 namespace tamrivo::tool {
 
+std::int64_t startMilliseconds(std::int64_t index, Rate rate) {
+  const std::int64_t scaled = 2 * index * 100 * rate.denominator;
+  return (scaled + rate.numerator) / (2 * rate.numerator) * 10;
+}
+
+std::uint64_t playerBytesOf(std::int64_t frames, PictureSize size) {
+  return static_cast<std::uint64_t>(frames) * pixelBlockBytes(size.width, size.height);
+}
+
 namespace {
 
 Rate chosenRate(const ClipFacts& facts, const ClipChoices& choices) {
@@ -19,18 +28,6 @@ Rate chosenRate(const ClipFacts& facts, const ClipChoices& choices) {
 
 std::int64_t frameCountOf(double seconds, Rate rate) {
   return std::max<std::int64_t>(1, std::llround(seconds * rate.value()));
-}
-
-// Where frame `index` starts, in milliseconds from the first: at the
-// nearest hundredth, as the player's GIF times it, so that every frame ends
-// within 5 ms of the clip's and no error adds up over the clip.
-std::int64_t startMilliseconds(std::int64_t index, Rate rate) {
-  const std::int64_t scaled = 2 * index * 100 * rate.denominator;
-  return (scaled + rate.numerator) / (2 * rate.numerator) * 10;
-}
-
-std::uint64_t playerBytesOf(std::int64_t frames, PictureSize size) {
-  return static_cast<std::uint64_t>(frames) * pixelBlockBytes(size.width, size.height);
 }
 
 bool fitsPlayer(std::int64_t frames, PictureSize size) {
@@ -51,16 +48,18 @@ std::optional<PictureSize> sizeThatFits(std::int64_t frames, PictureSize size) {
   }
 }
 
-// What would fit instead: a shorter cut, fewer frames a second, a smaller size.
-std::string whatWouldFit(std::int64_t frames, PictureSize size, double seconds) {
+}  // namespace
+
+std::string whatWouldFit(std::int64_t frames, PictureSize size, double seconds, bool offerLength) {
   const std::uint64_t framesThatFit = std::min<std::uint64_t>(
       maxFrameCount, maxFramePixelBytes / pixelBlockBytes(size.width, size.height));
   std::vector<std::string> ways;
   const double rate = static_cast<double>(frames) / seconds;
-  if (framesThatFit > 0) {
+  if (offerLength && framesThatFit > 0) {
     ways.push_back("--length " + secondsText(std::floor(framesThatFit / rate * 10) / 10));
   }
-  const auto framesPerSecond = static_cast<std::int64_t>(framesThatFit / seconds);
+  const std::int64_t framesPerSecond = std::min<std::int64_t>(
+      highestFramesPerSecond, static_cast<std::int64_t>(framesThatFit / seconds));
   if (framesPerSecond >= 1) ways.push_back("--fps " + std::to_string(framesPerSecond));
   if (const std::optional<PictureSize> smaller = sizeThatFits(frames, size)) {
     ways.push_back("--fit " + std::to_string(smaller->width) + "x" +
@@ -74,23 +73,22 @@ std::string whatWouldFit(std::int64_t frames, PictureSize size, double seconds) 
   return words + " would fit";
 }
 
-Check memoryProblem(std::int64_t frames, PictureSize size, double seconds) {
+Check playerMemoryProblem(const std::string& name, std::int64_t frames, PictureSize size,
+                          double seconds, bool offerLength) {
   if (fitsPlayer(frames, size)) return std::nullopt;
   const std::string frameWords = grouped(static_cast<std::uint64_t>(frames)) + " frames of " +
                                  std::to_string(size.width) + "x" + std::to_string(size.height);
   if (frames > maxFrameCount) {
-    return Problem{"the clip would make " + frameWords + ", more than the player's " +
+    return Problem{name + " would make " + frameWords + ", more than the player's " +
                    grouped(static_cast<std::uint64_t>(maxFrameCount)) +
-                   whatWouldFit(frames, size, seconds)};
+                   whatWouldFit(frames, size, seconds, offerLength)};
   }
   const std::uint64_t needed = playerBytesOf(frames, size);
-  return Problem{"the clip's " + frameWords + " would need " + grouped(needed) +
+  return Problem{name + "'s " + frameWords + " would need " + grouped(needed) +
                  " bytes of the player's memory, " + grouped(needed - maxFramePixelBytes) +
                  " more than the " + grouped(maxFramePixelBytes) + " it has" +
-                 whatWouldFit(frames, size, seconds)};
+                 whatWouldFit(frames, size, seconds, offerLength)};
 }
-
-}  // namespace
 
 std::optional<int> wholeNumberOf(std::string_view digits) {
   const bool plain = !digits.empty() && digits.size() <= 5 &&
@@ -140,7 +138,9 @@ Outcome<ClipPlan> planClip(const ClipFacts& facts, const ClipChoices& choices) {
   plan.from = choices.from;
   plan.seconds = std::min(choices.length.value_or(facts.seconds), facts.seconds - choices.from);
   const std::int64_t frames = frameCountOf(plan.seconds, plan.rate);
-  if (Check problem = memoryProblem(frames, plan.size, plan.seconds)) return *problem;
+  if (Check problem = playerMemoryProblem("the clip", frames, plan.size, plan.seconds, true)) {
+    return *problem;
+  }
   plan.playerBytes = playerBytesOf(frames, plan.size);
   for (std::int64_t index = 0; index < frames; ++index) {
     plan.milliseconds.push_back(startMilliseconds(index + 1, plan.rate) -

@@ -51,6 +51,23 @@ struct ClipPlan {
 // how much, and which --length, --fps or --fit would fit.
 Outcome<ClipPlan> planClip(const ClipFacts& facts, const ClipChoices& choices);
 
+// Where frame `index` of a run at `rate` starts, in milliseconds from the
+// first: at the nearest hundredth, as the player's GIF times it, so that
+// every frame ends within 5 ms of the run's and no error adds up over it.
+std::int64_t startMilliseconds(std::int64_t index, Rate rate);
+
+// The player's memory for `frames` frames of `size`, each a whole bitmap.
+std::uint64_t playerBytesOf(std::int64_t frames, PictureSize size);
+
+// None when the player holds `frames` frames of `size` over `seconds`;
+// else why not, in the words of `name` ("the clip"), with the --length
+// (where `offerLength`), --fps or --fit that would fit.
+Check playerMemoryProblem(const std::string& name, std::int64_t frames, PictureSize size,
+                          double seconds, bool offerLength);
+
+// "; --fps 12 or --fit 320x240 would fit", or empty when nothing would.
+std::string whatWouldFit(std::int64_t frames, PictureSize size, double seconds, bool offerLength);
+
 // `size` within `box`, aspect kept, never enlarged, at least a pixel.
 PictureSize fitted(PictureSize size, PictureSize box);
 

@@ -124,32 +124,39 @@ RgbaPicture turned(const RgbaPicture& picture, int degrees) {
   return upright;
 }
 
-void scaleInto(const RgbaPicture& picture, PictureSize size, std::span<std::uint8_t> into) {
-  const auto span = [](int index, int to, int from) {
-    const int first = static_cast<int>(static_cast<std::int64_t>(index) * from / to);
-    const int end = static_cast<int>(static_cast<std::int64_t>(index + 1) * from / to);
+void scaleInto(PictureSize from, std::span<const std::uint8_t> rgba, PictureSize size,
+               std::span<std::uint8_t> into) {
+  const auto span = [](int index, int to, int whole) {
+    const int first = static_cast<int>(static_cast<std::int64_t>(index) * whole / to);
+    const int end = static_cast<int>(static_cast<std::int64_t>(index + 1) * whole / to);
     return std::pair{first, std::max(end, first + 1)};
   };
   std::uint8_t* out = into.data();
   for (int y = 0; y < size.height; ++y) {
-    const auto [top, bottom] = span(y, size.height, picture.size.height);
+    const auto [top, bottom] = span(y, size.height, from.height);
     for (int x = 0; x < size.width; ++x, out += 4) {
-      const auto [left, right] = span(x, size.width, picture.size.width);
-      unsigned sums[4] = {0, 0, 0, 0};
+      const auto [left, right] = span(x, size.width, from.width);
+      // Colours weighted by their alpha, so that what is transparent lends
+      // no colour to the pixels beside it; 64 bits hold the sums of any
+      // picture a player shows.
+      std::uint64_t sums[3] = {0, 0, 0};
+      std::uint64_t alpha = 0;
       for (int row = top; row < bottom; ++row) {
         const std::uint8_t* pixel =
-            picture.rgba.data() +
-            (static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.size.width) +
-             static_cast<std::size_t>(left)) *
-                4;
+            rgba.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(from.width) +
+                           static_cast<std::size_t>(left)) *
+                              4;
         for (int column = left; column < right; ++column, pixel += 4) {
-          for (int channel = 0; channel < 4; ++channel) sums[channel] += pixel[channel];
+          for (int channel = 0; channel < 3; ++channel) sums[channel] += pixel[channel] * pixel[3];
+          alpha += pixel[3];
         }
       }
-      const unsigned count = static_cast<unsigned>((bottom - top) * (right - left));
-      for (int channel = 0; channel < 4; ++channel) {
-        out[channel] = static_cast<std::uint8_t>((sums[channel] + count / 2) / count);
+      const auto count = static_cast<std::uint64_t>(bottom - top) * (right - left);
+      for (int channel = 0; channel < 3; ++channel) {
+        out[channel] =
+            alpha == 0 ? 0 : static_cast<std::uint8_t>((sums[channel] + alpha / 2) / alpha);
       }
+      out[3] = static_cast<std::uint8_t>((alpha + count / 2) / count);
     }
   }
 }

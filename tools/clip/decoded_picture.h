@@ -46,8 +46,11 @@ struct RgbaPicture {
 // `picture` turned `degrees` (0, 90, 180 or 270) counter-clockwise.
 RgbaPicture turned(const RgbaPicture& picture, int degrees);
 
-// `picture` scaled to `size` into `into` (4 bytes a pixel): each pixel the
-// average of the pixels under it, or the one nearest where it enlarges.
-void scaleInto(const RgbaPicture& picture, PictureSize size, std::span<std::uint8_t> into);
+// A picture of `from` in `rgba` (straight alpha) scaled to `size` into
+// `into` (4 bytes a pixel): each pixel the average of the pixels under it,
+// their colours weighted by their alpha, or the one nearest where it
+// enlarges.
+void scaleInto(PictureSize from, std::span<const std::uint8_t> rgba, PictureSize size,
+               std::span<std::uint8_t> into);
 
 }  // namespace tamrivo::tool

@@ -311,7 +311,8 @@ class MediaFoundationFrames : public ClipFrames {
     decoded_.size = stored_;
     decoded_.rgba.resize(static_cast<std::size_t>(stored_.width) * stored_.height * 4);
     yuvToRgba(picture, decoded_.rgba);
-    scaleInto(turned(decoded_, facts_.rotation), plan_.size, rgba);
+    const RgbaPicture upright = turned(decoded_, facts_.rotation);
+    scaleInto(upright.size, upright.rgba, plan_.size, rgba);
     return true;
   }
 

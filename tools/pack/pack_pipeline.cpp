@@ -138,7 +138,7 @@ Check judgeGif(Bytes& gif, PackedGif& packed, const PackSettings& settings, cons
   if (settings.keepGif) return std::nullopt;
   // The same budget as any animation's, before a pixel is decoded.
   const FrameNeed need = frameNeedOf(gif);
-  if (Check problem = frameBudgetProblem(need)) return problem;
+  if (Check problem = frameBudgetProblem(need)) return withFittingOptions(*problem, gif);
   PlayerRewrite rewrite = rewriteForPlayer(gif, {settings.background, settings.dither},
                                            work.progress(), static_cast<int>(need.frames));
   if (rewrite.fit.problem) {
@@ -150,6 +150,20 @@ Check judgeGif(Bytes& gif, PackedGif& packed, const PackSettings& settings, cons
   return std::nullopt;
 }
 
+// Writes the player's GIF of `reader`'s canvases in place of `file`, which
+// the report calls `origin`.
+Check writeCanvases(CanvasReader& reader, const std::string& origin, Bytes& file, PackedGif& packed,
+                    const PackSettings& settings, const Work& work) {
+  PlayerRewrite rewrite = rewriteCanvases(reader, {settings.background, settings.dither},
+                                          settings.minDelay.value_or(0), work.progress());
+  if (rewrite.fit.problem) return rewrite.fit.problem;
+  packed.warnings = std::move(rewrite.fit.warnings);
+  packed.report =
+      "GIF: made for the player from " + origin + ": " + rewriteDetails(rewrite, file.size());
+  file = std::move(rewrite.gif);
+  return std::nullopt;
+}
+
 // Makes the player's GIF of a WebP or PNG, as a browser shows it.
 Check makeGif(Bytes& file, PackedGif& packed, const PackSettings& settings, const Work& work) {
   const std::string name = animationName(file);
@@ -158,15 +172,31 @@ Check makeGif(Bytes& file, PackedGif& packed, const PackSettings& settings, cons
                    ", which pack makes a GIF of"};
   }
   Outcome<std::unique_ptr<CanvasReader>> reader = openCanvases(file);
-  if (!reader) return reader.problem();
-  PlayerRewrite rewrite = rewriteCanvases(**reader, {settings.background, settings.dither},
-                                          settings.minDelay.value_or(0), work.progress());
-  if (rewrite.fit.problem) return rewrite.fit.problem;
-  packed.warnings = std::move(rewrite.fit.warnings);
-  packed.report =
-      "GIF: made for the player from " + name + ": " + rewriteDetails(rewrite, file.size());
-  file = std::move(rewrite.gif);
-  return std::nullopt;
+  if (!reader) return withFittingOptions(reader.problem(), file);
+  return writeCanvases(**reader, name, file, packed, settings, work);
+}
+
+// Makes the player's GIF of a GIF, WebP or PNG scaled and resampled as
+// --fit and --fps ask, within the player's memory before a pixel is decoded.
+Check makeFittedGif(Bytes& file, PackedGif& packed, const PackSettings& settings,
+                    const Work& work) {
+  if (settings.keepGif) {
+    return Problem{"--keep-gif keeps the animation as it is, and --fit and --fps remake it"};
+  }
+  Outcome<FittedAnimation> fitted = openFitted(file, settings.fitted, settings.background);
+  if (!fitted) return fitted.problem();
+  const std::string origin =
+      animationName(file) + ", " + fittedWords(fitted->plan, settings.fitted);
+  return writeCanvases(*fitted->reader, origin, file, packed, settings, work);
+}
+
+// The step that makes the player's GIF of `gif`: fitted, made of a WebP or
+// PNG, or judged and rewritten where the player needs it.
+Check madeForPlayer(Bytes& gif, PackedGif& packed, const PackSettings& settings, const Work& work) {
+  if (settings.fitted.given()) return makeFittedGif(gif, packed, settings, work);
+  const std::optional<AnimationKind> kind = animationKindOf(gif);
+  if (kind && *kind != AnimationKind::gif) return makeGif(gif, packed, settings, work);
+  return judgeGif(gif, packed, settings, work);
 }
 
 // The GIF for the player, kept, rewritten or made from another animation,
@@ -175,12 +205,7 @@ Check makeGif(Bytes& file, PackedGif& packed, const PackSettings& settings, cons
 Outcome<PackedGif> packedGifOf(Bytes gif, const PackSettings& settings, const Work& work) {
   PackedGif packed;
   if (gif.empty()) return Problem{"the file is empty"};
-  const std::optional<AnimationKind> kind = animationKindOf(gif);
-  const bool madeHere = kind && *kind != AnimationKind::gif;
-  if (Check problem =
-          madeHere ? makeGif(gif, packed, settings, work) : judgeGif(gif, packed, settings, work)) {
-    return *problem;
-  }
+  if (Check problem = madeForPlayer(gif, packed, settings, work)) return *problem;
   work.checkpoint();
   // Before any parse, which would allocate up to the budget.
   if (Check problem = frameBudgetProblem(gif)) return *problem;

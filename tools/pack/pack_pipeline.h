@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/clip/clip_plan.h"
+#include "tools/clip/fitted_animation.h"
 #include "tools/foundation/byte_source.h"
 #include "tools/foundation/problem.h"
 #include "tools/rewrite/colour.h"
@@ -29,8 +30,9 @@ struct PackSettings {
   std::optional<std::uint16_t> minDelay;   // hundredths of a second
   Colour background = rgb(255, 255, 255);  // behind what a browser leaves transparent
   bool dither = false;
-  bool keepGif = false;   // pack the GIF as it is, however the player shows it
-  ClipChoices clip = {};  // the size, rate, cut and sound made of a clip
+  bool keepGif = false;      // pack the GIF as it is, however the player shows it
+  ClipChoices clip = {};     // the size, rate, cut and sound made of a clip
+  AnimationFit fitted = {};  // a GIF, WebP or APNG made smaller: --fit and --fps as given
 };
 
 // How a front end follows the work. Every member may be left empty.

@@ -211,7 +211,7 @@ TEST_P(Scales, AreCloseToFfmpegsAreaScaling) {
   // In RGBA from the source on, so that both scale the same pixels.
   const RgbaPicture picture{c.from, ffmpegFrame(dir, testPicture(c.from), "format=rgba", "rgba")};
   std::vector<std::uint8_t> scaled(static_cast<std::size_t>(c.to.width * c.to.height * 4));
-  scaleInto(picture, c.to, scaled);
+  scaleInto(picture.size, picture.rgba, c.to, scaled);
   const std::string area = "format=rgba,scale=" + std::to_string(c.to.width) + ":" +
                            std::to_string(c.to.height) + ":flags=" + c.flags;
   const std::vector<std::uint8_t> expected = ffmpegFrame(dir, testPicture(c.from), area, "rgba");
