@@ -28,7 +28,7 @@ set(allowed_tools/sound ${allowed_tools/player_file} tools/sound/)
 set(allowed_tools/gif ${allowed_tools/player_file} tools/gif/)
 set(allowed_tools/rewrite ${allowed_tools/gif} tools/rewrite/)
 set(allowed_tools/animation ${allowed_tools/rewrite} tools/animation/)
-set(allowed_tools/clip ${allowed_tools/rewrite} tools/sound/ tools/clip/)
+set(allowed_tools/clip ${allowed_tools/animation} tools/sound/ tools/clip/)
 set(allowed_tools/pack ${allowed_tools/animation} tools/sound/ tools/clip/ tools/pack/)
 set(allowed_tools/demo ${allowed_tools/gif} tools/demo/)
 # The command line takes its wide Windows arguments through the core's UTF-8 conversion.

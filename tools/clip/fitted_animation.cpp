@@ -75,6 +75,10 @@ Outcome<AnimationFacts> gifFacts(std::span<const std::uint8_t> gif) {
   if (facts.size.width == 0 || facts.size.height == 0) {
     return Problem{"the GIF's logical screen is empty"};
   }
+  // Every picture is decoded whole before it is scaled.
+  if (Check problem = canvasSizeProblem("the GIF", facts.size.width, facts.size.height)) {
+    return *problem;
+  }
   return facts;
 }
 

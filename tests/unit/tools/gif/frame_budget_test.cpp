@@ -130,12 +130,20 @@ const std::string hugeFrame =
 const std::string tooManyFrames =
     "error: the GIF is past the player's limits: it would need 65,537 frames (at most 65,536); "
     "the player would show only its first 65,536 frames\n";
+// Where the GIF is rewritten, the refusal offers what would fit.
+const std::string tooManyFramesOffered =
+    "error: the GIF is past the player's limits: it would need 65,537 frames (at most 65,536); "
+    "the player would show only its first 65,536 frames; --fps 9 would fit\n";
 const std::string nothingWhole =
     "error: the GIF's first image data is not whole, and a browser shows nothing; the player "
     "would show nothing\n";
 const std::string seventeenFrames =
     "error: the GIF is past the player's limits: it would need 1,140,850,688 bytes of frame "
     "pixels (at most 1,073,741,824); the player would show only its first 16 frames\n";
+const std::string seventeenFramesOffered =
+    "error: the GIF is past the player's limits: it would need 1,140,850,688 bytes of frame "
+    "pixels (at most 1,073,741,824); the player would show only its first 16 frames; --fps 9 or "
+    "--fit 7788x7788 would fit\n";
 
 class FrameBudget : public ::testing::TestWithParam<BudgetCase> {
  protected:
@@ -205,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"TooManyFrames",
                    blinkingDot(maxFrameCount + 1),
                    {1, tooManyFrames},
-                   {1, tooManyFrames},
-                   {1, tooManyFrames},
+                   {1, tooManyFramesOffered},
+                   {1, tooManyFramesOffered},
                    {1, tooManyFrames}},
         BudgetCase{"AtTheFrameLimit", blinkingDot(maxFrameCount), accepted, accepted, accepted,
                    accepted},
@@ -215,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"PastThePixelBudget",
                    gifHeader(1, 1) + repeated(emptyImage(8192, 8192), 17) + trailer,
                    {1, seventeenFrames},
-                   {1, seventeenFrames},
-                   {1, seventeenFrames},
+                   {1, seventeenFramesOffered},
+                   {1, seventeenFramesOffered},
                    {1, seventeenFrames}},
         BudgetCase{"AtThePixelBudget",
                    gifHeader(1, 1) + repeated(emptyImage(8192, 8192), 16) + trailer,
