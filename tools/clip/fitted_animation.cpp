@@ -82,8 +82,7 @@ Outcome<AnimationFacts> gifFacts(std::span<const std::uint8_t> gif) {
   return facts;
 }
 
-Outcome<AnimationFacts> canvasFacts(const CanvasReader& reader,
-                                    std::span<const std::uint8_t> file) {
+AnimationFacts canvasFacts(const CanvasReader& reader, std::span<const std::uint8_t> file) {
   AnimationFacts facts{animationName(file), {reader.width(), reader.height()}, {}};
   // "an animated WebP" names the WebP.
   facts.name = "the " + facts.name.substr(facts.name.rfind(' ') + 1);
@@ -224,6 +223,7 @@ Outcome<FittedPlan> planFitted(const AnimationFacts& facts, const AnimationFit& 
 }
 
 Outcome<AnimationFacts> animationFacts(std::span<const std::uint8_t> file) {
+  if (!animationKindOf(file)) return Problem{"the file is no GIF, WebP or PNG"};
   if (isGif(file)) return gifFacts(file);
   Outcome<std::unique_ptr<CanvasReader>> reader =
       openCanvases(file, Reading::check, DecodeBudget::fittedElsewhere);
