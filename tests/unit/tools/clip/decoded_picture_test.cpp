@@ -228,5 +228,31 @@ INSTANTIATE_TEST_SUITE_P(Fits, Scales,
                                            ScaleCase{"Enlarged", {32, 24}, {64, 48}, "neighbor"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct AlphaCase {
+  const char* name;
+  std::vector<std::uint8_t> rgba;  // two pixels side by side
+  std::vector<std::uint8_t> scaled;
+};
+
+class AlphaScales : public ::testing::TestWithParam<AlphaCase> {};
+
+// A WebP's or APNG's canvas is scaled before it is shown over the
+// background: what is transparent must lend no colour to what is beside it.
+TEST_P(AlphaScales, WeighColoursByTheirAlpha) {
+  const AlphaCase& c = GetParam();
+  std::vector<std::uint8_t> scaled(4);
+  scaleInto({2, 1}, c.rgba, {1, 1}, scaled);
+  EXPECT_EQ(scaled, c.scaled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, AlphaScales,
+    ::testing::Values(
+        AlphaCase{"BesideTransparentBlack", {200, 0, 0, 255, 0, 0, 0, 0}, {200, 0, 0, 128}},
+        AlphaCase{"HalfAndWholeAlpha", {0, 0, 90, 85, 0, 0, 180, 170}, {0, 0, 150, 128}},
+        AlphaCase{"AllTransparent", {10, 20, 30, 0, 40, 50, 60, 0}, {0, 0, 0, 0}},
+        AlphaCase{"Opaque", {10, 20, 30, 255, 41, 50, 61, 255}, {26, 35, 46, 255}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace tamrivo::tool
