@@ -52,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(upright.rgba.size() == rgba.rgba.size());
   std::vector<std::uint8_t> out(static_cast<std::size_t>(scaled.width) *
                                 static_cast<std::size_t>(scaled.height) * 4);
-  scaleInto(upright, scaled, out);
+  scaleInto(upright.size, upright.rgba, scaled, out);
   return 0;
 }
