@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <regex>
 #include <sstream>
@@ -268,6 +269,47 @@ INSTANTIATE_TEST_SUITE_P(
                       10,
                       100}),
     [](const ::testing::TestParamInfo<AnimationCase>& row) { return std::string(row.param.name); });
+
+// The picture that `timeline` shows `hundredths` into it.
+const RgbPicture& pictureAt(const Timeline& timeline, int hundredths) {
+  for (const TimedPicture& frame : timeline.frames) {
+    if (hundredths < frame.hundredths) return frame.pixels;
+    hundredths -= frame.hundredths;
+  }
+  return timeline.frames.back().pixels;
+}
+
+class RatesOfAGif : public ::testing::TestWithParam<int> {};
+
+// Frames of uneven times in exact colours: at any rate the player's GIF
+// shows, at each of the rate's frame starts, the picture that the GIF packed
+// as it is shows then.
+TEST_P(RatesOfAGif, ShowAtEachFrameStartWhatTheWholeGifShows) {
+  SKIP_WITHOUT("convert");
+  const int rate = GetParam();
+  TempDir dir;
+  const fs::path file =
+      made(dir, "uneven.gif",
+           "convert -size 16x16 -delay 7 xc:red -delay 23 xc:blue -delay 4 xc:green xc:yellow "
+           "-delay 31 xc:black -delay 9 xc:white -loop 0 \"$OUT\"");
+  const Outcome<PackedGif> whole = packedGif(settingsFor(file, {}));
+  ASSERT_TRUE(whole) << whole.problem().text;
+  const Outcome<PackedGif> fitted = packedGif(settingsFor(file, {{}, rate}));
+  ASSERT_TRUE(fitted) << fitted.problem().text;
+  const Timeline all = playerTimeline(whole->gif);
+  const Timeline shown = playerTimeline(fitted->gif);
+  ASSERT_FALSE(shown.frames.empty());
+  EXPECT_LE(shown.frames.size(), all.frames.size());
+  EXPECT_EQ(loopHundredths(shown), loopHundredths(all));
+  // Frame starts at the nearest hundredth; none of these rates has a half.
+  for (int frame = 0;; ++frame) {
+    const int start = static_cast<int>(std::lround(frame * 100.0 / rate));
+    if (start >= loopHundredths(all)) break;
+    EXPECT_EQ(pictureAt(shown, start), pictureAt(all, start)) << "at " << start << " cs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RatesOfAGif, ::testing::Values(1, 3, 7, 10, 25, 50));
 
 // 66,000 frames of 20 ms, more than the player counts: refused without
 // the options, naming a rate, by pack and info alike, and packed at it.
