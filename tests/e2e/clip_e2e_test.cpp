@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/byte_order.h"
 #include "e2e/wine_session.h"
 #include "support/temp_dir.h"
 
@@ -57,12 +58,6 @@ double psnr(const std::string& a, const std::string& b) {
   }
   if (squares == 0) return 99;
   return 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squares);
-}
-
-unsigned littleEndian(const Bytes& bytes, std::size_t at, int count) {
-  unsigned value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-  return value;
 }
 
 class WindowsClips : public OnWindows<std::tuple<WindowsBuild, ClipCase>> {
@@ -135,12 +130,12 @@ TEST_P(WindowsClips, BecomePlayersThatShowAndPlayTheClip) {
 
   const Bytes wave = testing::readAll(dir.path() / "parts" / "sound.wav");
   ASSERT_GE(wave.size(), 44u);
-  EXPECT_EQ(littleEndian(wave, 20, 2), 1u) << "PCM";
-  EXPECT_EQ(littleEndian(wave, 22, 2), static_cast<unsigned>(clip.channels));
-  EXPECT_EQ(littleEndian(wave, 24, 4), static_cast<unsigned>(clip.soundRate));
-  EXPECT_EQ(littleEndian(wave, 34, 2), 16u);
+  EXPECT_EQ(littleEndian16(wave.data() + 20), 1u) << "PCM";
+  EXPECT_EQ(littleEndian16(wave.data() + 22), static_cast<unsigned>(clip.channels));
+  EXPECT_EQ(littleEndian32(wave.data() + 24), static_cast<unsigned>(clip.soundRate));
+  EXPECT_EQ(littleEndian16(wave.data() + 34), 16u);
   const double soundSeconds =
-      static_cast<double>(littleEndian(wave, 40, 4)) / (clip.soundRate * clip.channels * 2);
+      static_cast<double>(littleEndian32(wave.data() + 40)) / (clip.soundRate * clip.channels * 2);
   EXPECT_NEAR(soundSeconds, seconds, 0.05) << "the sound lasts as long as the frames";
 }
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 
 #include "base/limits.h"
+#include "support/fit_offers.h"
 #include "support/problem_text.h"
 #include "tools/clip/clip_probe.h"
 #include "tools/clip/clip_sound.h"
@@ -232,28 +232,6 @@ TEST(ClipPlan, CutsWithFromAndLength) {
             "--from 5 s starts past the clip's end at 5 s");
 }
 
-// The numbers a refusal offers in "--length T, --fps N or --fit WxH would fit".
-struct Offers {
-  double length = 0;
-  int framesPerSecond = 0;
-  PictureSize fit;
-};
-
-Offers offersIn(const std::string& problem) {
-  Offers offers;
-  std::smatch match;
-  if (std::regex_search(problem, match, std::regex("--length ([0-9.]+) s"))) {
-    offers.length = std::stod(match[1]);
-  }
-  if (std::regex_search(problem, match, std::regex("--fps ([0-9]+)"))) {
-    offers.framesPerSecond = std::stoi(match[1]);
-  }
-  if (std::regex_search(problem, match, std::regex("--fit ([0-9]+)x([0-9]+)"))) {
-    offers.fit = {std::stoi(match[1]), std::stoi(match[2])};
-  }
-  return offers;
-}
-
 // A refusal says by how much the clip is past the player's memory, and each
 // choice it offers does fit, without wasting much of what the player holds.
 TEST(ClipPlan, RefusesWhatThePlayerCannotHoldAndOffersWhatFits) {
@@ -263,25 +241,25 @@ TEST(ClipPlan, RefusesWhatThePlayerCannotHoldAndOffersWhatFits) {
                          "the player's memory, 2,382,258,176 more than the 1,073,741,824 it has"),
             std::string::npos)
       << problem;
-  const Offers offers = offersIn(problem);
-  ASSERT_GT(offers.length, 0) << problem;
-  ASSERT_GT(offers.framesPerSecond, 0) << problem;
-  ASSERT_GT(offers.fit.width, 0) << problem;
+  const testing::FitOffers offers = testing::fitOffersIn(problem);
+  ASSERT_GT(offers.length.value_or(0), 0) << problem;
+  ASSERT_GT(offers.framesPerSecond.value_or(0), 0) << problem;
+  ASSERT_GT(offers.fit.value_or(PictureSize{}).width, 0) << problem;
 
   ClipChoices shorter;
   shorter.length = offers.length;
   EXPECT_TRUE(planClip(longClip, shorter));
-  shorter.length = offers.length + 1;
+  shorter.length = *offers.length + 1;
   EXPECT_FALSE(planClip(longClip, shorter));
 
   ClipChoices slower;
   slower.framesPerSecond = offers.framesPerSecond;
   EXPECT_TRUE(planClip(longClip, slower));
-  slower.framesPerSecond = offers.framesPerSecond + 1;
+  slower.framesPerSecond = *offers.framesPerSecond + 1;
   EXPECT_FALSE(planClip(longClip, slower));
 
   ClipChoices smaller;
-  smaller.fit = offers.fit;
+  smaller.fit = *offers.fit;
   const Outcome<ClipPlan> fitted = planClip(longClip, smaller);
   ASSERT_TRUE(fitted);
   EXPECT_GT(fitted->playerBytes, maxFramePixelBytes / 10 * 9);

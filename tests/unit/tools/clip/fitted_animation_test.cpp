@@ -9,10 +9,10 @@
 
 #include <cmath>
 #include <numeric>
-#include <regex>
 #include <sstream>
 
 #include "base/limits.h"
+#include "support/fit_offers.h"
 #include "support/picture_oracles.h"
 #include "support/problem_text.h"
 #include "support/temp_dir.h"
@@ -110,19 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {500, 500}}),
     [](const ::testing::TestParamInfo<PlanCase>& row) { return std::string(row.param.name); });
 
-// The numbers a refusal offers in "--fps N or --fit WxH would fit".
-AnimationFit offersIn(const std::string& problem) {
-  AnimationFit offers;
-  std::smatch match;
-  if (std::regex_search(problem, match, std::regex("--fps ([0-9]+)"))) {
-    offers.framesPerSecond = std::stoi(match[1]);
-  }
-  if (std::regex_search(problem, match, std::regex("--fit ([0-9]+)x([0-9]+)"))) {
-    offers.fit = PictureSize{std::stoi(match[1]), std::stoi(match[2])};
-  }
-  return offers;
-}
-
 struct RefusalCase {
   const char* name;
   AnimationFacts facts;
@@ -141,7 +128,7 @@ TEST_P(FittedRefusals, SayByHowMuchAndOfferWhatFits) {
   EXPECT_THAT(problem, ::testing::StartsWith(c.said));
   EXPECT_THAT(problem, ::testing::EndsWith(" would fit"));
   EXPECT_THAT(problem, ::testing::Not(::testing::HasSubstr("--length")));
-  const AnimationFit offers = offersIn(problem);
+  const testing::FitOffers offers = testing::fitOffersIn(problem);
   ASSERT_TRUE(offers.framesPerSecond) << problem;
   AnimationFit slower = c.fit;
   slower.framesPerSecond = offers.framesPerSecond;
@@ -333,7 +320,8 @@ TEST(FittedAnimation, AGifPastThePlayersFramesIsPackedAtTheRateItsRefusalOffers)
   EXPECT_EQ(runInfo(file, {out, err}), exitRefused);
   EXPECT_EQ(err.str(), "error: " + refusal + "\n");
 
-  settings.fitted = offersIn(refusal);
+  const testing::FitOffers offers = testing::fitOffersIn(refusal);
+  settings.fitted = {offers.fit, offers.framesPerSecond};
   ASSERT_TRUE(settings.fitted.framesPerSecond) << refusal;
   EXPECT_FALSE(settings.fitted.fit) << refusal;
   const Outcome<PackedGif> packed = packedGif(settings);
