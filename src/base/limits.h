@@ -15,6 +15,10 @@ inline constexpr std::int32_t maxFrameCount = 65536;
 // 32-bit player could not hold them, and hostile files must not exhaust memory.
 inline constexpr std::int64_t largestPicture = std::int64_t{1} << 26;
 
+// A GIF's logical screen keeps each side in 16 bits: a wider canvas cannot be
+// written as the player's GIF.
+inline constexpr std::int64_t largestGifSide = 65535;
+
 // Whether one more frame whose bitmap takes `pixelBytes` stays within the
 // budget after `framesSoFar` frames of `pixelBytesSoFar`.
 inline constexpr bool fitsDecodeBudget(std::uint64_t framesSoFar, std::uint64_t pixelBytesSoFar,

@@ -24,6 +24,11 @@ std::string placeText(std::int64_t width, std::int64_t height, std::int64_t left
 }
 
 Check canvasSizeProblem(const std::string& name, std::int64_t width, std::int64_t height) {
+  if (std::max(width, height) > largestGifSide) {
+    return Problem{name + "'s canvas of " + sizeText(width, height) +
+                   " is too large: the player's GIF holds at most " +
+                   grouped(static_cast<std::uint64_t>(largestGifSide)) + " pixels a side"};
+  }
   if (width * height <= largestPicture) return std::nullopt;
   return Problem{name + "'s canvas of " + sizeText(width, height) +
                  " is too large: a player shows at most " +

@@ -36,6 +36,13 @@ BrowserFrames::BrowserFrames(std::span<const std::uint8_t> gif, Colour backgroun
                        std::to_string(screen.height) + ")"};
     return;
   }
+  if (std::max(screen.width, screen.height) > largestGifSide) {
+    problem_ =
+        Problem{"a browser widens the GIF's canvas to " + std::to_string(screen.width) + "x" +
+                std::to_string(screen.height) + " to show its first image whole, more than the " +
+                std::to_string(largestGifSide) + " pixels a side that a GIF can hold"};
+    return;
+  }
   if (static_cast<std::int64_t>(screen.width) * screen.height > largestPicture) {
     problem_ = Problem{"the GIF's logical screen of " + std::to_string(screen.width) + "x" +
                        std::to_string(screen.height) + " is larger than " +

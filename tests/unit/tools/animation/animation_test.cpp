@@ -508,6 +508,15 @@ std::vector<BrokenCase> brokenCases(const TempDir& dir, const Bytes& webp, const
   cases.push_back(refused("PNG canvas past the budget",
                           patchedPng(png, 8, 16, be32(20000) + be32(20000)),
                           "canvas of 20000x20000 is too large"));
+  // Few pixels, but a side that a GIF's screen cannot hold.
+  cases.push_back(refused("WebP canvas wider than a GIF",
+                          patched(webp, canvas + 12, {0x6F, 0x11, 0x01, 0x01, 0, 0}),
+                          "canvas of 70000x2 is too large: the player's GIF holds at most 65,535 "
+                          "pixels a side"));
+  cases.push_back(refused("PNG canvas taller than a GIF",
+                          patchedPng(png, 8, 16, be32(2) + be32(65536)),
+                          "canvas of 2x65536 is too large: the player's GIF holds at most 65,535 "
+                          "pixels a side"));
   cases.push_back(refused("APNG with a CRC mismatch in its first image",
                           patched(png, data + 10, {static_cast<std::uint8_t>(png[data + 10] ^ 1)}),
                           "fails its CRC check"));

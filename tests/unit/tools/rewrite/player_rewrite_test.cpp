@@ -620,6 +620,9 @@ TEST(PlayerRewriteRefusal, SaysWhyNothingCanBeShown) {
       {gifHeader(65535, 65535) + control(10, 0) + solid(0, 0, 2, 2, 1) + trailer,
        "the GIF's logical screen of 65535x65535 is larger than 67108864 pixels, more than a "
        "player can show"},
+      {gifHeader(32, 32, 0x81) + control(10, 0) + solid(65000, 0, 1000, 1, 1) + trailer,
+       "a browser widens the GIF's canvas to 66000x32 to show its first image whole, more than "
+       "the 65535 pixels a side that a GIF can hold"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(problemText(rewriteForPlayer(c.gif, {}).fit.problem), c.problem);
