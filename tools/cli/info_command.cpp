@@ -21,10 +21,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the player shows the GIF as a browser does, and if not, why.
-void reportFit(std::span<const std::uint8_t> gif, const Console& console) {
+// Whether the player shows the GIF as a browser does, and if not, why; or
+// why pack would refuse to rewrite it, where the summary does not say so
+// already (a GIF without frames or colour table).
+void reportFit(std::span<const std::uint8_t> gif, const GifSummary& summary,
+               const Console& console) {
   const PlayerFit fit = assessForPlayer(gif, {});
-  if (fit.problem) return;
+  if (fit.problem) {
+    if (summary.frameCount > 0 && summary.colorCount > 0) {
+      console.warning("pack refuses to rewrite it: " + fit.problem->text);
+    }
+    return;
+  }
   if (fit.showsAsBrowser && fit.writtenForPlayer) {
     console.out << "GIF: written by pack for the player, which shows it as pack meant\n";
   } else if (fit.showsAsBrowser) {
@@ -44,7 +52,7 @@ int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
   const GifSummary summary = summarizeGif(gif);
   for (const std::string& line : describeGif(summary)) console.out << "GIF: " << line << '\n';
   if (summary.readingProblem) console.warning(summary.readingProblem->text);
-  reportFit(gif, console);
+  reportFit(gif, summary, console);
   if (summary.colorCount == 0) {
     return refuse(console, {"the GIF has no global colour table: the player would quit at once"});
   }

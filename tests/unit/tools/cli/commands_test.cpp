@@ -944,6 +944,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The window opens and stays empty.
         InfoCase{"GifWithoutFrames", gifHeader(4, 2) + trailer, exitSuccess,
                  "warning: the GIF has no frames: the window would stay empty\n"},
+        // The player shows its screen; pack's rewrite could not write the
+        // canvas a browser shows.
+        InfoCase{"GifWhoseCanvasNoGifCanHold",
+                 gifHeader(32, 32) + graphicControl(10) + image(65000, 0, 1000, 1) + trailer,
+                 exitSuccess,
+                 "warning: pack refuses to rewrite it: a browser widens the GIF's canvas to "
+                 "66000x32 to show its first image whole, more than the 65535 pixels a side that "
+                 "a GIF can hold\n"},
         InfoCase{"RecordLongerThanTheFile",
                  fakeStub + payloadRecord("GIF_BEGINS_HERE", 255, animationGif), exitRefused,
                  "error: the GIF record claims 255 bytes, more than the file holds: the player "
