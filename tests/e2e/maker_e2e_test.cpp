@@ -105,8 +105,32 @@ class Maker : public OnWindows<> {
   }
 
   // Make waits for the preview's judgement of the GIF.
-  bool waitForPreview(const std::string& window) {
-    return waitUntil([&] { return summary(window).find("GIF: ") != std::string::npos; }, 90s);
+  bool waitForPreview(const std::string& window) { return waitForSummary(window, "GIF: "); }
+
+  bool waitForSummary(const std::string& window, const std::string& words) {
+    return waitUntil([&] { return summary(window).find(words) != std::string::npos; }, 90s);
+  }
+
+  // A 2 s MP4 of 64x48 at 30 fps with its sound, as a phone or a screen
+  // recorder would give it.
+  fs::path makeClip() {
+    EXPECT_EQ(runIn(dir.path(),
+                    "ffmpeg -v error -nostdin -f lavfi -i testsrc=size=64x48:rate=30:duration=2 "
+                    "-f lavfi -i sine=duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "
+                    "clip.mp4"),
+              0);
+    return dir.path() / "clip.mp4";
+  }
+
+  // Whether the summary describes the clip; where Wine's Media Foundation
+  // cannot decode it (the refusal names what is missing), `skipReason` says so.
+  bool waitForClipSummary(const std::string& window) {
+    if (!waitForPreview(window) && summary(window).find("cannot decode") != std::string::npos) {
+      skipReason = "Wine's Media Foundation cannot decode the clip here: " + summary(window);
+      return false;
+    }
+    return waitForSummary(window, "2 s MP4 clip of ") &&
+           waitForSummary(window, ", 64x48 at 30 fps, fitted to 64x48 at 25 fps, ");
   }
 
   bool waitForMessage(const std::string& window, const std::string& words) {
@@ -137,6 +161,7 @@ class Maker : public OnWindows<> {
   fs::path gif, wave;
   fs::path stub = dir.path() / "stub.exe";
   std::unique_ptr<PlayerRun> session;
+  std::string skipReason;
 };
 
 TEST_P(Maker, PreviewsAsABrowserShowsAndMakesThePlayerThatPackWrites) {
@@ -441,26 +466,16 @@ TEST_P(Maker, TakesAClipFittedToTheSizeAndRateOfItsFields) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "the clip is made by ffmpeg, which the set-up installs";
   }
-  ASSERT_EQ(runIn(dir.path(),
-                  "ffmpeg -v error -nostdin -f lavfi -i testsrc=size=64x48:rate=30:duration=2 "
-                  "-f lavfi -i sine=duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "
-                  "clip.mp4"),
-            0);
-  const std::string window = startMaker({dir.path() / "clip.mp4"});
+  const std::string window = startMaker({makeClip()});
   ASSERT_FALSE(window.empty());
-  const auto waitForSummary = [&](const std::string& words) {
-    return waitUntil([&] { return summary(window).find(words) != std::string::npos; }, 90s);
-  };
-  if (!waitForSummary("GIF: ") && summary(window).find("cannot decode") != std::string::npos) {
-    GTEST_SKIP() << "Wine's Media Foundation cannot decode the clip here: " << summary(window);
-  }
-  ASSERT_TRUE(waitForSummary("2 s MP4 clip of ")) << summary(window);
-  EXPECT_TRUE(waitForSummary(", 64x48 at 30 fps, fitted to 64x48 at 25 fps, ")) << summary(window);
+  const bool described = waitForClipSummary(window);
+  if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+  ASSERT_TRUE(described) << summary(window);
 
   session->typeKeys(window, "alt+n ctrl+a");
   session->typeText("10");
   session->typeKeys(window, "Tab");
-  ASSERT_TRUE(waitForSummary("fitted to 64x48 at 10 fps")) << summary(window);
+  ASSERT_TRUE(waitForSummary(window, "fitted to 64x48 at 10 fps")) << summary(window);
 
   makeWithKeyboard(window, "made.exe");
   const fs::path made = dir.path() / "made.exe";
@@ -486,6 +501,36 @@ TEST_P(Maker, TakesAClipFittedToTheSizeAndRateOfItsFields) {
   ASSERT_EQ(madeWave.size(), packedWave.size());
   EXPECT_TRUE(std::equal(packedWave.begin(), packedWave.begin() + 44, madeWave.begin()))
       << "the same format and length";
+}
+
+// Dropped on the window, or chosen in the Open dialog, a clip is taken as it
+// is from the command line.
+TEST_P(Maker, TakesAClipDroppedOrChosenInTheOpenDialog) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "the clip is made by ffmpeg, which the set-up installs";
+  }
+  const fs::path clip = makeClip();
+  const fs::path dropFiles = windows().program("tests/windows/drop-files.exe");
+  ASSERT_TRUE(fs::exists(dropFiles)) << dropFiles;
+  for (const bool dropped : {true, false}) {
+    SCOPED_TRACE(dropped ? "dropped" : "chosen in the Open dialog");
+    const std::string window = startMaker({});
+    ASSERT_FALSE(window.empty());
+    if (dropped) {
+      ASSERT_EQ(
+          session->runAlongside(windows(), {dropFiles.string(), makerTitle, windowsName(clip)}), 0);
+    } else {
+      session->typeKeys(window, "alt+b");
+      const std::string open = session->waitForWindow("Choose the animation", 30s);
+      ASSERT_FALSE(open.empty()) << session->visibleWindowNames();
+      session->typeText(windowsName(clip));
+      session->typeKeys(open, "Return");
+    }
+    const bool described = waitForClipSummary(window);
+    if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+    EXPECT_TRUE(described) << summary(window);
+    session.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Maker, eachWindowsBuild(), RowName());
