@@ -82,4 +82,44 @@ void CanvasPictures::show(const CanvasFrame& frame) {
   }
 }
 
+HeldPictures::HeldPictures(int width, int height, std::size_t budgetBytes)
+    : width_(width), height_(height), budget_(budgetBytes / sizeof(Colour)) {}
+
+ScreenRect HeldPictures::heldRect(int frameNumber, const ScreenRect& changed) const {
+  return frameNumber == 1 ? ScreenRect{0, 0, width_, height_} : changed;
+}
+
+void HeldPictures::keep(const CanvasPictures& pictures) {
+  if (!whole_) return;
+  const ScreenRect rect = heldRect(pictures.frameNumber(), pictures.changed());
+  const std::size_t area =
+      rect.empty() ? 0 : static_cast<std::size_t>(rect.width()) * rect.height();
+  if (area > budget_ - heldPixels_) {
+    whole_ = false;
+    frames_ = {};
+    return;
+  }
+  heldPixels_ += area;
+  Held& held = frames_.emplace_back(Held{pictures.changed(), pictures.delay(), {}});
+  held.pixels.reserve(area);
+  const std::span<const Colour> picture = pictures.picture();
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    const auto row = picture.begin() + static_cast<std::ptrdiff_t>(y) * width_;
+    held.pixels.insert(held.pixels.end(), row + rect.left, row + rect.right);
+  }
+}
+
+bool HeldPictures::next() {
+  if (shown_ == frames_.size()) return false;
+  if (shown_ == 0) picture_.resize(static_cast<std::size_t>(width_) * height_);
+  const Held& held = frames_[shown_++];
+  const ScreenRect rect = heldRect(static_cast<int>(shown_), held.changed);
+  auto from = held.pixels.begin();
+  for (int y = rect.top; y < rect.bottom; ++y, from += rect.width()) {
+    std::copy(from, from + rect.width(),
+              picture_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + rect.left);
+  }
+  return true;
+}
+
 }  // namespace tamrivo::tool

@@ -3,6 +3,7 @@
 // reader hands over the whole canvas after each frame, blended and disposed
 // as the format says, and this turns each canvas into the picture on a page
 // of the background colour, timed as the player times it.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -93,6 +94,45 @@ class CanvasPictures {
   int frameNumber_ = 0;
   int delay_ = 0;
   FrameTiming timing_;
+};
+
+// The pictures of a first reading, kept as the parts where each differs from
+// the one before, so that writing them needs no second decode. Past its
+// budget it lets them all go, and the animation is read again instead.
+class HeldPictures {
+ public:
+  HeldPictures(int width, int height, std::size_t budgetBytes);
+
+  // Keeps the picture that `pictures` has just read.
+  void keep(const CanvasPictures& pictures);
+  // Whether every picture read is kept.
+  bool whole() const { return whole_; }
+
+  // The kept pictures again, as CanvasPictures gave them.
+  bool next();
+  int frameNumber() const { return shown_; }
+  std::span<const Colour> picture() const { return picture_; }
+  const ScreenRect& changed() const { return frames_[shown_ - 1].changed; }
+  int delay() const { return frames_[shown_ - 1].delay; }
+
+ private:
+  struct Held {
+    ScreenRect changed;
+    int delay = 0;
+    std::vector<Colour> pixels;  // the held rectangle's, line by line
+  };
+
+  // Where a frame's pixels lie: the first one's over the whole canvas.
+  ScreenRect heldRect(int frameNumber, const ScreenRect& changed) const;
+
+  int width_;
+  int height_;
+  std::size_t budget_;
+  bool whole_ = true;
+  std::size_t heldPixels_ = 0;
+  std::vector<Held> frames_;
+  std::size_t shown_ = 0;
+  std::vector<Colour> picture_;
 };
 
 }  // namespace tamrivo::tool

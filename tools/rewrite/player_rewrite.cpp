@@ -24,6 +24,11 @@ constexpr int longestMergedDelay = 65535;
 constexpr int disposalToBackground = 2;
 // A graphic control extension and an image descriptor.
 constexpr std::size_t imageHeadBytes = 8 + 10;
+// What the pictures of a WebP, APNG or clip may hold between the colour
+// count and the writing, so that the writing does not decode them again:
+// within what the 32-bit tool can hold beside the rest of its work. Past it,
+// they are decoded again.
+constexpr std::size_t heldPictureBytes = (sizeof(void*) < 8 ? 96 : 256) * std::size_t{1} << 20;
 
 std::string frameName(int number) { return "frame " + std::to_string(number); }
 
@@ -443,6 +448,7 @@ PlayerRewrite rewriteCanvases(CanvasReader& reader, const RewriteOptions& option
                               const ProgressReport& progress) {
   PlayerRewrite rewrite;
   ColourCensus census;
+  HeldPictures held(reader.width(), reader.height(), heldPictureBytes);
   {
     CanvasPictures counted(reader, options.background, minDelay);
     const ScreenRect whole{0, 0, reader.width(), reader.height()};
@@ -450,6 +456,7 @@ PlayerRewrite rewriteCanvases(CanvasReader& reader, const RewriteOptions& option
       const int number = counted.frameNumber();
       countColours(census, counted.picture(), reader.width(),
                    number == 1 ? whole : counted.changed());
+      held.keep(counted);
       if (progress) progress("reading", number, static_cast<int>(reader.durations().size()));
     }
     rewrite.fit = canvasFit(reader, counted.frameNumber(), counted.timing());
@@ -459,11 +466,18 @@ PlayerRewrite rewriteCanvases(CanvasReader& reader, const RewriteOptions& option
   rewrite.exactColours = census.exact();
   const ColourList palette = paletteOf(census);
   rewrite.colours = static_cast<int>(palette.size());
+  const auto write = [&](auto& pictures) {
+    rewrite.gif =
+        writePictures(pictures, reader.width(), reader.height(), fit, palette, options,
+                      options.dither && !census.exact(), 0, progress, rewrite.imagesWritten);
+  };
+  if (held.whole()) {
+    write(held);
+    return rewrite;
+  }
   reader.restart();
   CanvasPictures written(reader, options.background, minDelay);
-  rewrite.gif =
-      writePictures(written, reader.width(), reader.height(), fit, palette, options,
-                    options.dither && !census.exact(), 0, progress, rewrite.imagesWritten);
+  write(written);
   if (reader.problem()) rewrite.fit.problem = reader.problem();
   return rewrite;
 }

@@ -19,6 +19,7 @@
 #include "tools/cli/pack_command.h"
 #include "tools/foundation/grouped_number.h"
 #include "tools/pack/pack_pipeline.h"
+#include "tools/rewrite/canvas_pictures.h"
 #include "tools/rewrite/player_rewrite.h"
 
 namespace tamrivo::tool {
@@ -175,6 +176,62 @@ TEST(ApngReader, BlendsDisposesAndTimesAsTheFormatSays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(shownPictures(c.file), c.expected);
+  }
+}
+
+// Kept between the colour count and the writing, the pictures come back as
+// they were read: each where it changed, over the pictures before it. Past
+// their budget they are let go, and the writing reads the file again.
+TEST(HeldPictures, GiveBackWhatTheReadingShowedWithinTheirBudget) {
+  const Bytes file = apng(3, 2,
+                          {{0, 0, 3, 2, 10, 100, 0, 0, {red, green, blue, blue, green, red}},
+                           {1, 1, 2, 1, 20, 100, 0, 0, {blue, blue}},
+                           {0, 0, 1, 1, 30, 100, 0, 0, {red}},  // red already: no change
+                           {2, 0, 1, 2, 40, 100, 1, 0, {green, green}}});
+  struct Read {
+    std::vector<Colour> picture;
+    ScreenRect changed;
+    int delay;
+    bool operator==(const Read&) const = default;
+  };
+  const auto read = [](const auto& pictures) {
+    return Read{{pictures.picture().begin(), pictures.picture().end()},
+                pictures.changed(),
+                pictures.delay()};
+  };
+  Outcome<std::unique_ptr<CanvasReader>> reader = openCanvases(file);
+  ASSERT_TRUE(reader) << reader.problem().text;
+  // Every picture as read, held with room to spare; the pixels they hold.
+  const auto readingHeldWithin = [&](std::size_t budgetBytes, std::vector<Read>& shown,
+                                     std::size_t& pixels) {
+    (*reader)->restart();
+    CanvasPictures pictures(**reader, white);
+    HeldPictures held(3, 2, budgetBytes);
+    while (pictures.next()) {
+      shown.push_back(read(pictures));
+      const ScreenRect& changed = pictures.changed();
+      pixels += pictures.frameNumber() == 1 ? 6
+                : changed.empty()           ? 0
+                                            : changed.width() * changed.height();
+      held.keep(pictures);
+    }
+    return held;
+  };
+  std::vector<Read> shown;
+  std::size_t pixels = 0;
+  HeldPictures held = readingHeldWithin(1 << 20, shown, pixels);
+  ASSERT_TRUE(held.whole());
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_TRUE(shown[2].changed.empty());
+  std::vector<Read> again;
+  while (held.next()) again.push_back(read(held));
+  EXPECT_EQ(again, shown);
+
+  for (const std::size_t budget : {pixels, pixels - 1}) {
+    std::vector<Read> unused;
+    std::size_t counted = 0;
+    EXPECT_EQ(readingHeldWithin(budget * sizeof(Colour), unused, counted).whole(), budget == pixels)
+        << budget << " pixels";
   }
 }
 
