@@ -1,14 +1,17 @@
 // Any bytes as a WebP or an APNG (which reader is the build's choice): the
 // reader refuses them with a reason, or hands over canvases of its size
 // until the last frame a browser shows or a problem, over and over as the
-// rewrite reads them; and `info`'s reading, which decodes every frame but
-// draws none, refuses and warns exactly as pack's does.
+// rewrite reads them; `info`'s reading, which decodes every frame but draws
+// none, refuses and warns exactly as pack's does; and the GIF that pack
+// writes shows, at the end of every frame's time, the picture a browser
+// shows (when its colours are exact).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <span>
 
+#include "support/picture_oracles.h"
 #include "tools/animation/apng_reader.h"
 #include "tools/animation/webp_reader.h"
 #include "tools/rewrite/player_rewrite.h"
@@ -45,12 +48,34 @@ bool sameWords(const Check& a, const Check& b) {
   return a.has_value() == b.has_value() && (!a || a->text == b->text);
 }
 
-// What pack finds, against what `info` finds.
+tamrivo::testing::Timeline browserPictures(CanvasReader& reader) {
+  reader.restart();
+  CanvasPictures pictures(reader, rgb(255, 255, 255));
+  tamrivo::testing::Timeline timeline{reader.width(), reader.height(), {}};
+  while (pictures.next()) {
+    timeline.frames.push_back(
+        {{pictures.picture().begin(), pictures.picture().end()}, pictures.delay()});
+  }
+  return timeline;
+}
+
+// What pack finds, against what `info` finds; what pack writes, against
+// what a browser shows.
 void expectAgreement(CanvasReader& pictures, CanvasReader& checking) {
-  const PlayerFit packed = rewriteCanvases(pictures, {}, 0).fit;
+  const PlayerRewrite rewrite = rewriteCanvases(pictures, {}, 0);
+  const PlayerFit& packed = rewrite.fit;
   const PlayerFit judged = assessCanvases(checking, 0);
   if (!sameWords(packed.problem, judged.problem)) std::abort();
   if (packed.frames != judged.frames || packed.warnings != judged.warnings) std::abort();
+  if (packed.problem || !rewrite.exactColours) return;
+  const tamrivo::testing::Timeline browser = browserPictures(pictures);
+  const tamrivo::testing::Timeline player = tamrivo::testing::playerTimeline(rewrite.gif);
+  if (loopHundredths(player) != loopHundredths(browser)) std::abort();
+  const auto shown = tamrivo::testing::picturesAtFrameEnds(player, browser);
+  if (shown.size() != browser.frames.size()) std::abort();
+  for (std::size_t f = 0; f < shown.size(); ++f) {
+    if (shown[f] != browser.frames[f].pixels) std::abort();
+  }
 }
 
 }  // namespace
