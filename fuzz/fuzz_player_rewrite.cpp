@@ -7,6 +7,7 @@
 #include <span>
 
 #include "support/picture_oracles.h"
+#include "tools/clip/fitted_animation.h"
 #include "tools/rewrite/browser_frames.h"
 #include "tools/rewrite/player_rewrite.h"
 
@@ -19,9 +20,12 @@ using namespace tamrivo;
 constexpr long largestScreen = 1 << 20;
 constexpr std::size_t largestInput = 1 << 16;
 
-long screenArea(std::span<const std::uint8_t> gif) {
-  if (gif.size() < 10) return 0;
-  return static_cast<long>(gif[6] | gif[7] << 8) * (gif[8] | gif[9] << 8);
+// The canvas a browser shows: a small screen still shows a first image
+// that reaches far past it, on a canvas widened to hold it.
+long canvasArea(std::span<const std::uint8_t> gif) {
+  const tool::Outcome<tool::AnimationFacts> facts = tool::animationFacts(gif);
+  if (!facts) return 0;
+  return static_cast<long>(facts->size.width) * facts->size.height;
 }
 
 testing::Timeline browserPictures(std::span<const std::uint8_t> gif) {
@@ -38,7 +42,7 @@ testing::Timeline browserPictures(std::span<const std::uint8_t> gif) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> gif(data, size);
-  if (size > largestInput || screenArea(gif) > largestScreen) return 0;
+  if (size > largestInput || canvasArea(gif) > largestScreen) return 0;
   const tool::PlayerRewrite rewrite = tool::rewriteForPlayer(gif, {});
   if (rewrite.fit.problem || rewrite.gif.empty() || !rewrite.exactColours) return 0;
   const testing::Timeline browser = browserPictures(gif);
