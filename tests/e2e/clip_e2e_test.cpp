@@ -4,13 +4,13 @@
 // same clip at the same size and rate is the oracle for the pictures.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/byte_order.h"
 #include "e2e/wine_session.h"
+#include "support/picture_oracles.h"
 #include "support/temp_dir.h"
 
 namespace tamrivo::e2e {
@@ -34,39 +34,13 @@ struct ClipCase {
   int shownHeight = height;
 };
 
-// ffmpeg's raw RGB of `input`, upright, at the packed rate and `shownWidth`x`shownHeight`,
-// frame by frame.
-std::vector<std::string> rgbFrames(const fs::path& folder, const std::string& input, int shownWidth,
-                                   int shownHeight) {
-  const std::string rgb = commandOutput(
-      "cd '" + folder.string() + "' && ffmpeg -v error -nostdin -i '" + input +
-      "' -vf fps=" + std::to_string(packedRate) + ",scale=" + std::to_string(shownWidth) + ":" +
-      std::to_string(shownHeight) + " -f rawvideo -pix_fmt rgb24 -");
-  const std::size_t frameBytes = static_cast<std::size_t>(shownWidth) * shownHeight * 3;
-  std::vector<std::string> frames;
-  for (std::size_t at = 0; at + frameBytes <= rgb.size(); at += frameBytes) {
-    frames.push_back(rgb.substr(at, frameBytes));
-  }
-  return frames;
-}
-
-double psnr(const std::string& a, const std::string& b) {
-  double squares = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double difference = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
-    squares += difference * difference;
-  }
-  if (squares == 0) return 99;
-  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squares);
-}
-
 class WindowsClips : public OnWindows<std::tuple<WindowsBuild, ClipCase>> {
  protected:
   void SetUp() override {
     if (const std::string why = whyCannotRun(windows(), windows().tool); !why.empty()) {
       GTEST_SKIP() << why;
     }
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    if (!testing::haveCommand("ffmpeg")) {
       GTEST_SKIP() << "the clips are made by ffmpeg, which the set-up installs";
     }
   }
@@ -118,14 +92,14 @@ TEST_P(WindowsClips, BecomePlayersThatShowAndPlayTheClip) {
   EXPECT_NE(info.find(std::to_string(seconds * 1000) + " ms per loop"), std::string::npos)
       << "one pass lasts as long as the clip: " << info;
 
-  const std::vector<std::string> expected =
-      rgbFrames(dir.path(), clip.file, clip.shownWidth, clip.shownHeight);
-  const std::vector<std::string> shown =
-      rgbFrames(dir.path(), "parts/animation.gif", clip.shownWidth, clip.shownHeight);
+  const std::vector<testing::RgbPicture> expected = testing::ffmpegPictures(
+      dir.path() / clip.file, clip.shownWidth, clip.shownHeight, packedRate);
+  const std::vector<testing::RgbPicture> shown = testing::ffmpegPictures(
+      dir.path() / "parts" / "animation.gif", clip.shownWidth, clip.shownHeight, packedRate);
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(seconds * packedRate));
   ASSERT_EQ(shown.size(), expected.size());
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    EXPECT_GE(psnr(shown[i], expected[i]), 30.0) << "frame " << i;
+    EXPECT_GE(testing::psnr(shown[i], expected[i]), 30.0) << "frame " << i;
   }
 
   const Bytes wave = testing::readAll(dir.path() / "parts" / "sound.wav");

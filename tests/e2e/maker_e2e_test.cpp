@@ -13,6 +13,7 @@
 
 #include "e2e/player_files.h"
 #include "e2e/wine_session.h"
+#include "support/picture_oracles.h"
 #include "support/temp_dir.h"
 
 namespace tamrivo::e2e {
@@ -463,7 +464,7 @@ TEST_P(Maker, MakesAPlayerFromAFolderNamedInChinese) {
 // becomes, the frame rate field changes that, and Make writes what the
 // Windows tool packs with the same --fps.
 TEST_P(Maker, TakesAClipFittedToTheSizeAndRateOfItsFields) {
-  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+  if (!testing::haveCommand("ffmpeg")) {
     GTEST_SKIP() << "the clip is made by ffmpeg, which the set-up installs";
   }
   const std::string window = startMaker({makeClip()});
@@ -506,7 +507,7 @@ TEST_P(Maker, TakesAClipFittedToTheSizeAndRateOfItsFields) {
 // Dropped on the window, or chosen in the Open dialog, a clip is taken as it
 // is from the command line.
 TEST_P(Maker, TakesAClipDroppedOrChosenInTheOpenDialog) {
-  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+  if (!testing::haveCommand("ffmpeg")) {
     GTEST_SKIP() << "the clip is made by ffmpeg, which the set-up installs";
   }
   const fs::path clip = makeClip();

@@ -131,6 +131,24 @@ Timeline ffmpegTimeline(const fs::path& animation, std::uint32_t background) {
   return timeline;
 }
 
+std::vector<RgbPicture> ffmpegPictures(const fs::path& clip, int width, int height, int rate) {
+  const std::string rgb =
+      outputOf("ffmpeg -v error -nostdin -i " + quoted(clip) + " -vf fps=" + std::to_string(rate) +
+               ",scale=" + std::to_string(width) + ":" + std::to_string(height) +
+               " -f rawvideo -pix_fmt rgb24 -");
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  std::vector<RgbPicture> frames;
+  for (std::size_t at = 0; at + pixels * 3 <= rgb.size(); at += pixels * 3) {
+    RgbPicture picture(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + at + i * 3;
+      picture[i] = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+    }
+    frames.push_back(std::move(picture));
+  }
+  return frames;
+}
+
 std::vector<RgbPicture> picturesAtFrameEnds(const Timeline& shown, const Timeline& reference) {
   std::vector<RgbPicture> pictures;
   long end = 0;

@@ -39,6 +39,11 @@ Timeline browserTimeline(const std::filesystem::path& gif,
 // browsers time it. No frames when ffmpeg fails.
 Timeline ffmpegTimeline(const std::filesystem::path& animation, std::uint32_t background);
 
+// ffmpeg's own decode of `clip` at `width`x`height` and `rate` frames a
+// second, upright: the pictures a video player shows at those frames.
+std::vector<RgbPicture> ffmpegPictures(const std::filesystem::path& clip, int width, int height,
+                                       int rate);
+
 // The picture that `shown` shows at the end of each frame of `reference`;
 // fewer pictures when `shown` ends first.
 std::vector<RgbPicture> picturesAtFrameEnds(const Timeline& shown, const Timeline& reference);

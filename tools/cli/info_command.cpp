@@ -45,10 +45,10 @@ void reportFit(std::span<const std::uint8_t> gif, const GifSummary& summary,
   for (const std::string& warning : fit.warnings) console.warning(warning);
 }
 
-// Prints the GIF's summary and how the player shows it; the exit code.
+// Prints the GIF's summary and how the player shows it; the exit code. The
+// GIF is within the frame budget, which its callers check before the
+// summary's parse would allocate up to it.
 int reportGif(std::span<const std::uint8_t> gif, const Console& console) {
-  // Checked before the summary's parse, which would allocate up to the budget.
-  if (const Check problem = frameBudgetProblem(gif)) return refuse(console, *problem);
   const GifSummary summary = summarizeGif(gif);
   for (const std::string& line : describeGif(summary)) console.out << "GIF: " << line << '\n';
   if (summary.readingProblem) console.warning(summary.readingProblem->text);
@@ -187,6 +187,7 @@ int runInfo(const fs::path& file, const Console& console, const ClipChoices& cli
   reportSound(file, console);
   const Outcome<Bytes> gif = readFoundPayload(file, gifKind);
   if (!gif) return refuse(console, {gif.problem().text + ": the player would quit at once"});
+  if (const Check problem = frameBudgetProblem(*gif)) return refuse(console, *problem);
   return reportGif(*gif, console);
 }
 

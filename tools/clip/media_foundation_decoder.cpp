@@ -311,8 +311,8 @@ class MediaFoundationFrames : public ClipFrames {
     decoded_.size = stored_;
     decoded_.rgba.resize(static_cast<std::size_t>(stored_.width) * stored_.height * 4);
     yuvToRgba(picture, decoded_.rgba);
-    const RgbaPicture upright = turned(decoded_, facts_.rotation);
-    scaleInto(upright.size, upright.rgba, plan_.size, rgba);
+    if (facts_.rotation != 0) decoded_ = turned(decoded_, facts_.rotation);
+    scaleInto(decoded_.size, decoded_.rgba, plan_.size, rgba);
     return true;
   }
 
@@ -327,7 +327,7 @@ class MediaFoundationFrames : public ClipFrames {
   std::optional<DecodedSample> upcoming_;
   bool ended_ = false;
   std::size_t shown_ = 0;
-  RgbaPicture decoded_;
+  RgbaPicture decoded_;  // the frame last drawn, upright
   Check failure_;
 };
 

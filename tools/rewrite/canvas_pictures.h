@@ -110,7 +110,7 @@ class HeldPictures {
 
   // The kept pictures again, as CanvasPictures gave them.
   bool next();
-  int frameNumber() const { return shown_; }
+  int frameNumber() const { return static_cast<int>(shown_); }
   std::span<const Colour> picture() const { return picture_; }
   const ScreenRect& changed() const { return frames_[shown_ - 1].changed; }
   int delay() const { return frames_[shown_ - 1].delay; }

@@ -43,35 +43,6 @@ fs::path makeClip(const TempDir& dir, const std::string& name, const std::string
   return clip;
 }
 
-std::string outputOf(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char piece[65536];
-  for (std::size_t got; (got = fread(piece, 1, sizeof piece, pipe)) > 0;) output.append(piece, got);
-  pclose(pipe);
-  return output;
-}
-
-// ffmpeg's own decode of `clip` at `width`x`height` and `rate` frames a
-// second, upright: the pictures a video player shows at those frames.
-std::vector<RgbPicture> ffmpegPictures(const fs::path& clip, int width, int height, int rate) {
-  const std::string rgb = outputOf("ffmpeg -v error -nostdin -i '" + clip.string() + "' -vf fps=" +
-                                   std::to_string(rate) + ",scale=" + std::to_string(width) + ":" +
-                                   std::to_string(height) + " -f rawvideo -pix_fmt rgb24 -");
-  const std::size_t pixels = static_cast<std::size_t>(width) * height;
-  std::vector<RgbPicture> frames;
-  for (std::size_t at = 0; at + pixels * 3 <= rgb.size(); at += pixels * 3) {
-    RgbPicture picture(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-      const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + at + i * 3;
-      picture[i] = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-    }
-    frames.push_back(std::move(picture));
-  }
-  return frames;
-}
-
 struct Packed {
   Outcome<PackedPlayer> player;
   Bytes gif;
